@@ -1,0 +1,51 @@
+#include "paf/name_file.h"
+
+namespace paf {
+
+PlaceText PlaceTextOf(const NameRecord& record) {
+  PlaceText text(record.begin() + kTextOffset, record.begin() + kTextOffset + kTextAreaSize);
+  // Trailing blanks become character 0; other codes up to 32 stay and the
+  // scan goes on past them; it stops at the first code above 32.
+  for (std::size_t i = kTextAreaSize; i-- > 0;) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c > 32) break;
+    if (c == ' ') text[i] = '\0';
+  }
+  return text;
+}
+
+std::string VisiblePlaceTextOf(const NameRecord& record) {
+  for (std::size_t i = 0; i < kTextAreaSize; ++i) {
+    if (record[kTextOffset + i] == 0) {
+      return std::string(record.begin() + kTextOffset, record.begin() + kTextOffset + i);
+    }
+  }
+  return std::string();
+}
+
+PlaceText NameFile::ReadPlaceText(NamePointer pointer) {
+  if (pointer == 0) return PlaceText();
+  NameRecord record;
+  file_.Read(pointer, record.data());
+  return PlaceTextOf(record);
+}
+
+std::string NameFile::ReadVisiblePlaceText(NamePointer pointer) {
+  if (pointer == 0) return std::string();
+  NameRecord record;
+  file_.Read(pointer, record.data());
+  return VisiblePlaceTextOf(record);
+}
+
+NameRecord NameFileHeader(uint32_t record_count) {
+  NameRecord header;
+  header.fill(' ');
+  std::string digits = std::to_string(record_count - 1);
+  for (std::size_t i = 0; i < digits.size() && kHeaderCountOffset + i < kNameRecordSize; ++i) {
+    header[kHeaderCountOffset + i] = static_cast<uint8_t>(digits[i]);
+  }
+  header[kHeaderZeroOffset] = '0';
+  return header;
+}
+
+}  // namespace paf

@@ -1,0 +1,51 @@
+// The builder of a new name file: a fresh binary search tree in name2.tmp.
+//
+// Record 1 holds "NAME" and is the root; with the USA record, record 2 holds
+// "USA" as the root's right child. Every text gets the number at which it is
+// first stored; the tree is never rebalanced.
+#ifndef PAF_NAME_TREE_H_
+#define PAF_NAME_TREE_H_
+
+#include <array>
+#include <cstdint>
+
+#include "paf/name_file.h"
+#include "platform/files.h"
+
+namespace paf {
+
+// The highest record number a NamePointer can hold.
+constexpr uint32_t kMaxNameRecord = 65535;
+// The record of "USA" when the builder is asked for it.
+constexpr NamePointer kUsaRecord = 2;
+
+// A text as a tree record holds it: its first 16 characters, then 0 up to 17.
+using NameKey = std::array<uint8_t, kTextAreaSize>;
+NameKey StoredKey(const PlaceText& text);
+NameKey RecordKey(const NameRecord& record);
+// <0, 0 or >0 as `a` sorts before, with or after `b`, the letters a to z
+// folded to capitals and every other byte compared unsigned.
+int CompareNames(const NameKey& a, const NameKey& b);
+
+class NameTreeBuilder {
+ public:
+  // `file` is the new, empty name2.tmp, open for reading and writing.
+  explicit NameTreeBuilder(platform::RecordFile& file) : file_(file) {}
+
+  // Writes the provisional header, the root and (with `usa_record`) record 2;
+  // returns the first next-free number, 2 or 3.
+  uint32_t StartNameTree(bool usa_record);
+  // The record that holds `text`, added as a new leaf when the tree lacks it;
+  // `next_free` is raised by each text added. A text that would need a
+  // record number above 65535 is a failure, and nothing is written for it.
+  NamePointer StoreName(const PlaceText& text, uint32_t& next_free);
+  // Rewrites header record 0 for a file of `record_count` records.
+  void FinishNameTree(uint32_t record_count);
+
+ private:
+  platform::RecordFile& file_;
+};
+
+}  // namespace paf
+
+#endif  // PAF_NAME_TREE_H_

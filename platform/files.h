@@ -1,0 +1,71 @@
+// Binary files of fixed-size records, named by DOS paths.
+//
+// A name such as "C:\PAF\indiv2.dat" is turned into a host path by
+// ResolveDosPath; every operation that fails throws a Failure that names the
+// file as the program gave it, and the record where there is one.
+#ifndef PLATFORM_FILES_H_
+#define PLATFORM_FILES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+enum class OpenMode { kRead, kReadWrite };
+
+class RecordFile {
+ public:
+  virtual ~RecordFile() = default;
+
+  // The file's name as the program gave it.
+  virtual const std::string& name() const = 0;
+  virtual std::size_t record_size() const = 0;
+  // The file's size in bytes.
+  virtual uint64_t SizeInBytes() = 0;
+  // The number of whole records the file holds.
+  uint64_t SizeInRecords() { return SizeInBytes() / record_size(); }
+  // Reads record `n` whole into `record` (record_size() bytes); a record
+  // that the file does not hold whole is a failure.
+  virtual void Read(uint64_t n, uint8_t* record) = 0;
+  // Writes record `n` (record_size() bytes) at byte n x record_size().
+  virtual void Write(uint64_t n, const uint8_t* record) = 0;
+  // Puts everything written so far on the disk.
+  virtual void Flush() = 0;
+  // Closes the file; later calls are failures.
+  virtual void Close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens an existing file in records of `record_size` bytes.
+  virtual std::unique_ptr<RecordFile> Open(const std::string& name, std::size_t record_size,
+                                           OpenMode mode) = 0;
+  // Creates a new, empty file for reading and writing, replacing a file of that name.
+  virtual std::unique_ptr<RecordFile> Create(const std::string& name,
+                                             std::size_t record_size) = 0;
+  // Removes a file; false when that fails.
+  virtual bool Erase(const std::string& name) = 0;
+  // Renames `from` to `to` in one step, replacing `to` when it exists; false when that fails.
+  virtual bool Rename(const std::string& from, const std::string& to) = 0;
+  // Puts the directory entries of the directory that holds `name` on the disk.
+  virtual void SyncDirectory(const std::string& name) = 0;
+  // Whether a file of that name exists.
+  virtual bool Exists(const std::string& name) = 0;
+};
+
+// The host file system.
+FileSystem& HostFileSystem();
+
+// The host path of DOS path `dos_path`: a leading drive is dropped; a
+// backslash right after it means the root, none the current directory;
+// backslashes become '/'; and each part that no entry has exactly is matched
+// case-insensitively (the first such entry in byte order), else kept as given.
+std::string ResolveDosPath(const std::string& dos_path);
+
+}  // namespace platform
+
+#endif  // PLATFORM_FILES_H_

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/error.h"
+#include "platform/files.h"
+#include "platform/testing.h"
+
+namespace platform {
+namespace {
+
+TEST(ResolveDosPathTest, DropsTheDriveAndTurnsBackslashes) {
+  struct Case {
+    const char* dos;
+    const char* host;
+  } cases[] = {
+      {"C:", "."},
+      {"C:indiv2.dat", "indiv2.dat"},
+      {"C:\\", "/"},
+      {"C:\\no-such-dir-x\\paf\\", "/no-such-dir-x/paf"},
+      {"d:\\no-such-dir-x\\name2.dat", "/no-such-dir-x/name2.dat"},
+      {"no-such-dir-x\\F\\indiv2.dat", "no-such-dir-x/F/indiv2.dat"},
+      {"", "."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.host, ResolveDosPath(c.dos)) << c.dos;
+}
+
+TEST(ResolveDosPathTest, MatchesEachPartCaseInsensitivelyWhenNoExactEntry) {
+  ScopedTempDir dir;
+  ::mkdir((dir.path() + "PafData").c_str(), 0755);
+  dir.WriteFile("PafData/INDIV2.DAT", "x");
+  dir.WriteFile("PafData/name2.dat", "y");
+  dir.WriteFile("PafData/NAME2.DAT", "z");
+  std::string base = dir.DosPath();
+  EXPECT_EQ(dir.path() + "PafData/INDIV2.DAT", ResolveDosPath(base + "pafdata\\indiv2.dat"));
+  // An exact entry wins over others that differ only in case.
+  EXPECT_EQ(dir.path() + "PafData/name2.dat", ResolveDosPath(base + "PAFDATA\\name2.dat"));
+  // A name that nothing matches is kept as given, for creating it.
+  EXPECT_EQ(dir.path() + "PafData/name2.tmp", ResolveDosPath(base + "pafdata\\name2.tmp"));
+}
+
+TEST(RecordFileTest, ReadsAndWritesWholeRecords) {
+  ScopedTempDir dir;
+  dir.WriteFile("F.DAT", std::string("abcdefghij"));  // 3 records of 3 and a piece
+  auto file = HostFileSystem().Open(dir.DosPath() + "f.dat", 3, OpenMode::kReadWrite);
+  EXPECT_EQ(10u, file->SizeInBytes());
+  EXPECT_EQ(3u, file->SizeInRecords());
+  uint8_t record[3];
+  file->Read(1, record);
+  EXPECT_EQ("def", std::string(record, record + 3));
+  const uint8_t xyz[3] = {'x', 'y', 'z'};
+  file->Write(4, xyz);
+  file->Flush();
+  file->Close();
+  EXPECT_EQ(std::string("abcdefghij\0\0xyz", 15), dir.ReadFile("F.DAT"));
+}
+
+TEST(RecordFileTest, APartialOrMissingRecordIsARunTimeError) {
+  ScopedTempDir dir;
+  dir.WriteFile("f.dat", "abcdefghij");
+  auto file = HostFileSystem().Open(dir.DosPath() + "f.dat", 3, OpenMode::kRead);
+  uint8_t record[3];
+  for (uint64_t n : {3u, 7u}) {
+    try {
+      file->Read(n, record);
+      FAIL() << "record " << n << " read";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(kDiskReadError, failure.error().number);
+      EXPECT_EQ(static_cast<int64_t>(n), failure.error().record);
+      EXPECT_EQ(0, std::string(failure.what()).find("Runtime error 100: reading record"));
+    }
+  }
+}
+
+TEST(FileSystemTest, MissingFileRenameAndErase) {
+  ScopedTempDir dir;
+  try {
+    HostFileSystem().Open(dir.DosPath() + "indiv2.dat", 92, OpenMode::kReadWrite);
+    FAIL();
+  } catch (const Failure& failure) {
+    EXPECT_EQ(kFileNotFound, failure.error().number);
+  }
+  dir.WriteFile("NAME2.DAT", "old");
+  dir.WriteFile("name2.tmp", "new");
+  // The file replaced keeps its spelling.
+  EXPECT_TRUE(HostFileSystem().Rename(dir.DosPath() + "name2.tmp", dir.DosPath() + "name2.dat"));
+  EXPECT_EQ("new", dir.ReadFile("NAME2.DAT"));
+  EXPECT_FALSE(dir.Exists("name2.tmp"));
+  EXPECT_FALSE(HostFileSystem().Erase(dir.DosPath() + "name2.tmp"));
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,142 @@
+#include "platform/screen_model.h"
+
+#include <algorithm>
+
+#include "platform/error.h"
+
+namespace platform {
+
+ScreenGrid::ScreenGrid() {
+  for (auto& row : cells_) row.fill(' ');
+}
+
+void ScreenGrid::Clear() {
+  for (int r = top_; r <= bottom_; ++r) {
+    for (int c = left_; c <= right_; ++c) cells_[r - 1][c - 1] = ' ';
+  }
+  column_ = left_;
+  row_ = top_;
+}
+
+void ScreenGrid::GotoXY(int column, int row) {
+  int c = left_ + column - 1;
+  int r = top_ + row - 1;
+  // A position outside the window is not taken, as on the PC console.
+  if (column < 1 || row < 1 || c > right_ || r > bottom_) return;
+  column_ = c;
+  row_ = r;
+}
+
+void ScreenGrid::NextRow() {
+  if (row_ < bottom_) {
+    ++row_;
+    return;
+  }
+  for (int r = top_; r < bottom_; ++r) {
+    std::copy(cells_[r].begin() + (left_ - 1), cells_[r].begin() + right_,
+              cells_[r - 1].begin() + (left_ - 1));
+  }
+  std::fill(cells_[bottom_ - 1].begin() + (left_ - 1), cells_[bottom_ - 1].begin() + right_, ' ');
+}
+
+void ScreenGrid::Put(unsigned char c) {
+  cells_[row_ - 1][column_ - 1] = c;
+  if (column_ < right_) {
+    ++column_;
+    return;
+  }
+  column_ = left_;
+  NextRow();
+}
+
+void ScreenGrid::EndLine() {
+  column_ = left_;
+  NextRow();
+}
+
+void ScreenGrid::BackSpace() {
+  if (column_ > left_) {
+    --column_;
+    cells_[row_ - 1][column_ - 1] = ' ';
+  }
+}
+
+void ScreenGrid::SetWindow(int left, int top, int right, int bottom) {
+  if (left < 1 || top < 1 || right > kScreenColumns || bottom > kScreenRows || left > right ||
+      top > bottom) {
+    return;
+  }
+  left_ = left;
+  top_ = top;
+  right_ = right;
+  bottom_ = bottom;
+  column_ = left_;
+  row_ = top_;
+}
+
+std::string ScreenGrid::Row(int row) const {
+  const auto& cells = cells_[row - 1];
+  return std::string(cells.begin(), cells.end());
+}
+
+std::string ScreenGrid::TrimmedRow(int row) const {
+  std::string text = Row(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string ScreenGrid::Text() const {
+  std::string text;
+  for (int r = 1; r <= kScreenRows; ++r) text += TrimmedRow(r) + '\n';
+  return text;
+}
+
+void ScreenModel::PushKeys(const std::string& keys) {
+  for (unsigned char c : keys) keys_.push_back(c);
+}
+
+void ScreenModel::PushKey(int key) { keys_.push_back(key); }
+
+void ScreenModel::PushLine(const std::string& line) {
+  PushKeys(line);
+  keys_.push_back(kEnterKey);
+}
+
+void ScreenModel::Write(std::string_view text) {
+  for (unsigned char c : text) grid_.Put(c);
+}
+
+int ScreenModel::NextScriptKey() {
+  if (keys_.empty()) throw InputEnded();
+  int key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+int ScreenModel::ReadKey() {
+  screens_at_reads_.push_back(grid_.Text());
+  return NextScriptKey();
+}
+
+std::string ScreenModel::ReadLine(std::size_t max_length) {
+  screens_at_reads_.push_back(grid_.Text());
+  std::string line;
+  for (;;) {
+    int key = NextScriptKey();
+    if (key == kEnterKey || key == '\n') break;
+    if (key == kBackspaceKey || key == 127) {
+      if (!line.empty()) {
+        line.pop_back();
+        grid_.BackSpace();
+      }
+      continue;
+    }
+    if (key >= kSpecialKey || line.size() >= max_length) continue;
+    line.push_back(static_cast<char>(key));
+    grid_.Put(static_cast<unsigned char>(key));
+  }
+  grid_.EndLine();
+  return line;
+}
+
+}  // namespace platform

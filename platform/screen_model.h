@@ -1,0 +1,102 @@
+// An in-memory 80x25 screen with a scripted keyboard, for tests.
+//
+// It follows the console's rules exactly (window, wrap, scroll, cursor); the
+// terminal console keeps one as its picture of the screen, so the two cannot
+// drift apart. Keys come from a script; when the script runs out, reads throw
+// InputEnded. Waits are recorded, not slept.
+#ifndef PLATFORM_SCREEN_MODEL_H_
+#define PLATFORM_SCREEN_MODEL_H_
+
+#include <array>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace platform {
+
+// The cells and cursor of an 80x25 screen with a window; no keyboard.
+class ScreenGrid {
+ public:
+  ScreenGrid();
+
+  void Clear();
+  void GotoXY(int column, int row);
+  // Puts one byte at the cursor and moves on, wrapping and scrolling.
+  void Put(unsigned char c);
+  void EndLine();
+  // Removes the character before the cursor on its row (line editing).
+  void BackSpace();
+  void SetWindow(int left, int top, int right, int bottom);
+
+  // The 80 bytes of screen row `row` (1 to 25).
+  std::string Row(int row) const;
+  // Row `row` without its trailing blanks.
+  std::string TrimmedRow(int row) const;
+  // All 25 trimmed rows, each followed by '\n'.
+  std::string Text() const;
+  // Cursor as screen column and row.
+  int cursor_column() const { return column_; }
+  int cursor_row() const { return row_; }
+  int window_top() const { return top_; }
+  int window_bottom() const { return bottom_; }
+  int window_left() const { return left_; }
+  int window_right() const { return right_; }
+  // Screen rows scrolled so far, with the window each time (for the terminal).
+  unsigned char Cell(int column, int row) const { return cells_[row - 1][column - 1]; }
+
+ private:
+  void NextRow();
+
+  std::array<std::array<unsigned char, kScreenColumns>, kScreenRows> cells_;
+  int column_ = 1, row_ = 1;
+  int left_ = 1, top_ = 1, right_ = kScreenColumns, bottom_ = kScreenRows;
+};
+
+class ScreenModel : public Console {
+ public:
+  ScreenModel() = default;
+
+  // Script: each byte of `keys` is one key.
+  void PushKeys(const std::string& keys);
+  void PushKey(int key);
+  // A typed line: its bytes and Enter.
+  void PushLine(const std::string& line);
+  // Keys left in the script.
+  std::size_t keys_left() const { return keys_.size(); }
+
+  void ClearScreen() override { grid_.Clear(); }
+  void GotoXY(int column, int row) override { grid_.GotoXY(column, row); }
+  void Write(std::string_view text) override;
+  void EndLine() override { grid_.EndLine(); }
+  int ReadKey() override;
+  bool KeyPressed() override { return true; }
+  std::string ReadLine(std::size_t max_length) override;
+  void SetWindow(int left, int top, int right, int bottom) override {
+    grid_.SetWindow(left, top, right, bottom);
+  }
+  void Wait(int milliseconds) override { waits_.push_back(milliseconds); }
+
+  const ScreenGrid& grid() const { return grid_; }
+  std::string Row(int row) const { return grid_.Row(row); }
+  std::string TrimmedRow(int row) const { return grid_.TrimmedRow(row); }
+  std::string Text() const { return grid_.Text(); }
+  const std::vector<int>& waits() const { return waits_; }
+  // The whole screen (Text()) at each key or line read, in order.
+  const std::vector<std::string>& screens_at_reads() const { return screens_at_reads_; }
+  // Number of calls that read a key or a line.
+  std::size_t reads() const { return screens_at_reads_.size(); }
+
+ private:
+  int NextScriptKey();
+
+  ScreenGrid grid_;
+  std::deque<int> keys_;
+  std::vector<int> waits_;
+  std::vector<std::string> screens_at_reads_;
+};
+
+}  // namespace platform
+
+#endif  // PLATFORM_SCREEN_MODEL_H_
