@@ -1,0 +1,28 @@
+#include "platform/program.h"
+
+#include <cstdio>
+
+#include "platform/error.h"
+#include "platform/terminal_console.h"
+
+namespace platform {
+
+int RunProgram(const char* program_name, const std::function<void(Console&)>& body) {
+  std::unique_ptr<ProcessConsole> console = NewProcessConsole();
+  try {
+    body(*console);
+  } catch (const Failure& failure) {
+    console->Restore();
+    std::fprintf(stderr, "%s\n", failure.what());
+    return 2;
+  } catch (const InputEnded&) {
+    console->Restore();
+    std::fprintf(stderr, "%s: standard input ended while waiting for a key or a line\n",
+                 program_name);
+    return 1;
+  }
+  console->Restore();
+  return 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+// The one place where a program's failures are reported.
+#ifndef PLATFORM_PROGRAM_H_
+#define PLATFORM_PROGRAM_H_
+
+#include <functional>
+
+#include "platform/console.h"
+
+namespace platform {
+
+// Runs `body` on the console of this process (the terminal, or piped standard
+// input) and returns the exit status: 0 when it runs through; after a Failure
+// the terminal is restored and the run-time error report goes to standard
+// error (status 2); when standard input ends while a key or line is awaited,
+// a message goes to standard error (status 1).
+int RunProgram(const char* program_name, const std::function<void(Console&)>& body);
+
+}  // namespace platform
+
+#endif  // PLATFORM_PROGRAM_H_
