@@ -1,0 +1,224 @@
+#include "torvel/driver.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "paf/name_file.h"
+#include "paf/name_tree.h"
+#include "platform/error.h"
+#include "platform/interrupts.h"
+#include "torvel/dispatch.h"
+#include "torvel/menu.h"
+#include "torvel/opening.h"
+
+namespace torvel {
+namespace {
+
+using platform::Console;
+using platform::FileSystem;
+using platform::OpenMode;
+using platform::RecordFile;
+
+void LineAt(Console& console, int column, int row, const std::string& text) {
+  console.GotoXY(column, row);
+  console.Write(text);
+  console.EndLine();
+}
+
+// The records of one PAF file as the rebuild leaves them, held until the new
+// name file is complete.
+struct RewrittenRecords {
+  std::vector<uint8_t> bytes;   // records 1 to n, whole
+  std::vector<uint32_t> live;   // numbers of the records to write back
+};
+
+struct RebuildFiles {
+  std::unique_ptr<RecordFile> names;
+  std::unique_ptr<RecordFile> individuals;
+  std::unique_ptr<RecordFile> marriages;
+  std::unique_ptr<RecordFile> new_names;
+};
+
+// Walks the records of one kind, renumbering every slot of every live record
+// into the new tree; the records stay in memory.
+RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind kind,
+                             RecordFile& file, paf::NameFile& names,
+                             paf::NameTreeBuilder& builder) {
+  const bool individual = kind == paf::kIndividual;
+  const std::size_t size = paf::RecordSize(kind);
+  const int slots = individual ? paf::kIndividualSlots : paf::kMarriageSlots;
+  uint8_t* record = individual ? run.records.individual.data() : run.records.marriage.data();
+  uint32_t& number = individual ? run.RIN : run.MRIN;
+  const int progress_row = individual ? 5 : 9;
+
+  RewrittenRecords rewritten;
+  const uint64_t file_bytes = file.SizeInBytes();
+  for (number = 1; file_bytes > static_cast<uint64_t>(number) * size; ++number) {
+    console.GotoXY(47, progress_row);
+    console.Write(std::to_string(number));
+    console.EndLine();
+    file.Read(number, record);
+    if (!paf::IsDeletedRecord(kind, record)) {
+      for (int slot = 1; slot <= slots; ++slot) {
+        paf::SlotPointer slot_pointer = paf::GetSlotPointer(kind, record, slot);
+        if (slot_pointer.pointer == 0) continue;
+        paf::PlaceText text = names.ReadPlaceText(slot_pointer.pointer);
+        EditSlotText(kind, slot, run.records, text, run.choices, run.marks, names);
+        paf::NamePointer stored = builder.StoreName(text, run.next_free);
+        paf::SetSlotPointer(record, stored, slot_pointer.offsets);
+      }
+      ApplyUsaMarks(kind, run.records, run.choices, run.marks);
+      rewritten.live.push_back(number);
+    }
+    rewritten.bytes.insert(rewritten.bytes.end(), record, record + size);
+    run.marks = kNoUsaMarks;
+  }
+  return rewritten;
+}
+
+void WriteBack(RecordFile& file, const RewrittenRecords& rewritten) {
+  const std::size_t size = file.record_size();
+  for (uint32_t number : rewritten.live) {
+    file.Write(number, rewritten.bytes.data() + (number - 1) * size);
+  }
+  file.Flush();
+}
+
+void Report(Console& console, int64_t old_size, int64_t new_size) {
+  int64_t difference = old_size - new_size;
+  const char* verb = "deleted";
+  const char* preposition = "from";
+  if (difference < 1) {
+    verb = "added";
+    preposition = "to";
+    difference = -difference;
+  }
+  console.EndLine();
+  console.EndLine();
+  platform::WriteRightAligned(console, "FINISHED", 38);
+  console.EndLine();
+  console.EndLine();
+  console.Write(std::string("          You ") + verb + " ");
+  platform::WriteRightAligned(console, std::to_string(difference), 4);
+  console.Write(std::string("  records ") + preposition + " your NAME2.DAT file.");
+  console.EndLine();
+  console.EndLine();
+  platform::WriteRightAligned(console, "Your new files are now ready to use", 50);
+  console.EndLine();
+  console.Write("Run VIREZ.EXE to insure they are good before deleting your old files.");
+  console.EndLine();
+}
+
+}  // namespace
+
+void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
+  const std::string name_file = run.DataPath + "name2.dat";
+  const std::string new_name_file = run.DataPath + "name2.tmp";
+  // An interrupt from here on waits until NAME2.DAT has been replaced.
+  platform::InterruptHold hold;
+  RebuildFiles open;
+  open.names = files.Open(name_file, paf::kNameRecordSize, OpenMode::kRead);
+  open.individuals = files.Open(run.DataPath + "indiv2.dat", paf::kIndividualRecordSize,
+                                OpenMode::kReadWrite);
+  open.marriages =
+      files.Open(run.DataPath + "marr2.dat", paf::kMarriageRecordSize, OpenMode::kReadWrite);
+
+  open.new_names = files.Create(new_name_file, paf::kNameRecordSize);
+  int64_t old_size = 0;
+  int64_t new_size = 0;
+  bool writing_back = false;
+  try {
+    paf::NameTreeBuilder builder(*open.new_names);
+    run.next_free = builder.StartNameTree(run.choices.UsaLevelFourChoice == '5');
+
+    console.ClearScreen();
+    LineAt(console, 25, 2, "***    STANDBY   ***");
+    LineAt(console, 25, 4, "Processing names in ");
+    LineAt(console, 20, 5, "Individual record  RIN # ");
+    paf::NameFile names(*open.names);
+    RewrittenRecords individuals =
+        WalkRecords(run, console, paf::kIndividual, *open.individuals, names, builder);
+    RewrittenRecords marriages;
+    if (open.marriages->SizeInRecords() >= 2) {
+      LineAt(console, 25, 8, "Processing names in ");
+      LineAt(console, 21, 9, "Marriage record MRIN # ");
+      marriages = WalkRecords(run, console, paf::kMarriage, *open.marriages, names, builder);
+    }
+
+    old_size = static_cast<int64_t>(open.names->SizeInRecords());
+    new_size = static_cast<int64_t>(open.new_names->SizeInRecords());
+    builder.FinishNameTree(static_cast<uint32_t>(new_size));
+    open.new_names->Flush();
+    // From here on the records point into the new name file, which is
+    // complete on the disk and stays when the write-back fails.
+    writing_back = true;
+    WriteBack(*open.individuals, individuals);
+    WriteBack(*open.marriages, marriages);
+  } catch (...) {
+    if (!writing_back) {
+      open.new_names.reset();
+      files.Erase(new_name_file);
+    }
+    throw;
+  }
+
+  Report(console, old_size, new_size);
+  // Everything is on the disk: a failed close must not keep the new name
+  // file from taking the place of the old one.
+  std::exception_ptr close_failure;
+  for (auto* file : {&open.names, &open.individuals, &open.marriages, &open.new_names}) {
+    try {
+      (*file)->Close();
+    } catch (const platform::Failure&) {
+      if (!close_failure) close_failure = std::current_exception();
+    }
+  }
+  if (files.Rename(new_name_file, name_file)) {
+    files.SyncDirectory(name_file);
+  } else {
+    console.Write("Error in either erasing or killing");
+    console.EndLine();
+  }
+  if (close_failure) std::rethrow_exception(close_failure);
+}
+
+void RunTorvel(TorvelRun& run, Console& console, FileSystem& files) {
+  console.ClearScreen();
+  for (;;) {
+    do {
+      AskDataPath(console, run.DataPath, run.QuitAnswer);
+    } while (run.DataPath.empty() && run.QuitAnswer != 'Q');
+    if (run.QuitAnswer == 'Q') break;
+    try {
+      files.Open(run.DataPath + "indiv2.dat", paf::kIndividualRecordSize, OpenMode::kReadWrite)
+          ->Close();
+    } catch (const platform::Failure&) {
+      console.ClearScreen();
+      LineAt(console, 22, 12, "Data Files not found in " + run.DataPath);
+      continue;
+    }
+    run.choices = EditChoices();
+    AskEditChoices(console, run.choices, run.QuitAnswer);
+    if (run.QuitAnswer == 'Q' || run.QuitAnswer == 'q') break;
+    RebuildNameFile(run, console, files);
+    break;
+  }
+
+  if (run.QuitAnswer == 'Q' || run.QuitAnswer == 'q') {
+    console.EndLine();
+    console.EndLine();
+    platform::WriteRightAligned(console, "User Terminated ", 43);
+    console.EndLine();
+  }
+  console.EndLine();
+  platform::WriteRightAligned(console, "Press <ENTER> to exit to DOS", 48);
+  try {
+    console.ReadLine(255);
+  } catch (const platform::InputEnded&) {
+    // The work is done; the end of input ends the program normally.
+  }
+}
+
+}  // namespace torvel
