@@ -1,6 +1,7 @@
 #include "paf/name_tree.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "paf/coding.h"
 #include "platform/error.h"
@@ -34,6 +35,11 @@ NameKey RecordKey(const NameRecord& record) {
   return key;
 }
 
+NameKey FoldedKey(NameKey key) {
+  for (uint8_t& c : key) c = FoldLetter(c);
+  return key;
+}
+
 int CompareNames(const NameKey& a, const NameKey& b) {
   for (std::size_t i = 0; i < kTextAreaSize; ++i) {
     uint8_t x = FoldLetter(a[i]);
@@ -43,7 +49,15 @@ int CompareNames(const NameKey& a, const NameKey& b) {
   return 0;
 }
 
+void NameTreeBuilder::Remember(uint32_t number, const NameRecord& record) {
+  if (search_ != Search::kIndex) return;
+  if (records_.size() <= number) records_.resize(number + 1);
+  records_[number] = record;
+}
+
 uint32_t NameTreeBuilder::StartNameTree(bool usa_record) {
+  records_.clear();
+  index_.clear();
   NameRecord header;
   header.fill(' ');
   header[kHeaderCountOffset] = 2;
@@ -53,12 +67,36 @@ uint32_t NameTreeBuilder::StartNameTree(bool usa_record) {
   NameRecord root = LeafRecord("NAME");
   if (usa_record) EncodeFixed16(root.data() + kRightLinkOffset, kUsaRecord);
   file_.Write(1, root.data());
+  Remember(1, root);
+  index_[FoldedKey(RecordKey(root))] = 1;
   if (!usa_record) return 2;
-  file_.Write(kUsaRecord, LeafRecord("USA").data());
+  NameRecord usa = LeafRecord("USA");
+  file_.Write(kUsaRecord, usa.data());
+  Remember(kUsaRecord, usa);
+  index_[FoldedKey(RecordKey(usa))] = kUsaRecord;
   return 3;
 }
 
 NamePointer NameTreeBuilder::StoreName(const PlaceText& text, uint32_t& next_free) {
+  return search_ == Search::kIndex ? StoreByIndex(text, next_free) : StoreByWalk(text, next_free);
+}
+
+NamePointer NameTreeBuilder::AddChild(uint32_t parent, NameRecord& parent_record, bool left,
+                                      const PlaceText& text, uint32_t& next_free) {
+  if (next_free > kMaxNameRecord) {
+    platform::Fail(platform::kNameFileFull, platform::Operation::kCheck, file_.name(), next_free,
+                   "the new name file would need a record number above 65535");
+  }
+  EncodeFixed16(parent_record.data() + (left ? kLeftLinkOffset : kRightLinkOffset),
+                static_cast<uint16_t>(next_free));
+  file_.Write(parent, parent_record.data());
+  NameRecord leaf = LeafRecord(text);
+  file_.Write(next_free, leaf.data());
+  Remember(next_free, leaf);
+  return static_cast<NamePointer>(next_free++);
+}
+
+NamePointer NameTreeBuilder::StoreByWalk(const PlaceText& text, uint32_t& next_free) {
   const NameKey key = StoredKey(text);
   uint32_t current = 1;
   for (;;) {
@@ -66,21 +104,34 @@ NamePointer NameTreeBuilder::StoreName(const PlaceText& text, uint32_t& next_fre
     file_.Read(current, record.data());
     int order = CompareNames(key, RecordKey(record));
     if (order == 0) return static_cast<NamePointer>(current);
-    std::size_t link_offset = order < 0 ? kLeftLinkOffset : kRightLinkOffset;
-    uint16_t link = DecodeFixed16(record.data() + link_offset);
-    if (link != 0) {
-      current = link;
-      continue;
-    }
-    if (next_free > kMaxNameRecord) {
-      platform::Fail(platform::kNameFileFull, platform::Operation::kCheck, file_.name(),
-                     next_free, "the new name file would need a record number above 65535");
-    }
-    EncodeFixed16(record.data() + link_offset, static_cast<uint16_t>(next_free));
-    file_.Write(current, record.data());
-    file_.Write(next_free, LeafRecord(text).data());
-    return static_cast<NamePointer>(next_free++);
+    uint16_t link = DecodeFixed16(record.data() + (order < 0 ? kLeftLinkOffset : kRightLinkOffset));
+    if (link == 0) return AddChild(current, record, order < 0, text, next_free);
+    current = link;
   }
+}
+
+NamePointer NameTreeBuilder::StoreByIndex(const PlaceText& text, uint32_t& next_free) {
+  const NameKey folded = FoldedKey(StoredKey(text));
+  auto successor = index_.lower_bound(folded);
+  if (successor != index_.end() && successor->first == folded) {
+    return static_cast<NamePointer>(successor->second);
+  }
+  // The root is always in the index, so a predecessor or a successor exists.
+  uint32_t parent;
+  bool left;
+  if (successor != index_.begin() &&
+      DecodeFixed16(records_[std::prev(successor)->second].data() + kRightLinkOffset) == 0) {
+    parent = std::prev(successor)->second;
+    left = false;
+  } else {
+    parent = successor->second;
+    left = true;
+  }
+  NameRecord parent_record = records_[parent];
+  NamePointer added = AddChild(parent, parent_record, left, text, next_free);
+  records_[parent] = parent_record;
+  index_.emplace_hint(successor, folded, added);
+  return added;
 }
 
 void NameTreeBuilder::FinishNameTree(uint32_t record_count) {

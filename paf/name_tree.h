@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "paf/name_file.h"
 #include "platform/files.h"
@@ -23,14 +25,31 @@ constexpr NamePointer kUsaRecord = 2;
 using NameKey = std::array<uint8_t, kTextAreaSize>;
 NameKey StoredKey(const PlaceText& text);
 NameKey RecordKey(const NameRecord& record);
+// `key` with the letters a to z turned into capitals: folded keys compare
+// bytewise as CompareNames compares the texts.
+NameKey FoldedKey(NameKey key);
 // <0, 0 or >0 as `a` sorts before, with or after `b`, the letters a to z
 // folded to capitals and every other byte compared unsigned.
 int CompareNames(const NameKey& a, const NameKey& b);
 
 class NameTreeBuilder {
  public:
+  // How StoreName finds a text and the place where a new one joins the tree.
+  enum class Search {
+    // An ordered index of the texts held in memory, kept equal to the tree.
+    // In an unbalanced binary search tree a new text becomes the right child
+    // of its in-order predecessor or the left child of its in-order
+    // successor, whichever has that side free, so the index gives the same
+    // parent, links and record numbers as a walk from the root, without the
+    // walk's quadratic cost on texts met in sorted order.
+    kIndex,
+    // A walk from the root that reads every record it visits from the file.
+    kWalk,
+  };
+
   // `file` is the new, empty name2.tmp, open for reading and writing.
-  explicit NameTreeBuilder(platform::RecordFile& file) : file_(file) {}
+  explicit NameTreeBuilder(platform::RecordFile& file, Search search = Search::kIndex)
+      : file_(file), search_(search) {}
 
   // Writes the provisional header, the root and (with `usa_record`) record 2;
   // returns the first next-free number, 2 or 3.
@@ -43,7 +62,19 @@ class NameTreeBuilder {
   void FinishNameTree(uint32_t record_count);
 
  private:
+  NamePointer StoreByWalk(const PlaceText& text, uint32_t& next_free);
+  NamePointer StoreByIndex(const PlaceText& text, uint32_t& next_free);
+  // Writes `parent` with its link to the new record, then the new record.
+  NamePointer AddChild(uint32_t parent, NameRecord& parent_record, bool left,
+                       const PlaceText& text, uint32_t& next_free);
+  void Remember(uint32_t number, const NameRecord& record);
+
   platform::RecordFile& file_;
+  Search search_;
+  // With Search::kIndex: every record written, by number, and the folded
+  // texts in order with their record numbers.
+  std::vector<NameRecord> records_;
+  std::map<NameKey, uint32_t> index_;
 };
 
 }  // namespace paf

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/error.h"
 #include "platform/testing.h"
 
@@ -22,11 +25,12 @@ std::string Describe(const std::string& file, uint32_t n) {
   return std::to_string(r[0] | r[1] << 8) + "|" + area + "|" + std::to_string(r[19] | r[20] << 8);
 }
 
-class NameTreeTest : public ::testing::Test {
+// Every case runs with both ways of searching the tree.
+class NameTreeTest : public ::testing::TestWithParam<NameTreeBuilder::Search> {
  protected:
   void SetUp() override {
     file_ = platform::HostFileSystem().Create(dir_.DosPath() + "name2.tmp", kNameRecordSize);
-    builder_ = std::make_unique<NameTreeBuilder>(*file_);
+    builder_ = std::make_unique<NameTreeBuilder>(*file_, GetParam());
   }
   std::string Contents() { return dir_.ReadFile("name2.tmp"); }
 
@@ -35,7 +39,7 @@ class NameTreeTest : public ::testing::Test {
   std::unique_ptr<NameTreeBuilder> builder_;
 };
 
-TEST_F(NameTreeTest, StartWritesTheProvisionalHeaderAndTheRoots) {
+TEST_P(NameTreeTest, StartWritesTheProvisionalHeaderAndTheRoots) {
   EXPECT_EQ(3u, builder_->StartNameTree(true));
   std::string file = Contents();
   ASSERT_EQ(63u, file.size());
@@ -45,7 +49,7 @@ TEST_F(NameTreeTest, StartWritesTheProvisionalHeaderAndTheRoots) {
   EXPECT_EQ("0|USA|0", Describe(file, 2));
 }
 
-TEST_F(NameTreeTest, NewTextsBecomeLeavesInTheOrderMet) {
+TEST_P(NameTreeTest, NewTextsBecomeLeavesInTheOrderMet) {
   uint32_t next = builder_->StartNameTree(false);
   EXPECT_EQ(2u, next);
   EXPECT_EQ(2, builder_->StoreName(Padded("B"), next));
@@ -60,7 +64,7 @@ TEST_F(NameTreeTest, NewTextsBecomeLeavesInTheOrderMet) {
   EXPECT_EQ("0|C|0", Describe(file, 4));
 }
 
-TEST_F(NameTreeTest, CaseIsFoldedForFindingButKeptForStoring) {
+TEST_P(NameTreeTest, CaseIsFoldedForFindingButKeptForStoring) {
   uint32_t next = builder_->StartNameTree(true);
   EXPECT_EQ(2, builder_->StoreName(Padded("usa"), next));
   EXPECT_EQ(1, builder_->StoreName(Padded("NAME"), next));
@@ -70,7 +74,7 @@ TEST_F(NameTreeTest, CaseIsFoldedForFindingButKeptForStoring) {
   EXPECT_EQ("0|Smith|0", Describe(Contents(), 3));
 }
 
-TEST_F(NameTreeTest, LongTextsAreStoredAndFoundAsTheirFirst16Characters) {
+TEST_P(NameTreeTest, LongTextsAreStoredAndFoundAsTheirFirst16Characters) {
   uint32_t next = builder_->StartNameTree(false);
   EXPECT_EQ(2, builder_->StoreName("District of Columbia", next));
   EXPECT_EQ(2, builder_->StoreName("District of Columbia", next));
@@ -82,14 +86,14 @@ TEST_F(NameTreeTest, LongTextsAreStoredAndFoundAsTheirFirst16Characters) {
   EXPECT_EQ('\0', file[3 * 21 + 18]);  // byte 18 stays 0
 }
 
-TEST_F(NameTreeTest, ZeroPaddingSortsBeforeLetters) {
+TEST_P(NameTreeTest, ZeroPaddingSortsBeforeLetters) {
   uint32_t next = builder_->StartNameTree(false);
   EXPECT_EQ(2, builder_->StoreName(Padded("ALABAMA"), next));
   EXPECT_EQ(3, builder_->StoreName(Padded("AL"), next));
   EXPECT_EQ("3|ALABAMA|0", Describe(Contents(), 2));
 }
 
-TEST_F(NameTreeTest, FinishRewritesTheHeaderAndTheNumbersStopAt65535) {
+TEST_P(NameTreeTest, FinishRewritesTheHeaderAndTheNumbersStopAt65535) {
   uint32_t next = builder_->StartNameTree(false);
   builder_->StoreName(Padded("B"), next);
   builder_->FinishNameTree(next);
@@ -103,6 +107,59 @@ TEST_F(NameTreeTest, FinishRewritesTheHeaderAndTheNumbersStopAt65535) {
     EXPECT_EQ(platform::kNameFileFull, failure.error().number);
   }
   EXPECT_EQ(3u * 21, Contents().size());  // nothing written for it
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSearches, NameTreeTest,
+                         ::testing::Values(NameTreeBuilder::Search::kIndex,
+                                           NameTreeBuilder::Search::kWalk));
+
+// Texts for the differential test: mixed case, duplicates in other cases,
+// 17th characters that are not 0, texts longer than 17, codes above 127.
+std::vector<PlaceText> MixedTexts(uint32_t seed, std::size_t count) {
+  const std::string alphabet = "abcAB Cz.\x81\xE9";
+  std::vector<PlaceText> texts;
+  uint32_t state = seed;
+  auto next = [&state] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7FFF; };
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t length = 1 + next() % 20;
+    PlaceText text;
+    for (std::size_t j = 0; j < length; ++j) text.push_back(alphabet[next() % alphabet.size()]);
+    if (text.size() < 17 && next() % 4 != 0) text.resize(17, '\0');
+    texts.push_back(text);
+    if (next() % 5 == 0) {  // the same text again in other letters' case
+      for (char& c : text) c = (c >= 'a' && c <= 'z') ? c - 32 : c;
+      texts.push_back(text);
+    }
+  }
+  return texts;
+}
+
+TEST(NameTreeDifferentialTest, IndexAndWalkWriteTheSameNameFile) {
+  std::vector<PlaceText> random = MixedTexts(7, 1000);
+  std::vector<PlaceText> sorted = random;
+  std::sort(sorted.begin(), sorted.end(), [](const PlaceText& a, const PlaceText& b) {
+    return CompareNames(StoredKey(a), StoredKey(b)) < 0;
+  });
+  for (const auto* texts : {&random, &sorted}) {
+    for (bool usa : {false, true}) {
+      std::string contents[2];
+      std::vector<NamePointer> pointers[2];
+      for (int i = 0; i < 2; ++i) {
+        platform::ScopedTempDir dir;
+        auto file = platform::HostFileSystem().Create(dir.DosPath() + "name2.tmp", 21);
+        NameTreeBuilder builder(*file, i == 0 ? NameTreeBuilder::Search::kIndex
+                                              : NameTreeBuilder::Search::kWalk);
+        uint32_t next = builder.StartNameTree(usa);
+        for (const PlaceText& text : *texts) pointers[i].push_back(builder.StoreName(text, next));
+        builder.FinishNameTree(next);
+        file->Close();
+        contents[i] = dir.ReadFile("name2.tmp");
+      }
+      EXPECT_EQ(pointers[0], pointers[1]);
+      EXPECT_TRUE(contents[0] == contents[1]) << (texts == &random ? "random" : "sorted");
+      EXPECT_GT(contents[0].size(), 21u * 500);
+    }
+  }
 }
 
 }  // namespace
