@@ -32,7 +32,10 @@ class NameTreeTest : public ::testing::TestWithParam<NameTreeBuilder::Search> {
     file_ = platform::HostFileSystem().Create(dir_.DosPath() + "name2.tmp", kNameRecordSize);
     builder_ = std::make_unique<NameTreeBuilder>(*file_, GetParam());
   }
-  std::string Contents() { return dir_.ReadFile("name2.tmp"); }
+  std::string Contents() {
+    file_->Flush();
+    return dir_.ReadFile("name2.tmp");
+  }
 
   platform::ScopedTempDir dir_;
   std::unique_ptr<platform::RecordFile> file_;

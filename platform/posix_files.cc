@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,12 +51,24 @@ std::string MatchPart(const std::string& dir, const std::string& part) {
   return dir.empty() ? best : (dir.back() == '/' ? dir + best : dir + "/" + best);
 }
 
+// A record file that reads from a picture of the whole file, taken at the
+// first read, and gathers writes in pages that go to the file in order of
+// position, many at a time: at Flush, at Close, when many are waiting, and
+// when the object goes. The bytes that reach the file are the bytes written,
+// and a failed write is still reported (at the latest by Flush or Close).
 class PosixRecordFile : public RecordFile {
  public:
-  PosixRecordFile(std::string name, std::size_t record_size, int fd)
-      : name_(std::move(name)), record_size_(record_size), fd_(fd) {}
+  PosixRecordFile(std::string name, std::size_t record_size, int fd, uint64_t size)
+      : name_(std::move(name)), record_size_(record_size), fd_(fd), size_(size),
+        disk_size_(size) {}
   ~PosixRecordFile() override {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    try {
+      WritePages();
+    } catch (const Failure&) {
+      // Nothing can report it any more; the program is already ending.
+    }
+    ::close(fd_);
   }
 
   const std::string& name() const override { return name_; }
@@ -61,54 +76,54 @@ class PosixRecordFile : public RecordFile {
 
   uint64_t SizeInBytes() override {
     CheckOpen(Operation::kSize, -1);
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) throw Failure(PosixError(Operation::kSize, name_, -1, errno));
-    return static_cast<uint64_t>(st.st_size);
+    return size_;
   }
 
   void Read(uint64_t n, uint8_t* record) override {
     CheckOpen(Operation::kRead, static_cast<int64_t>(n));
-    std::size_t done = 0;
-    while (done < record_size_) {
-      ssize_t got = ::pread(fd_, record + done, record_size_ - done,
-                            static_cast<off_t>(n * record_size_ + done));
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        throw Failure(PosixError(Operation::kRead, name_, static_cast<int64_t>(n), errno));
-      }
-      if (got == 0) {
-        uint64_t whole = SizeInRecords();
-        Fail(kDiskReadError, Operation::kRead, name_, static_cast<int64_t>(n),
-             done > 0 || n < whole
-                 ? "the file ends inside the record"
-                 : "the record lies beyond the end of the file, which holds " +
-                       std::to_string(whole) + " whole records");
-      }
-      done += static_cast<std::size_t>(got);
+    const uint64_t offset = n * record_size_;
+    if (offset + record_size_ > size_) {
+      uint64_t whole = size_ / record_size_;
+      Fail(kDiskReadError, Operation::kRead, name_, static_cast<int64_t>(n),
+           n < whole || offset < size_
+               ? "the file ends inside the record"
+               : "the record lies beyond the end of the file, which holds " +
+                     std::to_string(whole) + " whole records");
     }
+    if (!picture_taken_) TakePicture(static_cast<int64_t>(n));
+    std::memcpy(record, picture_.data() + offset, record_size_);
   }
 
   void Write(uint64_t n, const uint8_t* record) override {
     CheckOpen(Operation::kWrite, static_cast<int64_t>(n));
-    std::size_t done = 0;
-    while (done < record_size_) {
-      ssize_t put = ::pwrite(fd_, record + done, record_size_ - done,
-                             static_cast<off_t>(n * record_size_ + done));
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        throw Failure(PosixError(Operation::kWrite, name_, static_cast<int64_t>(n), errno));
-      }
-      done += static_cast<std::size_t>(put);
+    const uint64_t offset = n * record_size_;
+    const uint64_t end = offset + record_size_;
+    for (uint64_t at = offset; at < end;) {
+      const uint64_t page_number = at / kPageSize;
+      const uint64_t in_page = at % kPageSize;
+      const std::size_t count =
+          static_cast<std::size_t>(std::min<uint64_t>(kPageSize - in_page, end - at));
+      std::vector<uint8_t>& page = PageFor(page_number, static_cast<int64_t>(n));
+      std::memcpy(page.data() + in_page, record + (at - offset), count);
+      at += count;
     }
+    if (picture_taken_) {
+      if (picture_.size() < end) picture_.resize(end, 0);
+      std::memcpy(picture_.data() + offset, record, record_size_);
+    }
+    size_ = std::max(size_, end);
+    if (pages_.size() >= kMaxWaitingPages) WritePages();
   }
 
   void Flush() override {
     CheckOpen(Operation::kFlush, -1);
+    WritePages();
     if (::fsync(fd_) != 0) throw Failure(PosixError(Operation::kFlush, name_, -1, errno));
   }
 
   void Close() override {
     CheckOpen(Operation::kClose, -1);
+    WritePages();
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) {
@@ -117,13 +132,93 @@ class PosixRecordFile : public RecordFile {
   }
 
  private:
+  static constexpr uint64_t kPageSize = 4096;
+  static constexpr std::size_t kMaxWaitingPages = 256;
+
   void CheckOpen(Operation op, int64_t record) {
     if (fd_ < 0) Fail(kFileNotOpen, op, name_, record, "the file is not open");
+  }
+
+  // Reads `count` bytes at `offset` of the file on the disk.
+  void ReadDisk(uint64_t offset, uint8_t* bytes, std::size_t count, int64_t record) {
+    std::size_t done = 0;
+    while (done < count) {
+      ssize_t got = ::pread(fd_, bytes + done, count - done, static_cast<off_t>(offset + done));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        throw Failure(PosixError(Operation::kRead, name_, record, errno));
+      }
+      if (got == 0) break;  // shorter on the disk than we knew: the rest reads as 0
+      done += static_cast<std::size_t>(got);
+    }
+  }
+
+  void TakePicture(int64_t record) {
+    WritePages();
+    picture_.assign(size_, 0);
+    ReadDisk(0, picture_.data(), picture_.size(), record);
+    picture_taken_ = true;
+  }
+
+  // The waiting page `page_number`, made from what the file holds there.
+  std::vector<uint8_t>& PageFor(uint64_t page_number, int64_t record) {
+    auto found = pages_.find(page_number);
+    if (found != pages_.end()) return found->second;
+    std::vector<uint8_t> page(kPageSize, 0);
+    const uint64_t start = page_number * kPageSize;
+    if (picture_taken_) {
+      if (start < picture_.size()) {
+        std::memcpy(page.data(), picture_.data() + start,
+                    static_cast<std::size_t>(std::min<uint64_t>(kPageSize, picture_.size() - start)));
+      }
+    } else if (start < disk_size_) {
+      ReadDisk(start, page.data(),
+               static_cast<std::size_t>(std::min<uint64_t>(kPageSize, disk_size_ - start)), record);
+    }
+    return pages_.emplace(page_number, std::move(page)).first->second;
+  }
+
+  // Writes the waiting pages in order of position, runs of neighbours in one call.
+  void WritePages() {
+    std::vector<uint8_t> run;
+    uint64_t run_start = 0;
+    auto write_run = [&] {
+      uint64_t end = std::min<uint64_t>(run_start + run.size(), size_);
+      std::size_t count = static_cast<std::size_t>(end - run_start);
+      std::size_t done = 0;
+      while (done < count) {
+        ssize_t put = ::pwrite(fd_, run.data() + done, count - done,
+                               static_cast<off_t>(run_start + done));
+        if (put < 0) {
+          if (errno == EINTR) continue;
+          int error = errno;
+          pages_.clear();
+          throw Failure(PosixError(Operation::kWrite, name_,
+                                   static_cast<int64_t>((run_start + done) / record_size_), error));
+        }
+        done += static_cast<std::size_t>(put);
+      }
+      disk_size_ = std::max(disk_size_, end);
+      run.clear();
+    };
+    for (auto& [page_number, page] : pages_) {
+      const uint64_t start = page_number * kPageSize;
+      if (!run.empty() && run_start + run.size() != start) write_run();
+      if (run.empty()) run_start = start;
+      run.insert(run.end(), page.begin(), page.end());
+    }
+    if (!run.empty()) write_run();
+    pages_.clear();
   }
 
   std::string name_;
   std::size_t record_size_;
   int fd_;
+  uint64_t size_;       // bytes of the file, the waiting writes included
+  uint64_t disk_size_;  // bytes of the file on the disk
+  bool picture_taken_ = false;
+  std::vector<uint8_t> picture_;
+  std::map<uint64_t, std::vector<uint8_t>> pages_;
 };
 
 class PosixFileSystem : public FileSystem {
@@ -139,14 +234,15 @@ class PosixFileSystem : public FileSystem {
       ::close(fd);
       throw Failure(PosixError(Operation::kOpen, name, -1, error == 0 ? EINVAL : error));
     }
-    return std::make_unique<PosixRecordFile>(name, record_size, fd);
+    return std::make_unique<PosixRecordFile>(name, record_size, fd,
+                                             static_cast<uint64_t>(st.st_size));
   }
 
   std::unique_ptr<RecordFile> Create(const std::string& name, std::size_t record_size) override {
     std::string path = ResolveDosPath(name);
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throw Failure(PosixError(Operation::kCreate, name, -1, errno));
-    return std::make_unique<PosixRecordFile>(name, record_size, fd);
+    return std::make_unique<PosixRecordFile>(name, record_size, fd, 0);
   }
 
   bool Erase(const std::string& name) override {
