@@ -1,0 +1,184 @@
+// Rebuilds of tiny databases with place-name edits chosen through the menu.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/screen_model.h"
+#include "torvel/driver.h"
+#include "torvel/test_database.h"
+
+namespace torvel {
+namespace {
+
+using platform::ScopedTempDir;
+
+struct Rebuilt {
+  std::string names;
+  std::string individuals;
+  std::string marriages;
+
+  // The visible text that slot `slot` of record `n` points to now, "-" for
+  // no text; "=USA" when it points at the USA record 2 of a run with it.
+  std::string Text(paf::RecordKind kind, uint32_t n, int slot) const {
+    paf::NamePointer pointer =
+        SlotOf(kind == paf::kIndividual ? individuals : marriages, kind, n, slot);
+    if (pointer == 0) return "-";
+    std::string area = names.substr(pointer * 21 + 2, 16);
+    area.erase(area.find_last_not_of('\0') + 1);
+    return area;
+  }
+};
+
+// Rebuilds `db` with `menu_keys` at the menu (ending in '7').
+Rebuilt RebuildWith(const TinyDatabase& db, const std::string& menu_keys) {
+  ScopedTempDir dir;
+  db.WriteTo(dir);
+  platform::ScreenModel screen;
+  screen.PushLine("");
+  screen.PushKey(16);
+  screen.PushLine(dir.DosPath());
+  screen.PushKeys(menu_keys);
+  screen.PushLine("");
+  TorvelRun run;
+  RunTorvel(run, screen, platform::HostFileSystem());
+  return {dir.ReadFile("NAME2.DAT"), dir.ReadFile("INDIV2.DAT"), dir.ReadFile("MARR2.DAT")};
+}
+
+// One individual whose place slots hold the given texts (slot, text).
+TinyDatabase OneIndividual(const std::vector<std::pair<int, std::string>>& places) {
+  std::vector<std::string> texts;
+  paf::IndividualRecord record{};
+  std::string individual = Individual({});
+  for (const auto& [slot, text] : places) {
+    texts.push_back(text);
+    auto offsets = paf::GetSlotPointer('I', record.data(), slot).offsets;
+    individual[offsets.low] = static_cast<char>(texts.size());
+    individual[offsets.high] = 0;
+  }
+  return {RecordFileBytes(92, {individual}), RecordFileBytes(28, {}), NameFileOf(texts)};
+}
+
+struct SlotCase {
+  const char* what;
+  std::vector<std::pair<int, std::string>> places;
+  const char* keys;
+  std::vector<std::pair<int, std::string>> expected;  // slot and its text afterwards
+};
+
+TEST(EditRebuildTest, EditsReachTheSlotsTheChoicesName) {
+  const SlotCase cases[] = {
+      {"county term added, decided by the state above",
+       {{6, "Salem"}, {7, "Essex"}, {8, "Massachusetts"}},
+       "1222" "7",
+       {{6, "Salem"}, {7, "Essex Co."}, {8, "Massachusetts"}}},
+      {"a Louisiana parish", {{7, "Essex"}, {8, "Louisiana"}}, "1222" "7",
+       {{7, "Essex Par."}, {8, "Louisiana"}}},
+      {"no term outside the United States", {{7, "Essex"}, {8, "England"}}, "1222" "7",
+       {{7, "Essex"}}},
+      {"christening county in level 3 only",
+       {{11, "Essex"}, {12, "Essex"}, {13, "Massachusetts"}, {14, "Salem"}, {15, "Essex"},
+        {16, "Massachusetts"}},
+       "1232" "7",
+       {{11, "Essex"}, {12, "Essex Co."}, {15, "Essex Co."}, {16, "Massachusetts"}}},
+      {"county term removed",
+       {{11, "Essex Co."}, {12, "Essex Co."}, {13, "Massachusetts"}}, "2232" "7",
+       {{11, "Essex Co."}, {12, "Essex"}}},
+      {"an empty level above the county", {{7, "Essex"}}, "1222" "7", {{7, "Essex"}}},
+      {"states in level 4 for birth and death: every level four, no level three",
+       {{8, "Ohio"}, {9, "Iowa"}, {12, "Ohio"}, {13, "Iowa"}, {20, "Ohio"}, {21, "Iowa"}},
+       "3433" "7",
+       {{8, "Ohio"}, {9, "IA"}, {12, "Ohio"}, {13, "IA"}, {20, "Ohio"}, {21, "IA"}}},
+      {"states in level 3 and, for burials, 4: both levels of every event",
+       {{8, "Ohio"}, {9, "Iowa"}, {16, "Texas"}, {17, "Utah"}, {7, "Ohio"}},
+       "3334" "7",
+       {{8, "OH"}, {9, "IA"}, {16, "TX"}, {17, "UT"}, {7, "Ohio"}}},
+      {"codes to names", {{8, "oh"}, {12, "DC"}}, "4333" "7",
+       {{8, "Ohio"}, {12, "District of Colu"}}},
+      {"USA put into level four of a state", {{8, "Ohio"}}, "5" "7", {{8, "Ohio"}, {9, "USA"}}},
+      {"USA replaces what level four held", {{8, "Ohio"}, {9, "United States"}}, "5" "7",
+       {{9, "USA"}}},
+      {"no USA for a province, a country or an empty level three",
+       {{8, "Ontario"}, {9, "Canada"}, {12, "England"}, {15, "Leeds"}}, "5" "7",
+       {{9, "Canada"}, {13, "-"}, {17, "-"}}},
+      {"USA judged on the state before it became its code", {{8, "Massachusetts"}},
+       "3333" "5" "7", {{8, "MA"}, {9, "USA"}}},
+      {"USA taken out of level four",
+       {{9, "USA"}, {13, "USA."}, {17, "Usa"}, {21, "U.S.A."}}, "6" "7",
+       {{9, "-"}, {13, "-"}, {17, "Usa"}, {21, "U.S.A."}}},
+      {"only the death place has USA", {{9, "England"}, {17, "USA"}, {21, "Wales"}}, "6" "7",
+       {{9, "England"}, {17, "-"}, {21, "Wales"}}},
+      {"slots outside the places are never edited",
+       {{1, "Ohio"}, {5, "Essex"}, {22, "Massachusetts"}, {24, "USA"}}, "1222" "3333" "6" "7",
+       {{1, "Ohio"}, {5, "Essex"}, {22, "Massachusetts"}, {24, "USA"}}},
+  };
+  for (const SlotCase& c : cases) {
+    Rebuilt rebuilt = RebuildWith(OneIndividual(c.places), c.keys);
+    for (const auto& [slot, text] : c.expected) {
+      EXPECT_EQ(text, rebuilt.Text(paf::kIndividual, 1, slot)) << c.what << ", slot " << slot;
+    }
+  }
+}
+
+TEST(EditRebuildTest, MarriagesFollowTheBirthAndDeathAnswers) {
+  // Name records: 1 Essex, 2 Ohio, 3 Iowa, 4 USA, 5 Smith
+  TinyDatabase db{RecordFileBytes(92, {}),
+                  RecordFileBytes(28, {Marriage({{2, 1}, {3, 2}, {4, 3}, {5, 5}}),
+                                       Marriage({{3, 2}, {4, 4}})}),
+                  NameFileOf({"Essex", "Ohio", "Iowa", "USA", "Smith"})};
+  struct Case {
+    const char* keys;
+    std::vector<std::string> first;   // marriage 1, slots 2 to 5
+    std::vector<std::string> second;  // marriage 2, slots 3 and 4
+  } cases[] = {
+      {"1" "232" "7", {"Essex Co.", "Ohio", "Iowa", "Smith"}, {"Ohio", "USA"}},
+      {"1" "323" "7", {"Essex", "Ohio Co.", "Iowa", "Smith"}, {"Ohio", "USA"}},
+      {"3" "334" "7", {"Essex", "OH", "Iowa", "Smith"}, {"OH", "USA"}},
+      {"3" "443" "7", {"Essex", "Ohio", "IA", "Smith"}, {"Ohio", "USA"}},
+      {"5" "7", {"Essex", "Ohio", "USA", "Smith"}, {"Ohio", "USA"}},
+      {"6" "7", {"Essex", "Ohio", "Iowa", "Smith"}, {"Ohio", "-"}},
+  };
+  for (const Case& c : cases) {
+    Rebuilt rebuilt = RebuildWith(db, c.keys);
+    std::vector<std::string> first, second;
+    for (int slot = 2; slot <= 5; ++slot) first.push_back(rebuilt.Text(paf::kMarriage, 1, slot));
+    for (int slot = 3; slot <= 4; ++slot) second.push_back(rebuilt.Text(paf::kMarriage, 2, slot));
+    EXPECT_EQ(c.first, first) << c.keys;
+    EXPECT_EQ(c.second, second) << c.keys;
+  }
+}
+
+TEST(EditRebuildTest, UsaRecordIsRecordTwoAndMarkedSlotsPointAtIt) {
+  Rebuilt rebuilt = RebuildWith(OneIndividual({{8, "Ohio"}, {16, "Iowa"}}), "5" "7");
+  EXPECT_EQ("0|NAME|2", DescribeName(rebuilt.names, 1));
+  EXPECT_EQ(2, SlotOf(rebuilt.individuals, 'I', 1, 9));
+  EXPECT_EQ(2, SlotOf(rebuilt.individuals, 'I', 1, 17));
+  EXPECT_EQ(0, SlotOf(rebuilt.individuals, 'I', 1, 13));
+}
+
+// The menu's answers reach the edits in their own order: birth and death,
+// christening, burial on the screen; the fields birth and death, burial,
+// christening.
+TEST(EditRebuildTest, AChoiceScriptThroughTheMenu) {
+  TinyDatabase db = OneIndividual({{7, "Essex"},        // birth county, level 2
+                                   {8, "Massachusetts"},
+                                   {11, "Adams"},       // christening: county in level 3
+                                   {12, "Adams"},
+                                   {13, "Ohio"},
+                                   {19, "Kent"},        // burial county, level 2
+                                   {20, "Delaware"},
+                                   {21, "Vermont"}});
+  Rebuilt rebuilt = RebuildWith(db, "1" "232" "3" "344" "5" "7");
+  EXPECT_EQ("Essex Co.", rebuilt.Text('I', 1, 7));
+  EXPECT_EQ("MA", rebuilt.Text('I', 1, 8));  // level three follows birth and death: 3
+  EXPECT_EQ("Adams", rebuilt.Text('I', 1, 11));
+  EXPECT_EQ("Adams Co.", rebuilt.Text('I', 1, 12));
+  EXPECT_EQ("OH", rebuilt.Text('I', 1, 13));  // level four: christening answered 4
+  EXPECT_EQ("Kent Co.", rebuilt.Text('I', 1, 19));
+  EXPECT_EQ("DE", rebuilt.Text('I', 1, 20));
+  EXPECT_EQ("USA", rebuilt.Text('I', 1, 21));  // Delaware marks the burial
+  EXPECT_EQ("USA", rebuilt.Text('I', 1, 9));
+}
+
+}  // namespace
+}  // namespace torvel
