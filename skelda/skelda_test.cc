@@ -132,16 +132,29 @@ TEST_F(SkeldaTest, AMarriageFileWithoutRecordsEndsNormally) {
 }
 
 TEST_F(SkeldaTest, ADotComesBeforeTheLinesOfEveryHundredthRecord) {
-  for (int rin = 1; rin < 100; ++rin) db_.AddIndividual({});
-  db_.AddIndividual({{IndividualPlaceSlot(kBirth, 4), db_.AddName("USA")}});
+  paf::NamePointer usa = db_.AddName("USA");
+  for (int rin = 1; rin < 99; ++rin) db_.AddIndividual({});
+  db_.AddIndividual({{IndividualPlaceSlot(kBirth, 4), usa}});
+  db_.AddIndividual({{IndividualPlaceSlot(kBirth, 4), usa}});
+  for (int mrin = 1; mrin < 100; ++mrin) db_.AddMarriage({});
+  db_.AddMarriage({{4, usa}});
   db_.Write(dir_);
 
   Run("NY");
 
-  // The dot stays where the cursor was, and the line follows it.
+  // The dot stays where the cursor was, and the line follows it; a line of
+  // 79 characters behind the dot fills the row, so the line end skips one.
+  EXPECT_EQ(Line("", "", "", "USA", "bir", "R99").substr(0, 79),
+            FullRow(screen_.at_exit, 4).substr(0, 79));
   EXPECT_EQ("." + Line("", "", "", "USA", "bir", "R100").substr(0, 79),
-            FullRow(screen_.at_exit, 4));
-  EXPECT_EQ(Line("", "", "", "USA", "bir", "R100"), dir_.ReadFile("skelda.dat"));
+            FullRow(screen_.at_exit, 5));
+  EXPECT_EQ("", Row(screen_.at_exit, 6));
+  EXPECT_EQ("." + Line("", "", "", "USA", "mar", "M100").substr(0, 79),
+            FullRow(screen_.at_exit, 7));
+  // skelda.dat gets the lines without the dots.
+  EXPECT_EQ(Line("", "", "", "USA", "bir", "R99") + Line("", "", "", "USA", "bir", "R100") +
+                Line("", "", "", "USA", "mar", "M100"),
+            dir_.ReadFile("skelda.dat"));
 }
 
 TEST_F(SkeldaTest, PrinterOutputAsksForTheScreenSpeed) {
