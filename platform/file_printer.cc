@@ -1,0 +1,70 @@
+// LPT1 as a file: the printer's bytes are appended to a host file.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "platform/error.h"
+#include "platform/printer.h"
+
+namespace platform {
+namespace {
+
+// A long report is tens of thousands of lines; they go out in blocks.
+constexpr std::size_t kBufferSize = 16 * 1024;
+
+class FilePrinter : public Printer {
+ public:
+  explicit FilePrinter(std::string path) : path_(std::move(path)) {}
+  ~FilePrinter() override {
+    // A run that stops with a failure still leaves on paper what it sent.
+    try {
+      Flush();
+    } catch (const Failure&) {
+    }
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  void Write(std::string_view bytes) override {
+    if (bytes.empty()) return;
+    // The file appears with the first byte, even before a block is full.
+    if (fd_ < 0) Open();
+    buffer_.append(bytes);
+    if (buffer_.size() >= kBufferSize) Flush();
+  }
+
+  void Flush() override {
+    std::size_t done = 0;
+    while (done < buffer_.size()) {
+      ssize_t put = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        int error = errno;
+        buffer_.erase(0, done);
+        throw Failure(PosixError(Operation::kWrite, path_, -1, error));
+      }
+      done += static_cast<std::size_t>(put);
+    }
+    buffer_.clear();
+  }
+
+ private:
+  void Open() {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd_ < 0) throw Failure(PosixError(Operation::kOpen, path_, -1, errno));
+  }
+
+  std::string path_;
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+}  // namespace
+
+std::unique_ptr<Printer> NewFilePrinter(const std::string& path) {
+  return std::make_unique<FilePrinter>(path);
+}
+
+}  // namespace platform

@@ -1,0 +1,129 @@
+#include "skelda/report.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+namespace skelda {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr char kFormFeed = '\x0C';
+
+constexpr std::string_view kFrameTitle = "                        PLACE NAME LEVELS";
+constexpr std::string_view kPauseHint = "    Press any key to continue...";
+constexpr std::string_view kPrintingHint =
+    "   Press <PAUSE> to stop scrolling,  Press any key to continue...";
+
+void PrintLine(ReportState& report, std::string_view text) {
+  report.printer.Write(text);
+  report.printer.Write(kLineEnd);
+}
+
+std::string_view Shown(const PlaceLine& line) {
+  return std::string_view(reinterpret_cast<const char*>(line.data()), kShownLineSize);
+}
+
+void PutRecordField(PlaceLine& line, char record_letter, uint32_t record_number) {
+  std::string field = "  ";
+  field += record_letter;
+  field += std::to_string(record_number);
+  // A number of six digits or more loses its last digits to the field's width.
+  field.resize(kRecordFieldWidth, ' ');
+  std::copy(field.begin(), field.end(), line.begin() + kRecordFieldOffset);
+}
+
+void ShowLine(ReportState& report) {
+  report.console.Write(Shown(report.line));
+  report.console.EndLine();
+  if (report.choices.printer == 'Y' && report.choices.speed == 'S') {
+    report.console.Wait(kSlowScreenWaitMs);
+  }
+  ++report.screen_line_count;
+}
+
+void PrintTableLine(ReportState& report) {
+  PrintLine(report, Shown(report.line));
+  ++report.printed_line_count;
+  if (report.printed_line_count == kPrintedLinesPerPage) {
+    report.printer.Write(std::string_view(&kFormFeed, 1));
+    report.printer.Write(kLineEnd);
+    PrintPageHeader(report, report.page_number);
+    report.printed_line_count = kPageHeaderLines;
+    ++report.page_number;
+  }
+}
+
+}  // namespace
+
+void StartReport(ReportState& report, const ReportChoices& choices,
+                 platform::RecordFile* disk_file) {
+  report.choices = choices;
+  report.disk_file = disk_file;
+  report.screen_line_count = 1;
+  report.printed_line_count = kPageHeaderLines;
+  report.page_number = 1;
+  report.disk_record_number = 0;
+  report.line = BlankPlaceLine();
+  report.line_used = false;
+  if (choices.printer == 'Y') {
+    PrintPageHeader(report, 1);
+    report.page_number = 2;
+    report.printed_line_count = kPageHeaderLines;
+  }
+
+  platform::Console& console = report.console;
+  console.ClearScreen();
+  const std::pair<int, std::string_view> frame[] = {
+      {1, kFrameTitle},
+      {2, kColumnHeader},
+      {3, kRule},
+      {23, kRule},
+      {24, choices.printer == 'Y' ? kPrintingHint : kPauseHint},
+  };
+  for (const auto& [row, text] : frame) {
+    console.GotoXY(1, row);
+    console.Write(text);
+    console.EndLine();
+  }
+  console.SetWindow(1, kWindowTop, platform::kScreenColumns, kWindowBottom);
+}
+
+void PutPlaceLevel(ReportState& report, int level, std::string_view text,
+                   std::string_view event_code, char record_letter, uint32_t record_number) {
+  if (!text.empty()) report.line_used = true;
+  // A text never reaches into the next column: the name file holds at most 16 characters.
+  std::size_t length = std::min(text.size(), kLevelColumnWidth);
+  std::copy_n(text.begin(), length, report.line.begin() + kLevelColumnWidth * (level - 1));
+  if (level < 4) return;
+
+  PlaceLine& line = report.line;
+  std::copy_n(event_code.begin(), std::min<std::size_t>(event_code.size(), 3),
+              line.begin() + kEventCodeOffset);
+  PutRecordField(line, record_letter, record_number);
+  line[kLineEndOffset] = '\r';
+  line[kLineEndOffset + 1] = '\n';
+
+  if (report.line_used) ShowLine(report);
+  if (report.choices.printer == 'Y' && report.line_used) PrintTableLine(report);
+  if (report.choices.printer == 'N' && report.screen_line_count == kLinesPerPause + 1) {
+    report.console.ReadKey();
+    report.screen_line_count = 1;
+  }
+  if (report.line_used && report.choices.disk == 'Y') {
+    report.disk_file->Write(report.disk_record_number, line.data());
+    ++report.disk_record_number;
+  }
+  report.line = BlankPlaceLine();
+  report.line_used = false;
+}
+
+void PrintPageHeader(ReportState& report, uint32_t page) {
+  PrintLine(report, "");
+  PrintLine(report, "page " + std::to_string(page) + "                     PLACE NAME LEVELS");
+  PrintLine(report, "");
+  PrintLine(report, kColumnHeader);
+  PrintLine(report, kRule);
+}
+
+}  // namespace skelda

@@ -1,0 +1,177 @@
+#include "skelda/skelda.h"
+
+#include <string_view>
+
+#include "paf/name_file.h"
+#include "platform/error.h"
+
+namespace skelda {
+namespace {
+
+constexpr std::size_t kMaxPathLength = 255;
+constexpr int kKeyPollMs = 20;
+constexpr uint32_t kDotEvery = 100;
+
+int UpperKey(int key) { return (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key; }
+
+// Reads keys until one, upper-cased, is `first` or `second`; others are ignored.
+char ReadChoice(platform::Console& console, char first, char second) {
+  for (;;) {
+    int key = UpperKey(console.ReadKey());
+    if (key == first || key == second) return static_cast<char>(key);
+  }
+}
+
+void WriteAt(platform::Console& console, int column, int row, std::string_view text) {
+  console.GotoXY(column, row);
+  console.Write(text);
+}
+
+void WriteLineAt(platform::Console& console, int column, int row, std::string_view text) {
+  WriteAt(console, column, row, text);
+  console.EndLine();
+}
+
+// The text of a place slot. A deleted record keeps the pointers it had when
+// it was deleted; after a rebuild of the name file they may lie beyond its
+// end, and such a level lists as empty rather than stopping the report.
+std::string PlaceLevelText(SkeldaRun& run, paf::RecordKind kind, const uint8_t* record, int slot) {
+  paf::NamePointer pointer = paf::GetSlotPointer(kind, record, slot).pointer;
+  if (pointer >= run.name_records && paf::IsDeletedRecord(kind, record)) return std::string();
+  return paf::NameFile(*run.names).ReadVisiblePlaceText(pointer);
+}
+
+void PutDotEveryHundred(SkeldaRun& run, uint32_t number) {
+  if (number % kDotEvery == 0) run.console.Write(".");
+}
+
+}  // namespace
+
+std::string NormaliseDataPath(std::string typed) {
+  if (typed.size() > 2 && typed.back() != '\\') typed.push_back('\\');
+  return typed;
+}
+
+void ShowTitle(SkeldaRun& run) {
+  platform::Console& console = run.console;
+  console.ClearScreen();
+  WriteLineAt(console, 32, 4, "SKELDA");
+  WriteLineAt(console, 26, 5, "Version 1.2, 23 Feb 1994");
+  WriteLineAt(console, 10, 8, "Produces tabular display of places of Birth, Christening,");
+  WriteLineAt(console, 11, 9, "Death, and Burial in levels 3 and 4 of PAF data files.");
+}
+
+bool AskDataPath(SkeldaRun& run) {
+  platform::Console& console = run.console;
+  for (;;) {
+    WriteLineAt(console, 12, 12, std::string(65, ' '));
+    WriteAt(console, 12, 12, "Enter drive:\\path of your PAF data files : ");
+    run.data_path = NormaliseDataPath(console.ReadLine(kMaxPathLength));
+    try {
+      run.individuals = run.files.Open(run.data_path + "indiv2.dat", paf::kIndividualRecordSize,
+                                       platform::OpenMode::kRead);
+      return true;
+    } catch (const platform::Failure&) {
+      // Any reason INDIV2.DAT does not open means the path is wrong.
+    }
+    WriteLineAt(console, 10, 14,
+                "PAF data files not found in " + run.data_path + "   <R>e-enter or <A>bort ? ");
+    if (ReadChoice(console, 'R', 'A') == 'A') return false;
+    WriteLineAt(console, 10, 14, std::string(47, ' ') + std::string(40, ' '));
+  }
+}
+
+void AskOutputChoices(SkeldaRun& run) {
+  platform::Console& console = run.console;
+  console.ClearScreen();
+  WriteAt(console, 14, 4, "Do you want a printer output ? [Y/N] ");
+  run.choices.printer = ReadChoice(console, 'Y', 'N');
+  if (run.choices.printer == 'Y') {
+    WriteLineAt(console, 10, 6, "Display is defaulted to slow screen while printing.");
+    WriteLineAt(console, 10, 7, "Do you want the <S>low screen or <F>ast screen ? ");
+    run.choices.speed = ReadChoice(console, 'S', 'F');
+  }
+  console.ClearScreen();
+  WriteAt(console, 14, 4, "Do you want to save to a disk file ? [Y/N] ");
+  run.choices.disk = ReadChoice(console, 'Y', 'N');
+  console.ClearScreen();
+}
+
+void OpenReportFiles(SkeldaRun& run) {
+  run.marriages = run.files.Open(run.data_path + "marr2.dat", paf::kMarriageRecordSize,
+                                 platform::OpenMode::kRead);
+  run.names =
+      run.files.Open(run.data_path + "name2.dat", paf::kNameRecordSize, platform::OpenMode::kRead);
+  run.name_records = run.names->SizeInRecords();
+  if (run.choices.disk == 'Y') {
+    run.disk_file = run.files.Create(run.data_path + "skelda.dat", kPlaceLineSize);
+  }
+  StartReport(run.report, run.choices, run.disk_file.get());
+}
+
+void WalkIndividuals(SkeldaRun& run) {
+  run.record_letter = 'R';
+  uint8_t* record = run.records.individual.data();
+  // The files are only read, so their sizes hold for the whole walk.
+  const uint64_t size = run.individuals->SizeInBytes();
+  for (run.rin = 1; size > uint64_t{run.rin} * paf::kIndividualRecordSize; ++run.rin) {
+    PutDotEveryHundred(run, run.rin);
+    run.individuals->Read(run.rin, record);
+    for (int event = paf::kBirth; event <= paf::kBurial; ++event) {
+      for (int level = 1; level <= 4; ++level) {
+        std::string text =
+            PlaceLevelText(run, paf::kIndividual, record, paf::IndividualPlaceSlot(event, level));
+        PutPlaceLevel(run.report, level, text, paf::EventCode(event), run.record_letter, run.rin);
+      }
+    }
+  }
+}
+
+void WalkMarriages(SkeldaRun& run) {
+  run.record_letter = 'M';
+  uint8_t* record = run.records.marriage.data();
+  const uint64_t size = run.marriages->SizeInBytes();
+  for (run.mrin = 1; size > uint64_t{run.mrin} * paf::kMarriageRecordSize; ++run.mrin) {
+    PutDotEveryHundred(run, run.mrin);
+    run.marriages->Read(run.mrin, record);
+    // Marriage slots 1 to 4 are the place levels; slot 5 is no place.
+    for (int level = 1; level <= 4; ++level) {
+      std::string text = PlaceLevelText(run, paf::kMarriage, record, level);
+      PutPlaceLevel(run.report, level, text, "mar", run.record_letter, run.mrin);
+    }
+  }
+}
+
+void CloseReportFiles(SkeldaRun& run) {
+  run.individuals->Close();
+  run.marriages->Close();
+  run.names->Close();
+  if (run.disk_file) run.disk_file->Close();
+  run.report.printer.Flush();
+}
+
+void ShowExitPrompt(SkeldaRun& run) {
+  platform::Console& console = run.console;
+  console.ResetWindow();
+  WriteAt(console, 1, 24, std::string(81, ' '));
+  WriteAt(console, 1, 24, "Press any key to exit to DOS......");
+  // The key is left unread, for whatever runs after SKELDA.
+  while (!console.KeyPressed()) console.Wait(kKeyPollMs);
+  console.ClearScreen();
+}
+
+void RunSkelda(platform::Console& console, platform::FileSystem& files,
+               platform::Printer& printer) {
+  SkeldaRun run(console, files, printer);
+  ShowTitle(run);
+  if (AskDataPath(run)) {
+    AskOutputChoices(run);
+    OpenReportFiles(run);
+    WalkIndividuals(run);
+    WalkMarriages(run);
+    CloseReportFiles(run);
+  }
+  ShowExitPrompt(run);
+}
+
+}  // namespace skelda
