@@ -42,6 +42,8 @@ inline char CharAt(const paf::PlaceText& text, int position) {
   return text[position - 1];
 }
 
+// A short text is filled with character 0 to 17 positions before a character
+// other than 0 is written beyond its end.
 inline void PutChar(paf::PlaceText& text, int position, char c) {
   if (position < 1 || position > kLastPosition) return;
   if (static_cast<std::size_t>(position) > text.size()) {
