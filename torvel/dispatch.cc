@@ -1,10 +1,121 @@
-// Placeholder: no edits yet.
 #include "torvel/dispatch.h"
 
-namespace torvel {
+#include <string_view>
 
-void EditSlotText(paf::RecordKind, int, const paf::RecordsInHand&, paf::PlaceText&,
-                  const EditChoices&, UsaMarks&, paf::NameFile&) {}
-void ApplyUsaMarks(paf::RecordKind, paf::RecordsInHand&, const EditChoices&, const UsaMarks&) {}
+#include "torvel/edits/classify_place.h"
+#include "torvel/edits/county_term.h"
+#include "torvel/edits/state_form.h"
+
+namespace torvel {
+namespace {
+
+// The record number of "USA" in the new name file under option 5.
+constexpr paf::NamePointer kUsaRecord = 2;
+
+// The event and place level of a slot; level 0 for a slot that holds no place.
+struct SlotPlace {
+  int event;  // paf::Event; a marriage counts as the first
+  int level;
+};
+
+SlotPlace PlaceOfSlot(paf::RecordKind kind, int slot) {
+  if (kind == paf::kIndividual && slot >= paf::IndividualPlaceSlot(paf::kBirth, 1) &&
+      slot <= paf::IndividualPlaceSlot(paf::kBurial, 4)) {
+    int event = (slot - 2) / 4;
+    return {event, slot - paf::IndividualPlaceSlot(event, 0)};
+  }
+  if (kind == paf::kMarriage && slot >= 1 && slot <= 4) return {paf::kBirth, slot};
+  return {0, 0};
+}
+
+// The county level the user gave for the event; a marriage takes the birth
+// and death answer.
+char CountyLevel(paf::RecordKind kind, int event, const EditChoices& choices) {
+  if (kind == paf::kIndividual && event == paf::kChristening) {
+    return choices.CountyLevelChristening;
+  }
+  if (kind == paf::kIndividual && event == paf::kBurial) return choices.CountyLevelBurial;
+  return choices.CountyLevelBirthDeath;
+}
+
+bool IsCountySlot(paf::RecordKind kind, SlotPlace place, const EditChoices& choices) {
+  if (place.level != 2 && place.level != 3) return false;
+  return CountyLevel(kind, place.event, choices) == '0' + place.level;
+}
+
+// The state levels do not go event by event: level three follows the birth
+// and death answer alone, and an individual's level four is converted as
+// soon as any answer is '4'.
+bool IsStateSlot(paf::RecordKind kind, SlotPlace place, const EditChoices& choices) {
+  if (place.level == 3) return choices.StateLevelBirthDeath == '3';
+  if (place.level != 4) return false;
+  if (kind == paf::kMarriage) return choices.StateLevelBirthDeath == '4';
+  return choices.StateLevelBirthDeath == '4' || choices.StateLevelChristening == '4' ||
+         choices.StateLevelBurial == '4';
+}
+
+void EditCountyTerm(paf::RecordKind kind, int slot, const paf::RecordsInHand& records,
+                    paf::PlaceText& text, const EditChoices& choices, paf::NameFile& names) {
+  // The state stands in the level above the county, still as it was read.
+  char answer = edits::ClassifyPlace(kind, 'C', slot + 1, records, names);
+  if (answer != 'S' && answer != 'P') return;
+  if (choices.CountyTermChoice == '1') {
+    edits::AddCountyTerm(text, answer);
+  } else {
+    edits::RemoveCountyTerm(text, answer);
+  }
+}
+
+}  // namespace
+
+void EditSlotText(paf::RecordKind kind, int slot, const paf::RecordsInHand& records,
+                  paf::PlaceText& text, const EditChoices& choices, UsaMarks& marks,
+                  paf::NameFile& names) {
+  const SlotPlace place = PlaceOfSlot(kind, slot);
+  if (place.level == 0) return;
+
+  if ((choices.CountyTermChoice == '1' || choices.CountyTermChoice == '2') &&
+      IsCountySlot(kind, place, choices)) {
+    EditCountyTerm(kind, slot, records, text, choices, names);
+  }
+
+  if (choices.StateFormChoice == '3' && IsStateSlot(kind, place, choices)) {
+    edits::StateNamesToCodes(text);
+  } else if (choices.StateFormChoice == '4' && IsStateSlot(kind, place, choices)) {
+    edits::CodesToStateNames(text);
+  }
+
+  char& mark = marks[place.event - 1];
+  if (choices.UsaLevelFourChoice == '5' && place.level == 3) {
+    // Judged on the text in NAME2.DAT, so a state just turned into its
+    // postal code still counts.
+    if (edits::ClassifyPlace(kind, ' ', slot, records, names) == 'S') mark = 'Y';
+  } else if (choices.UsaLevelFourChoice == '6' && place.level == 4) {
+    if (std::string_view(text).find("USA") != std::string_view::npos) mark = 'Y';
+  }
+}
+
+void ApplyUsaMarks(paf::RecordKind kind, paf::RecordsInHand& records, const EditChoices& choices,
+                   const UsaMarks& marks) {
+  paf::NamePointer pointer;
+  if (choices.UsaLevelFourChoice == '5') {
+    pointer = kUsaRecord;
+  } else if (choices.UsaLevelFourChoice == '6') {
+    pointer = 0;
+  } else {
+    return;
+  }
+  if (kind == paf::kIndividual) {
+    for (int event = paf::kBirth; event <= paf::kBurial; ++event) {
+      if (marks[event - 1] != 'Y') continue;
+      int slot = paf::IndividualPlaceSlot(event, 4);
+      paf::SetSlotPointer(records.individual.data(), pointer,
+                          paf::GetSlotPointer(kind, records.individual.data(), slot).offsets);
+    }
+  } else if (kind == paf::kMarriage && marks[0] == 'Y') {
+    paf::SetSlotPointer(records.marriage.data(), pointer,
+                        paf::GetSlotPointer(kind, records.marriage.data(), 4).offsets);
+  }
+}
 
 }  // namespace torvel

@@ -1,4 +1,5 @@
-// Placeholder: the edit dispatch.
+// The edit dispatch of the rebuild: which of the chosen place-name edits apply
+// to the text of a slot, and "USA" in level four.
 #ifndef TORVEL_DISPATCH_H_
 #define TORVEL_DISPATCH_H_
 
@@ -8,9 +9,18 @@
 
 namespace torvel {
 
+// Applies the chosen edits to `text`, the text of slot `slot` of the record
+// in hand of kind `kind`, and notes in `marks` the events whose level four is
+// to get or lose "USA". The slot and every later slot of the record must
+// still point into NAME2.DAT (`names`): the county is judged by the state in
+// the level above, and the USA option by the old level-three text. With all
+// choices blank nothing is read and nothing changes.
 void EditSlotText(paf::RecordKind kind, int slot, const paf::RecordsInHand& records,
                   paf::PlaceText& text, const EditChoices& choices, UsaMarks& marks,
                   paf::NameFile& names);
+
+// After the last slot of a record: points the level four of every marked
+// event to the USA record 2 (option 5) or clears it (option 6).
 void ApplyUsaMarks(paf::RecordKind kind, paf::RecordsInHand& records, const EditChoices& choices,
                    const UsaMarks& marks);
 

@@ -105,7 +105,8 @@ TEST(EditRebuildTest, EditsReachTheSlotsTheChoicesName) {
        "3333" "5" "7", {{8, "MA"}, {9, "USA"}}},
       {"USA taken out of level four",
        {{9, "USA"}, {13, "USA."}, {17, "Usa"}, {21, "U.S.A."}}, "6" "7",
-       {{9, "-"}, {13, "-"}, {17, "Usa"}, {21, "U.S.A."}}},
+       // Usa finds the record of USA, which stays in the new file.
+       {{9, "-"}, {13, "-"}, {17, "USA"}, {21, "U.S.A."}}},
       {"only the death place has USA", {{9, "England"}, {17, "USA"}, {21, "Wales"}}, "6" "7",
        {{9, "England"}, {17, "-"}, {21, "Wales"}}},
       {"slots outside the places are never edited",
@@ -150,7 +151,8 @@ TEST(EditRebuildTest, MarriagesFollowTheBirthAndDeathAnswers) {
 
 TEST(EditRebuildTest, UsaRecordIsRecordTwoAndMarkedSlotsPointAtIt) {
   Rebuilt rebuilt = RebuildWith(OneIndividual({{8, "Ohio"}, {16, "Iowa"}}), "5" "7");
-  EXPECT_EQ("0|NAME|2", DescribeName(rebuilt.names, 1));
+  EXPECT_EQ("4|NAME|2", DescribeName(rebuilt.names, 1));  // Iowa went left
+  EXPECT_EQ("3|USA|0", DescribeName(rebuilt.names, 2));   // Ohio
   EXPECT_EQ(2, SlotOf(rebuilt.individuals, 'I', 1, 9));
   EXPECT_EQ(2, SlotOf(rebuilt.individuals, 'I', 1, 17));
   EXPECT_EQ(0, SlotOf(rebuilt.individuals, 'I', 1, 13));

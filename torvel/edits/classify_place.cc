@@ -1,0 +1,106 @@
+#include "torvel/edits/classify_place.h"
+
+#include <string>
+
+#include "torvel/edits/positions.h"
+
+namespace edits {
+
+const std::array<std::string_view, 4> kStateSearchTexts = {
+    "AL. AK. AZ. AR. CA. CO. CT. DE. FL. GA. HI. ID. IL. IN. IA. KS. KY. LA. DC."
+    "ME. MD. MA. MI. MN. MS. MO. MT. NE. NV. NH. NJ. NM. NY. NC. ND. OH. OK. OR. PA."
+    "RI. SC. SD. TN. TX. UT. VT. VA. WA. WV. WI. WY. ALABAMA ALASKA ARIZONA ",
+
+    "ARKANSAS CALIFORNIA COLORADO CONNECTICUT DELAWARE FLORIDA GEORGIA"
+    "HAWAII IDAHO ILLINOIS INDIANA IOWA KANSAS KENTUCKY LOUISIANA MAINE"
+    "MARYLAND MASSACHUSETTS MICHIGAN MINNESOTA MISSISSIPPI MISSOURI",
+
+    "MONTANA NEBRASKA NEVADA NEW HAMPSHIRE NEW JERSEY NEW MEXICO NEW YORK"
+    "NORTH CAROLINA NORTH DAKOTA OHIO OKLAHOMA OREGON PENNSYLVANIA RHODE ISLAND"
+    "SOUTH CAROLINA SOUTH DAKOTA TENNESSEE TEXAS UTAH VERMONT VIRGINIA ",
+
+    "WASHINGTON WEST VIRGINIA WISCONSIN WYOMING PENNA FLA CT. ME."
+    "S.D. S. DAK W.V. W. VA D.C. N.H. N.J. N.M. N. MEX N.Y. N.C. N.D. N. DAK PENNA R.I. S.C. "
+    "PR. VI. GU. C.Z. P.R. V.I. PUERTO RICO VIRGIN ISLANDS GUAM DISTRICT OF COLU ",
+};
+
+// "HAMSHIRE" is how the users' files were judged: a lone "HAMPSHIRE" is
+// found inside NEW HAMPSHIRE and is not excluded.
+const std::array<std::string_view, 3> kExclusionTexts = {
+    " HAMSHIRE JERSEY YORK MEXICO ONTARIO ",
+    " AB PE ON NT SK SASKATCHEWAN ALBERTA ",
+    " NOVA SCOTIA NS PRINCE EDWARD IS ",
+};
+
+namespace {
+
+bool Occurs(std::string_view part, std::string_view whole) {
+  return whole.find(part) != std::string_view::npos;
+}
+
+// The characters before the first character 0, in capitals, without trailing
+// blanks; empty when all 17 positions are used.
+std::string WorkText(const paf::PlaceText& place_text) {
+  std::string_view field = Field(place_text);
+  std::size_t end = field.find('\0');
+  if (end == std::string_view::npos) {
+    if (field.size() == kLastPosition) return std::string();
+    end = field.size();  // the missing positions of a short text count as 0
+  }
+  std::string work(field.substr(0, end));
+  for (char& c : work) c = FoldCase(c);
+  while (!work.empty() && work.back() == ' ') work.pop_back();
+  return work;
+}
+
+// Runs the rules on the work text; `searched` is false for a slot without a
+// text, where the state search is left out.
+char Classify(const std::string& work, const paf::PlaceText& place_text, char mode, bool searched) {
+  char answer = 'N';
+  if (searched) {
+    for (std::string_view search_text : kStateSearchTexts) {
+      if (Occurs(work, search_text)) answer = 'S';
+    }
+  }
+  // At most two characters, the two being `letters` in either case.
+  auto alone = [&](std::string_view letters) {
+    return Occurs(letters, work) && CharAt(place_text, 3) == '\0';
+  };
+  if (mode == 'C') {
+    // Later rules override earlier ones: "LOUISIANA ALASKA" ends up 'N'.
+    if (Occurs("LOUISIANA", work) || alone("LA")) answer = 'P';
+    if (Occurs("GUAM", work)) answer = 'N';
+    if (Occurs(work, "GUAM")) answer = 'N';
+    if (alone("GU")) answer = 'N';
+    if (Occurs("DISTRICT OF COLU", work)) answer = 'N';
+    if (alone("DC")) answer = 'N';
+    if (Occurs("PUERTO RICO", work) || alone("PR")) answer = 'N';
+    if (Occurs("VIRGIN ISLANDS", work) || alone("VI")) answer = 'N';
+    if (Occurs("ALASKA", work) || alone("AK")) answer = 'N';
+  }
+  std::string bounded = " " + work + " ";
+  for (std::string_view exclusion : kExclusionTexts) {
+    if (Occurs(bounded, exclusion)) answer = 'N';
+  }
+  return answer;
+}
+
+}  // namespace
+
+char ClassifyPlaceText(const paf::PlaceText& place_text, char mode) {
+  return Classify(WorkText(place_text), place_text, mode, true);
+}
+
+char ClassifyPlace(paf::RecordKind kind, char mode, int slot, const paf::RecordsInHand& records,
+                   paf::NameFile& names) {
+  paf::NamePointer pointer = 0;
+  if (kind == paf::kIndividual) {
+    pointer = paf::GetSlotPointer(kind, records.individual.data(), slot).pointer;
+  } else if (kind == paf::kMarriage) {
+    pointer = paf::GetSlotPointer(kind, records.marriage.data(), slot).pointer;
+  }
+  if (pointer == 0) return Classify(std::string(), paf::PlaceText(), mode, false);
+  return ClassifyPlaceText(names.ReadPlaceText(pointer), mode);
+}
+
+}  // namespace edits

@@ -1,0 +1,36 @@
+// The United States place test: whether the state-level text of a place names
+// a state or territory of the United States.
+#ifndef TORVEL_EDITS_CLASSIFY_PLACE_H_
+#define TORVEL_EDITS_CLASSIFY_PLACE_H_
+
+#include <array>
+#include <string_view>
+
+#include "paf/name_file.h"
+#include "paf/records.h"
+
+namespace edits {
+
+// The state pieces joined in groups of three with nothing between them, so a
+// text may match across the join of two pieces of one group but not across
+// two groups.
+extern const std::array<std::string_view, 4> kStateSearchTexts;
+// Words that would otherwise be found inside a state name, and Canadian
+// provinces; each text begins and ends with a blank.
+extern const std::array<std::string_view, 3> kExclusionTexts;
+
+// Classifies a place text in its padded 17-position form: 'S' for a state,
+// 'P' for a Louisiana parish (mode 'C' only), 'N' otherwise. In mode 'C' the
+// answer chooses the county term, so Louisiana and the territories without
+// counties are told apart; any other mode is the plain state test.
+char ClassifyPlaceText(const paf::PlaceText& place_text, char mode);
+
+// Classifies the text that slot `slot` of the record of kind `kind` points
+// to in NAME2.DAT. A kind other than 'I' or 'M', or pointer 0, reads nothing
+// and gives 'N'.
+char ClassifyPlace(paf::RecordKind kind, char mode, int slot, const paf::RecordsInHand& records,
+                   paf::NameFile& names);
+
+}  // namespace edits
+
+#endif  // TORVEL_EDITS_CLASSIFY_PLACE_H_

@@ -1,0 +1,193 @@
+#include "torvel/edits/classify_place.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "paf/coding.h"
+#include "platform/files.h"
+#include "platform/testing.h"
+#include "torvel/edits/test_texts.h"
+
+namespace edits {
+namespace {
+
+struct Case {
+  paf::PlaceText text;
+  char mode_c;
+  char mode_blank;
+};
+
+void ExpectAnswers(const Case& c) {
+  EXPECT_EQ(c.mode_c, ClassifyPlaceText(c.text, 'C')) << Shown(c.text);
+  EXPECT_EQ(c.mode_blank, ClassifyPlaceText(c.text, ' ')) << Shown(c.text);
+}
+
+TEST(ClassifyPlaceTextTest, ResultsTable) {
+  const Case cases[] = {
+      // Found in the state search texts.
+      {Padded("Iowa"), 'S', 'S'},
+      {Padded("IA"), 'S', 'S'},
+      {Padded("Ia."), 'S', 'S'},
+      {Padded("N.Y."), 'S', 'S'},
+      {Padded("New York"), 'S', 'S'},
+      // Louisiana is a parish only when the county term is asked for.
+      {Padded("Louisiana"), 'P', 'S'},
+      {Padded("LA"), 'P', 'S'},
+      {Padded("LA."), 'S', 'S'},
+      // Territories without counties.
+      {Padded("Alaska"), 'N', 'S'},
+      {Padded("AK"), 'N', 'S'},
+      {Padded("Guam"), 'N', 'S'},
+      {Padded("GU"), 'N', 'S'},
+      {Padded("PR"), 'N', 'S'},
+      {Padded("VI"), 'N', 'S'},
+      {Padded("DC"), 'N', 'S'},
+      {Padded("Puerto Rico"), 'N', 'S'},
+      {Padded("P.R."), 'S', 'S'},
+      {Padded("V.I."), 'S', 'S'},
+      {Padded("D.C."), 'S', 'S'},
+      {Padded("DC."), 'S', 'S'},
+      {Padded("C.Z."), 'S', 'S'},
+      // Exclusions.
+      {Padded("York"), 'N', 'N'},
+      {Padded("Jersey"), 'N', 'N'},
+      {Padded("Mexico"), 'N', 'N'},
+      {Padded("ON"), 'N', 'N'},
+      {Padded("AB"), 'N', 'N'},
+      {Padded("NS"), 'N', 'N'},
+      {Padded("Alberta"), 'N', 'N'},
+      {Padded("Hampshire"), 'S', 'S'},
+      {Padded("Kent"), 'S', 'S'},
+      // Not found.
+      {Padded("England"), 'N', 'N'},
+      {Padded("USA"), 'N', 'N'},
+      {Padded("Iowa USA"), 'N', 'N'},
+  };
+  for (const Case& c : cases) ExpectAnswers(c);
+}
+
+TEST(ClassifyPlaceTextTest, SearchIsForARunOfCapitalsWithinOneGroup) {
+  const Case cases[] = {
+      {Padded("iowa"), 'S', 'S'},
+      {Padded("IOWA"), 'S', 'S'},
+      {Padded("E"), 'S', 'S'},
+      {Padded("X"), 'S', 'S'},
+      {Padded("ALA"), 'S', 'S'},
+      {Padded("KENT"), 'S', 'S'},
+      {Padded("louisiana"), 'P', 'S'},
+      {Padded("york"), 'N', 'N'},
+      // Across the join of two pieces of one group, not across two groups.
+      {Padded("GEORGIAHAWAII"), 'S', 'S'},
+      {Padded("DC.ME."), 'S', 'S'},
+      {Padded("ARIZONA ARKANSAS"), 'N', 'N'},
+      // Blanks at the end of the text proper do not count; a blank before
+      // the text does.
+      {Padded("Ohio   "), 'S', 'S'},
+      {Padded(" Ohio"), 'S', 'S'},
+      {Padded("NEW YORK"), 'S', 'S'},
+      // One letter of GUAM.
+      {Padded("A"), 'N', 'S'},
+      {Padded("G"), 'N', 'S'},
+      {Padded("M"), 'N', 'S'},
+      {Padded("u"), 'N', 'S'},
+      // The Alaska rule comes after the Louisiana rule; the Louisiana rule
+      // does not depend on the search.
+      {Padded("Louisiana Alaska"), 'N', 'N'},
+      {Padded("Louisiana, USA"), 'P', 'N'},
+      // Two letters alone: the third position must hold character 0.
+      {Padded("la"), 'P', 'S'},
+      {Padded("FLA"), 'S', 'S'},
+      {paf::PlaceText("LA\0X", 4) + std::string(13, '\0'), 'P', 'S'},
+      // An empty work text: nothing before the first character 0, or no
+      // character 0 in all 17 positions.
+      {std::string(17, '\0'), 'N', 'S'},
+      {"ALABAMAALABAMAALA", 'N', 'S'},
+  };
+  for (const Case& c : cases) ExpectAnswers(c);
+}
+
+TEST(ClassifyPlaceTextTest, ShortAndLongTextsReadOnlyTheFieldAndCountMissingPositionsAsZero) {
+  const Case cases[] = {
+      {"", 'N', 'S'},
+      {"LA", 'P', 'S'},
+      {"Ohio", 'S', 'S'},
+      // Position 18 and on are not part of the field.
+      {"ABCDEFGHIJKLMNOPQIowa", 'N', 'S'},
+      {Padded("England") + "Ohio", 'N', 'N'},
+  };
+  for (const Case& c : cases) ExpectAnswers(c);
+}
+
+TEST(ClassifyPlaceTablesTest, SearchAndExclusionTexts) {
+  EXPECT_EQ(225u, kStateSearchTexts[0].size());
+  EXPECT_EQ(193u, kStateSearchTexts[1].size());
+  EXPECT_EQ(208u, kStateSearchTexts[2].size());
+  EXPECT_EQ(224u, kStateSearchTexts[3].size());
+  for (std::string_view exclusion : kExclusionTexts) {
+    EXPECT_EQ(' ', exclusion.front());
+    EXPECT_EQ(' ', exclusion.back());
+  }
+}
+
+class ClassifyPlaceTest : public ::testing::Test {
+ protected:
+  // NAME2.DAT records 1 to 7.
+  void SetUp() override {
+    dir_.WriteFile("NAME2.DAT", NameFileBytes({"Ohio", "Louisiana", "England", "",
+                                               "ABCDEFGHIJKLMNOPQ", "G", "Louisiana, USA"}));
+    file_ = platform::HostFileSystem().Open(dir_.DosPath() + "name2.dat", paf::kNameRecordSize,
+                                            platform::OpenMode::kRead);
+    names_ = std::make_unique<paf::NameFile>(*file_);
+  }
+
+  // The answers for record `pointer` in individual slot 8 and marriage slot
+  // 3, in mode 'C' and in mode blank, as "CCbb" (individual, marriage).
+  std::string Answers(paf::NamePointer pointer) {
+    paf::RecordsInHand records;
+    paf::EncodeFixed16(records.individual.data() + paf::kIndividualSlotOffsets[8 - 1], pointer);
+    paf::EncodeFixed16(records.marriage.data() + paf::kMarriageSlotOffsets[3 - 1], pointer);
+    return {ClassifyPlace(paf::kIndividual, 'C', 8, records, *names_),
+            ClassifyPlace(paf::kMarriage, 'C', 3, records, *names_),
+            ClassifyPlace(paf::kIndividual, ' ', 8, records, *names_),
+            ClassifyPlace(paf::kMarriage, ' ', 3, records, *names_)};
+  }
+
+  platform::ScopedTempDir dir_;
+  std::unique_ptr<platform::RecordFile> file_;
+  std::unique_ptr<paf::NameFile> names_;
+};
+
+TEST_F(ClassifyPlaceTest, JudgesTheTextTheSlotPointsTo) {
+  EXPECT_EQ("SSSS", Answers(1));
+  EXPECT_EQ("PPSS", Answers(2));
+  EXPECT_EQ("NNNN", Answers(3));
+  // All blanks: an empty work text, found everywhere but in mode 'C' inside GUAM.
+  EXPECT_EQ("NNSS", Answers(4));
+  // No character 0 in the whole text area: an empty work text as well.
+  EXPECT_EQ("NNSS", Answers(5));
+  EXPECT_EQ("NNSS", Answers(6));
+  EXPECT_EQ("PPNN", Answers(7));
+}
+
+TEST_F(ClassifyPlaceTest, PointerZeroAndOtherKindsReadNothing) {
+  // Any read of this file fails: it holds no record at all.
+  dir_.WriteFile("EMPTY.DAT", "");
+  auto empty = platform::HostFileSystem().Open(dir_.DosPath() + "empty.dat", paf::kNameRecordSize,
+                                               platform::OpenMode::kRead);
+  paf::NameFile nothing(*empty);
+  paf::RecordsInHand records;
+  records.individual.fill(1);
+  records.marriage.fill(1);
+  paf::EncodeFixed16(records.individual.data() + paf::kIndividualSlotOffsets[8 - 1], 0);
+  paf::EncodeFixed16(records.marriage.data() + paf::kMarriageSlotOffsets[3 - 1], 0);
+  for (char mode : {'C', ' '}) {
+    EXPECT_EQ('N', ClassifyPlace(paf::kIndividual, mode, 8, records, nothing));
+    EXPECT_EQ('N', ClassifyPlace(paf::kMarriage, mode, 3, records, nothing));
+    EXPECT_EQ('N', ClassifyPlace('X', mode, 8, records, nothing));
+  }
+}
+
+}  // namespace
+}  // namespace edits

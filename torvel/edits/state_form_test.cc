@@ -1,0 +1,164 @@
+#include "torvel/edits/state_form.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "torvel/edits/test_texts.h"
+
+namespace edits {
+namespace {
+
+struct Case {
+  paf::PlaceText text;
+  paf::PlaceText after;
+};
+
+template <typename Edit>
+void ExpectEdit(const Case& c, Edit edit) {
+  paf::PlaceText edited = c.text;
+  edit(edited);
+  EXPECT_EQ(Shown(c.after), Shown(edited)) << Shown(c.text);
+}
+
+TEST(StateTablesTest, SizesAndRows) {
+  EXPECT_EQ(67u, StateVariantTable.size());
+  EXPECT_EQ(155u, StateVariantCount());
+  EXPECT_EQ(67u, StateNameTable.size());
+
+  std::vector<std::string_view> whole_text_only;
+  std::set<std::string_view> variant_codes;
+  for (const StateVariantRow& row : StateVariantTable) {
+    variant_codes.insert(row.code);
+    EXPECT_FALSE(row.variants[0].text.empty()) << row.code;
+    for (const StateVariant& variant : row.variants) {
+      if (variant.text.empty()) continue;
+      EXPECT_GE(variant.text.size(), 3u) << variant.text;
+      EXPECT_LE(variant.text.size(), 16u) << variant.text;
+      if (variant.whole_text_only) whole_text_only.push_back(variant.text);
+    }
+  }
+  EXPECT_EQ((std::vector<std::string_view>{"CAL", "CO."}), whole_text_only);
+  EXPECT_EQ("AL", StateVariantTable.front().code);
+  EXPECT_EQ("WY", StateVariantTable[25].code);
+  EXPECT_EQ("YT", StateVariantTable.back().code);
+
+  std::set<std::string_view> name_codes;
+  std::vector<std::string_view> long_names;
+  for (const StateNameRow& row : StateNameTable) {
+    name_codes.insert(row.code);
+    if (row.name.size() > 17) long_names.push_back(row.name);
+  }
+  EXPECT_EQ(variant_codes, name_codes);
+  EXPECT_EQ(67u, name_codes.size());
+  EXPECT_EQ((std::vector<std::string_view>{"District of Columbia", "Northwest Territories",
+                                           "Prince Edward Island"}),
+            long_names);
+}
+
+TEST(StateNamesToCodesTest, EdgeCases) {
+  const Case cases[] = {
+      {Padded("Alabama"), Padded("AL")},
+      {Padded("ALABAMA"), Padded("AL")},
+      {Padded("alabama"), Padded("AL")},
+      {Padded("  Alabama"), Padded("AL")},
+      {Padded("Al."), Padded("AL")},
+      {Padded("AL"), Padded("AL")},
+      {Padded("al"), Padded("al")},
+      // The two variants that count only as the whole text.
+      {Padded("CAL"), Padded("CA")},
+      {Padded("Cal"), Padded("CA")},
+      {Padded("cal"), Padded("CA")},
+      {Padded("Calif."), Padded("CA")},
+      {Padded("Co."), Padded("CO")},
+      {Padded("Jackson Co."), Padded("Jackson Co.")},
+      {Padded("Colorado Co."), Padded("CO")},
+      {Padded("CO"), Padded("CO")},
+      // The whole text goes, not only the name in it.
+      {Padded("Indiana Territory"), Padded("IN")},
+      {Padded("St. Louis"), Padded("LA")},
+      // The earlier row wins.
+      {Padded("Vermont"), Padded("VT")},
+      {Padded("Arkansas"), Padded("AR")},
+      {Padded("West Virginia"), Padded("WV")},
+      {Padded("Wyoming"), Padded("WY")},
+      {Padded("Mississippi"), Padded("MS")},
+      {Padded("Missouri"), Padded("MO")},
+      {Padded("Virgin Islands"), Padded("VI")},
+      {"District of Colum", Padded("DC")},
+      {Padded("Washington, D.C."), Padded("DC")},
+      {Padded("Quebec"), Padded("PQ")},
+      {Padded("Alberta"), Padded("AB")},
+      {Padded("AB."), Padded("AB.")},
+      {Padded("England"), Padded("England")},
+      {std::string(17, '\0'), std::string(17, '\0')},
+      // Only the field is searched and cleared.
+      {Padded("England") + "Ohio", Padded("England") + "Ohio"},
+      {"District of Columbia", Padded("DC") + "bia"},
+  };
+  for (const Case& c : cases) ExpectEdit(c, StateNamesToCodes);
+}
+
+TEST(CodesToStateNamesTest, EdgeCases) {
+  const Case cases[] = {
+      {Padded("AL"), Padded("Alabama")},
+      {Padded("Al"), Padded("Alabama")},
+      {Padded("aL"), Padded("Alabama")},
+      {Padded("al"), Padded("Alabama")},
+      {Padded("AL."), Padded("AL.")},
+      {Padded("ALA"), Padded("ALA")},
+      {Padded("Ohio"), Padded("Ohio")},
+      {Padded("A"), Padded("A")},
+      {Padded("XX"), Padded("XX")},
+      {Padded("xx"), Padded("xx")},
+      {Padded("QC"), Padded("QC")},
+      {Padded("PQ"), Padded("Quebec")},
+      {Padded("AB"), Padded("Alberta")},
+      {Padded("NF"), Padded("Newfoundland")},
+      {Padded("BC"), "British Columbia" + std::string(1, '\0')},
+      {Padded("DC"), "District of Columbia"},
+      {Padded("NT"), "Northwest Territories"},
+      {Padded("PE"), "Prince Edward Island"},
+      {std::string(17, '\0'), std::string(17, '\0')},
+      // A character behind the character 0 at position 3 does not count.
+      {std::string("OH\0X", 4) + std::string(13, '\0'), Padded("Ohio")},
+      {"", ""},
+      {"ok", Padded("Oklahoma")},
+  };
+  for (const Case& c : cases) ExpectEdit(c, CodesToStateNames);
+}
+
+TEST(FillPlaceTextTest, PadsToSeventeenPositions) {
+  const Case cases[] = {
+      {"", std::string(17, '\0')},
+      {"Ohio", Padded("Ohio")},
+      {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP" + std::string(1, '\0')},
+      {"ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQ"},
+      {"District of Columbia", "District of Columbia"},
+  };
+  for (const Case& c : cases) ExpectEdit(c, FillPlaceText);
+}
+
+// Every code turns into its name and, as the name file stores the name in 16
+// characters, back into the same code.
+TEST(StateFormTest, CodesAndNamesRoundTrip) {
+  for (const StateNameRow& row : StateNameTable) {
+    paf::PlaceText text = Padded(row.code);
+    CodesToStateNames(text);
+    ASSERT_EQ(std::string(row.name), text.substr(0, row.name.size()));
+    paf::PlaceText stored = Padded(text.substr(0, 16));
+    StateNamesToCodes(stored);
+    EXPECT_EQ(Padded(row.code), stored) << row.name;
+  }
+  for (std::string_view start : {"Alabama", "ALABAMA", "Al."}) {
+    paf::PlaceText text = Padded(start);
+    StateNamesToCodes(text);
+    CodesToStateNames(text);
+    EXPECT_EQ(Padded("Alabama"), text) << start;
+  }
+}
+
+}  // namespace
+}  // namespace edits
