@@ -2,15 +2,13 @@
 
 #include <string_view>
 
+#include "paf/name_tree.h"
 #include "torvel/edits/classify_place.h"
 #include "torvel/edits/county_term.h"
 #include "torvel/edits/state_form.h"
 
 namespace torvel {
 namespace {
-
-// The record number of "USA" in the new name file under option 5.
-constexpr paf::NamePointer kUsaRecord = 2;
 
 // The event and place level of a slot; level 0 for a slot that holds no place.
 struct SlotPlace {
@@ -99,7 +97,7 @@ void ApplyUsaMarks(paf::RecordKind kind, paf::RecordsInHand& records, const Edit
                    const UsaMarks& marks) {
   paf::NamePointer pointer;
   if (choices.UsaLevelFourChoice == '5') {
-    pointer = kUsaRecord;
+    pointer = paf::kUsaRecord;
   } else if (choices.UsaLevelFourChoice == '6') {
     pointer = 0;
   } else {
