@@ -15,8 +15,9 @@ class ProcessConsole : public Console {
   virtual void Restore() = 0;
 };
 
-// The console for this process. Only one exists at a time.
-std::unique_ptr<ProcessConsole> NewProcessConsole();
+// The console for this process. Only one exists at a time. `program_name`
+// heads the message on standard error when the terminal is too small.
+std::unique_ptr<ProcessConsole> NewProcessConsole(const char* program_name = nullptr);
 
 }  // namespace platform
 
