@@ -39,8 +39,9 @@ int main(int argc, char** argv) {
           Report(std::string("pressed ") + (console.KeyPressed() ? "1" : "0"));
           break;
         case 't':
-          console.Write("\x01\x1b\x07"
-                        "A");
+          console.Write(
+              "\x01\x1b\x07"
+              "A");
           break;
         case 'h': {
           platform::InterruptHold hold;

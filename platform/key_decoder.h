@@ -27,7 +27,7 @@ enum SpecialKey : int {
   kKeyDelete,
   kKeyPageUp,
   kKeyPageDown,
-  kKeyF1,  // kKeyF1 + n - 1 is function key n, up to F20
+  kKeyF1,                   // kKeyF1 + n - 1 is function key n, up to F20
   kKeyOther = kKeyF1 + 20,  // any other sequence, or one cut short
 };
 

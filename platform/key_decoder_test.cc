@@ -38,22 +38,49 @@ TEST(KeyDecoderTest, EverySpecialKeyIsOneKey) {
   };
   const Case cases[] = {
       // xterm and VT100 cursor keys, normal and application mode, with modifiers.
-      {"\x1b[A", kKeyUp}, {"\x1b[B", kKeyDown}, {"\x1b[C", kKeyRight}, {"\x1b[D", kKeyLeft},
-      {"\x1bOA", kKeyUp}, {"\x1bOD", kKeyLeft}, {"\x1b[1;5A", kKeyUp}, {"\x1b[1;2D", kKeyLeft},
-      {"\x1b[H", kKeyHome}, {"\x1b[F", kKeyEnd}, {"\x1bOH", kKeyHome}, {"\x1bOF", kKeyEnd},
+      {"\x1b[A", kKeyUp},
+      {"\x1b[B", kKeyDown},
+      {"\x1b[C", kKeyRight},
+      {"\x1b[D", kKeyLeft},
+      {"\x1bOA", kKeyUp},
+      {"\x1bOD", kKeyLeft},
+      {"\x1b[1;5A", kKeyUp},
+      {"\x1b[1;2D", kKeyLeft},
+      {"\x1b[H", kKeyHome},
+      {"\x1b[F", kKeyEnd},
+      {"\x1bOH", kKeyHome},
+      {"\x1bOF", kKeyEnd},
       // VT220 editing keys; rxvt and the Linux console's Home and End.
-      {"\x1b[1~", kKeyHome}, {"\x1b[2~", kKeyInsert}, {"\x1b[3~", kKeyDelete},
-      {"\x1b[4~", kKeyEnd}, {"\x1b[5~", kKeyPageUp}, {"\x1b[6~", kKeyPageDown},
-      {"\x1b[7~", kKeyHome}, {"\x1b[8~", kKeyEnd}, {"\x1b[3;5~", kKeyDelete},
-      {"\x1b[2$", kKeyInsert}, {"\x1b[5^", kKeyPageUp},
+      {"\x1b[1~", kKeyHome},
+      {"\x1b[2~", kKeyInsert},
+      {"\x1b[3~", kKeyDelete},
+      {"\x1b[4~", kKeyEnd},
+      {"\x1b[5~", kKeyPageUp},
+      {"\x1b[6~", kKeyPageDown},
+      {"\x1b[7~", kKeyHome},
+      {"\x1b[8~", kKeyEnd},
+      {"\x1b[3;5~", kKeyDelete},
+      {"\x1b[2$", kKeyInsert},
+      {"\x1b[5^", kKeyPageUp},
       // Function keys: xterm, VT220, modified, rxvt, Linux console.
-      {"\x1bOP", kKeyF1}, {"\x1bOS", kKeyF1 + 3}, {"\x1b[1;5P", kKeyF1}, {"\x1bO5Q", kKeyF1 + 1},
-      {"\x1b[11~", kKeyF1}, {"\x1b[15~", kKeyF1 + 4}, {"\x1b[17~", kKeyF1 + 5},
-      {"\x1b[21~", kKeyF1 + 9}, {"\x1b[23~", kKeyF1 + 10}, {"\x1b[24~", kKeyF1 + 11},
-      {"\x1b[15;2~", kKeyF1 + 4}, {"\x1b[11^", kKeyF1}, {"\x1b[[A", kKeyF1},
+      {"\x1bOP", kKeyF1},
+      {"\x1bOS", kKeyF1 + 3},
+      {"\x1b[1;5P", kKeyF1},
+      {"\x1bO5Q", kKeyF1 + 1},
+      {"\x1b[11~", kKeyF1},
+      {"\x1b[15~", kKeyF1 + 4},
+      {"\x1b[17~", kKeyF1 + 5},
+      {"\x1b[21~", kKeyF1 + 9},
+      {"\x1b[23~", kKeyF1 + 10},
+      {"\x1b[24~", kKeyF1 + 11},
+      {"\x1b[15;2~", kKeyF1 + 4},
+      {"\x1b[11^", kKeyF1},
+      {"\x1b[[A", kKeyF1},
       {"\x1b[[E", kKeyF1 + 4},
       // Sequences of no named key still make one key.
-      {"\x1b[Z", kKeyOther}, {"\x1b[E", kKeyOther}, {"\x1b[99~", kKeyOther},
+      {"\x1b[Z", kKeyOther},
+      {"\x1b[E", kKeyOther},
+      {"\x1b[99~", kKeyOther},
       {"\x1bOM", kKeyOther},
       {"\x1b[99;2;3;4;5;6;7;8;9;10;11;12~", kKeyOther},
   };
@@ -95,8 +122,7 @@ TEST(KeyDecoderTest, ASequenceCutShortIsOneKeyAndNeverCharacters) {
 }
 
 TEST(KeyDecoderTest, KeysAfterASequenceDecodeNormally) {
-  EXPECT_EQ(Decode("a\x1b[15~5\x1bOPq\n"),
-            (Keys{'a', kKeyF1 + 4, '5', kKeyF1, 'q', kEnterKey}));
+  EXPECT_EQ(Decode("a\x1b[15~5\x1bOPq\n"), (Keys{'a', kKeyF1 + 4, '5', kKeyF1, 'q', kEnterKey}));
 }
 
 }  // namespace

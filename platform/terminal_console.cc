@@ -13,6 +13,8 @@
 // modes back, the scroll region is the whole screen and keys typed ahead are
 // thrown away. When standard input is not a terminal, keys and lines are its
 // bytes, no terminal mode is touched, and its end ends every read.
+#include "platform/terminal_console.h"
+
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
@@ -35,7 +37,6 @@
 #include "platform/interrupts.h"
 #include "platform/key_decoder.h"
 #include "platform/screen_model.h"
-#include "platform/terminal_console.h"
 
 namespace platform {
 namespace {
@@ -61,14 +62,14 @@ constexpr std::size_t kEndingSignalCount = std::size(kEndingSignals);
 // What the signal handlers need, set up before they are installed. Only one
 // console exists at a time.
 struct SignalState {
-  volatile sig_atomic_t active = 0;     // the terminal is the console's
-  volatile sig_atomic_t resumed = 0;    // continued after a stop: redraw
-  bool terminal = false;                // tty modes were changed
-  termios saved{};                      // modes before the console took over
-  termios raw{};                        // modes while the console runs
-  struct sigaction previous[kEndingSignalCount]{};
+  volatile sig_atomic_t active = 0;   // the terminal is the console's
+  volatile sig_atomic_t resumed = 0;  // continued after a stop: redraw
+  bool terminal = false;              // tty modes were changed
+  termios saved{};                    // modes before the console took over
+  termios raw{};                      // modes while the console runs
+  struct sigaction previous[kEndingSignalCount] {};
   bool installed[kEndingSignalCount]{};
-  struct sigaction previous_stop{};
+  struct sigaction previous_stop {};
   bool stop_installed = false;
 };
 SignalState signal_state;
@@ -364,8 +365,7 @@ void TerminalConsole::NewRow(int row_before) {
     return;
   }
   if (row_before == grid_.window_bottom()) {
-    EmitCells(grid_.window_left(), grid_.window_top(), grid_.window_right(),
-              grid_.window_bottom());
+    EmitCells(grid_.window_left(), grid_.window_top(), grid_.window_right(), grid_.window_bottom());
   }
   EmitCursor();
 }

@@ -1,16 +1,16 @@
 // Runs the console of a real process (console_probe) with piped input and on
 // a pseudo-terminal.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -45,8 +45,8 @@ PipedRun RunPiped(const std::string& steps, const std::string& input,
   ScopedTempDir dir;
   dir.WriteFile("in", input);
   const std::string& d = dir.path();
-  std::string command = "LC_ALL=" + locale + " LANG= LC_CTYPE= '" + kProbe + "' '" + steps +
-                        "' '" + d + "results' <'" + d + "in' >'" + d + "out' 2>'" + d + "err'";
+  std::string command = "LC_ALL=" + locale + " LANG= LC_CTYPE= '" + kProbe + "' '" + steps + "' '" +
+                        d + "results' <'" + d + "in' >'" + d + "out' 2>'" + d + "err'";
   int status = std::system(command.c_str());
   PipedRun run;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -66,7 +66,10 @@ TEST(PipedConsoleTest, KeysAndLinesComeFromTheBytes) {
       {"kkk", "a\x10\n", "key 97\nkey 16\nkey 13\n"},
       {"kl", "\nC:\\PAF\n", "key 13\nline [C:\\PAF]\n"},
       {"ll", "one\r\ntwo\n", "line [one]\nline [two]\n"},
-      {"l", "abc\bd\x7f\x7f" "e\n", "line [ae]\n"},
+      {"l",
+       "abc\bd\x7f\x7f"
+       "e\n",
+       "line [ae]\n"},
       {"l", "\b\bx\n", "line [x]\n"},
       {"ll", "\n\n", "line []\nline []\n"},
       {"ll", "one\nlast", "line [one]\nline [last]\n"},
@@ -87,8 +90,8 @@ TEST(PipedConsoleTest, EndOfInputWhileWaitingEndsWithStatusOne) {
     const char* steps;
     const char* input;
   };
-  for (const Case& c : {Case{"k", ""}, Case{"l", ""}, Case{"kkk", "x\n"}, Case{"lk", "x\n"},
-                        Case{"ll", "x\n"}}) {
+  for (const Case& c :
+       {Case{"k", ""}, Case{"l", ""}, Case{"kkk", "x\n"}, Case{"lk", "x\n"}, Case{"ll", "x\n"}}) {
     const char* steps = c.steps;
     PipedRun run = RunPiped(steps, c.input);
     EXPECT_EQ(run.status, 1) << steps;
@@ -100,7 +103,9 @@ TEST(PipedConsoleTest, EndOfInputWhileWaitingEndsWithStatusOne) {
 }
 
 TEST(PipedConsoleTest, OutputIsTheTerminalStreamWithGlyphsAndEcho) {
-  PipedRun run = RunPiped("tl", "ab\x7f" "c\n");
+  PipedRun run = RunPiped("tl",
+                          "ab\x7f"
+                          "c\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.out.starts_with("\x1b[1;25r\x1b[2J\x1b[H")) << run.out;
   // The bytes 01, 1B and 07 show as glyphs and never reach the terminal.
@@ -128,6 +133,9 @@ class TerminalConsoleTest : public ::testing::Test {
     child_ = fork();
     ASSERT_GE(child_, 0);
     if (child_ == 0) {
+      // SIGQUIT would leave a core file behind.
+      rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
       setsid();
       ioctl(slave_, TIOCSCTTY, 0);
       dup2(slave_, 0);
@@ -202,10 +210,12 @@ class TerminalConsoleTest : public ::testing::Test {
 TEST_F(TerminalConsoleTest, SpecialKeysAreOneKeyAndLinesEditAndEcho) {
   Start("kkkkl");
   // F5, Ctrl-P, Ctrl-V and Ctrl-O; then a line with DEL and an arrow key.
-  Send("\x1b[15~\x10\x16\x0f" "ab\x7f\x1b[Ac\r");
+  Send(
+      "\x1b[15~\x10\x16\x0f"
+      "ab\x7f\x1b[Ac\r");
   Finish();
-  EXPECT_EQ(Results(), KeyLine(kKeyF1 + 4) + KeyLine(16) + KeyLine(22) + KeyLine(15) +
-                           "line [ac]\n");
+  EXPECT_EQ(Results(),
+            KeyLine(kKeyF1 + 4) + KeyLine(16) + KeyLine(22) + KeyLine(15) + "line [ac]\n");
   ASSERT_TRUE(WIFEXITED(status_));
   EXPECT_EQ(WEXITSTATUS(status_), 0);
   EXPECT_TRUE(ModesAsBefore());
@@ -234,6 +244,22 @@ TEST_F(TerminalConsoleTest, CtrlCRestoresTheTerminalAndEndsBySignal) {
   EXPECT_TRUE(Contains(output_, kRestoreOnTerminal)) << output_;
 }
 
+class EndingSignalTest : public TerminalConsoleTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndingSignalTest, RestoresTheTerminalAndEndsByTheSignal) {
+  Start("l");
+  Send("ab");
+  ASSERT_TRUE(ReadUntil("ab"));
+  kill(child_, GetParam());
+  Finish();
+  ASSERT_TRUE(WIFSIGNALED(status_));
+  EXPECT_EQ(WTERMSIG(status_), GetParam());
+  EXPECT_TRUE(ModesAsBefore());
+  EXPECT_TRUE(Contains(output_, kRestoreOnTerminal)) << output_;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT));
+
 TEST_F(TerminalConsoleTest, AnInterruptWaitsForTheHoldToEnd) {
   Start("h");
   Send("\x03");
@@ -252,8 +278,8 @@ TEST_F(TerminalConsoleTest, ATooSmallTerminalIsAskedToGrowAndReported) {
   Send("x");
   Finish();
   EXPECT_TRUE(Contains(output_, "\x1b[8;25;80t")) << output_;
-  EXPECT_TRUE(Contains(output_,
-                       "console_probe: this program needs a terminal of 80x25; this one is 80x24"))
+  EXPECT_TRUE(
+      Contains(output_, "console_probe: this program needs a terminal of 80x25; this one is 80x24"))
       << output_;
   EXPECT_EQ(Results(), KeyLine('x'));
 }
