@@ -136,6 +136,14 @@ class TerminalConsoleTest : public ::testing::Test {
       // SIGQUIT would leave a core file behind.
       rlimit no_core{0, 0};
       setrlimit(RLIMIT_CORE, &no_core);
+      // Started as from an interactive shell, whatever this test inherited
+      // (a shell's background job ignores SIGINT and SIGQUIT).
+      for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP}) {
+        signal(signal_number, SIG_DFL);
+      }
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
       setsid();
       ioctl(slave_, TIOCSCTTY, 0);
       dup2(slave_, 0);
