@@ -5,9 +5,11 @@
 namespace platform {
 namespace {
 
-int holds = 0;
+// The program is single-threaded, so plain variables are enough.
+int hold_depth = 0;
+sigset_t mask_before_hold;
 
-sigset_t HeldSignals() {
+sigset_t EndingSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
@@ -19,24 +21,22 @@ sigset_t HeldSignals() {
 }  // namespace
 
 InterruptHold::InterruptHold() {
-  if (holds++ == 0) {
-    sigset_t set = HeldSignals();
-    sigprocmask(SIG_BLOCK, &set, nullptr);
+  if (hold_depth++ == 0) {
+    sigset_t set = EndingSignals();
+    sigprocmask(SIG_BLOCK, &set, &mask_before_hold);
   }
 }
 
 InterruptHold::~InterruptHold() {
-  if (--holds == 0) {
-    sigset_t set = HeldSignals();
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  }
+  if (--hold_depth == 0) sigprocmask(SIG_SETMASK, &mask_before_hold, nullptr);
 }
 
 bool InterruptPending() {
   sigset_t pending;
-  sigpending(&pending);
-  return sigismember(&pending, SIGINT) || sigismember(&pending, SIGTERM) ||
-         sigismember(&pending, SIGHUP);
+  sigemptyset(&pending);
+  if (sigpending(&pending) != 0) return false;
+  return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1 ||
+         sigismember(&pending, SIGHUP) == 1;
 }
 
 }  // namespace platform

@@ -1,0 +1,29 @@
+// The glyphs of code page 437, the character set of the PC screen.
+//
+// Every byte of text shows as one visible glyph: the control codes 0-31 and
+// 127 have glyphs of their own (0x01 is a smiling face, 0x1B an arrow), so a
+// byte from a data file can never act on the terminal.
+#ifndef PLATFORM_CP437_H_
+#define PLATFORM_CP437_H_
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The Unicode code point of the glyph of `byte` (0 shows as a blank).
+char32_t Cp437CodePoint(unsigned char byte);
+
+// Appends the glyph of `byte`: in UTF-8 when `utf8`, otherwise as the byte
+// itself when it is printable ASCII, a blank for the blank glyphs 0 and 255,
+// and '?' for every other byte.
+void AppendCp437Glyph(unsigned char byte, bool utf8, std::string& out);
+
+// Whether the locale given by the values of LC_ALL, LC_CTYPE and LANG (each
+// null when unset) encodes characters in UTF-8; the first one set and not
+// empty decides, as in setlocale.
+bool IsUtf8Locale(const char* lc_all, const char* lc_ctype, const char* lang);
+
+}  // namespace platform
+
+#endif  // PLATFORM_CP437_H_
