@@ -300,8 +300,7 @@ std::string ResolveDosPath(const std::string& dos_path) {
     }
   }
   for (const std::string& p : parts) path = MatchPart(path, p);
-  if (path.empty()) path = ".";
-  return path;
+  return path.empty() ? std::string(".") : path;
 }
 
 }  // namespace platform
