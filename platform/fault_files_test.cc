@@ -104,11 +104,13 @@ TEST_F(FaultFilesTest, FailsExactlyTheChosenCall) {
     } else {
       EXPECT_EQ(-1, outcome.error.record);
     }
-    EXPECT_EQ(kind == "write"  ? kDiskFull
-              : kind == "size" ? kDiskReadError
-                               : outcome.error.number,
-              outcome.error.number);
-    EXPECT_NE(0, outcome.error.number);
+    if (kind == "write") {
+      EXPECT_EQ(kDiskFull, outcome.error.number);
+    } else if (kind == "read" || kind == "size") {
+      EXPECT_EQ(kDiskReadError, outcome.error.number);
+    } else {
+      EXPECT_EQ(kDiskWriteError, outcome.error.number);
+    }
   }
 }
 
