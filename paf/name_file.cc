@@ -2,15 +2,23 @@
 
 namespace paf {
 
-PlaceText PlaceTextOf(const NameRecord& record) {
-  PlaceText text(record.begin() + kTextOffset, record.begin() + kTextOffset + kTextAreaSize);
-  // Trailing blanks become character 0; other codes up to 32 stay and the
-  // scan goes on past them; it stops at the first code above 32.
-  for (std::size_t i = kTextAreaSize; i-- > 0;) {
+namespace {
+
+// Trailing blanks become character 0; other codes up to 32 stay and the
+// scan goes on past them; it stops at the first code above 32.
+void TrailingBlanksToZeros(PlaceText& text) {
+  for (std::size_t i = text.size(); i-- > 0;) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c > 32) break;
     if (c == ' ') text[i] = '\0';
   }
+}
+
+}  // namespace
+
+PlaceText PlaceTextOf(const NameRecord& record) {
+  PlaceText text(record.begin() + kTextOffset, record.begin() + kTextOffset + kTextAreaSize);
+  TrailingBlanksToZeros(text);
   return text;
 }
 
@@ -24,10 +32,18 @@ std::string VisiblePlaceTextOf(const NameRecord& record) {
 }
 
 PlaceText NameFile::ReadPlaceText(NamePointer pointer) {
-  if (pointer == 0) return PlaceText();
+  PlaceText text;
+  ReadPlaceText(pointer, text);
+  return text;
+}
+
+void NameFile::ReadPlaceText(NamePointer pointer, PlaceText& text) {
+  text.clear();
+  if (pointer == 0) return;
   NameRecord record;
   file_.Read(pointer, record.data());
-  return PlaceTextOf(record);
+  text.assign(record.begin() + kTextOffset, record.begin() + kTextOffset + kTextAreaSize);
+  TrailingBlanksToZeros(text);
 }
 
 std::string NameFile::ReadVisiblePlaceText(NamePointer pointer) {

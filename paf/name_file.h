@@ -56,6 +56,8 @@ class NameFile {
 
   // The PlaceText of record `pointer`; empty for 0, which reads nothing.
   PlaceText ReadPlaceText(NamePointer pointer);
+  // The same into `text`, reusing its storage.
+  void ReadPlaceText(NamePointer pointer, PlaceText& text);
   // The visible text of record `pointer` (at most 16 characters); empty for 0.
   std::string ReadVisiblePlaceText(NamePointer pointer);
 

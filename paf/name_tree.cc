@@ -55,9 +55,18 @@ void NameTreeBuilder::Remember(uint32_t number, const NameRecord& record) {
   records_[number] = record;
 }
 
+std::size_t NameTreeBuilder::KeyHash::operator()(const NameKey& key) const {
+  uint64_t low, high;
+  std::memcpy(&low, key.data(), 8);
+  std::memcpy(&high, key.data() + 8, 8);
+  uint64_t hash = (low * 0x9E3779B97F4A7C15ull) ^ (high + key[16]) * 0xC2B2AE3D27D4EB4Full;
+  return static_cast<std::size_t>(hash ^ (hash >> 29));
+}
+
 uint32_t NameTreeBuilder::StartNameTree(bool usa_record) {
   records_.clear();
   index_.clear();
+  stored_.clear();
   NameRecord header;
   header.fill(' ');
   header[kHeaderCountOffset] = 2;
@@ -69,11 +78,13 @@ uint32_t NameTreeBuilder::StartNameTree(bool usa_record) {
   file_.Write(1, root.data());
   Remember(1, root);
   index_[FoldedKey(RecordKey(root))] = 1;
+  stored_[FoldedKey(RecordKey(root))] = 1;
   if (!usa_record) return 2;
   NameRecord usa = LeafRecord("USA");
   file_.Write(kUsaRecord, usa.data());
   Remember(kUsaRecord, usa);
   index_[FoldedKey(RecordKey(usa))] = kUsaRecord;
+  stored_[FoldedKey(RecordKey(usa))] = kUsaRecord;
   return 3;
 }
 
@@ -112,10 +123,9 @@ NamePointer NameTreeBuilder::StoreByWalk(const PlaceText& text, uint32_t& next_f
 
 NamePointer NameTreeBuilder::StoreByIndex(const PlaceText& text, uint32_t& next_free) {
   const NameKey folded = FoldedKey(StoredKey(text));
+  auto found = stored_.find(folded);
+  if (found != stored_.end()) return static_cast<NamePointer>(found->second);
   auto successor = index_.lower_bound(folded);
-  if (successor != index_.end() && successor->first == folded) {
-    return static_cast<NamePointer>(successor->second);
-  }
   // The root is always in the index, so a predecessor or a successor exists.
   uint32_t parent;
   bool left;
@@ -131,6 +141,7 @@ NamePointer NameTreeBuilder::StoreByIndex(const PlaceText& text, uint32_t& next_
   NamePointer added = AddChild(parent, parent_record, left, text, next_free);
   records_[parent] = parent_record;
   index_.emplace_hint(successor, folded, added);
+  stored_.emplace(folded, added);
   return added;
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "paf/name_file.h"
@@ -75,6 +76,11 @@ class NameTreeBuilder {
   // texts in order with their record numbers.
   std::vector<NameRecord> records_;
   std::map<NameKey, uint32_t> index_;
+  // The same texts by hash, for the common case of a text already stored.
+  struct KeyHash {
+    std::size_t operator()(const NameKey& key) const;
+  };
+  std::unordered_map<NameKey, uint32_t, KeyHash> stored_;
 };
 
 }  // namespace paf

@@ -55,6 +55,8 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
 
   RewrittenRecords rewritten;
   const uint64_t file_bytes = file.SizeInBytes();
+  rewritten.bytes.reserve(file_bytes);
+  paf::PlaceText text;
   for (number = 1; file_bytes > static_cast<uint64_t>(number) * size; ++number) {
     console.GotoXY(47, progress_row);
     console.Write(std::to_string(number));
@@ -64,7 +66,7 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
       for (int slot = 1; slot <= slots; ++slot) {
         paf::SlotPointer slot_pointer = paf::GetSlotPointer(kind, record, slot);
         if (slot_pointer.pointer == 0) continue;
-        paf::PlaceText text = names.ReadPlaceText(slot_pointer.pointer);
+        names.ReadPlaceText(slot_pointer.pointer, text);
         EditSlotText(kind, slot, run.records, text, run.choices, run.marks, names);
         paf::NamePointer stored = builder.StoreName(text, run.next_free);
         paf::SetSlotPointer(record, stored, slot_pointer.offsets);
