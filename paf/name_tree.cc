@@ -49,24 +49,31 @@ int CompareNames(const NameKey& a, const NameKey& b) {
   return 0;
 }
 
-void NameTreeBuilder::Remember(uint32_t number, const NameRecord& record) {
+uint16_t& NameTreeBuilder::StoredPlace(const NameKey& folded) {
+  uint64_t low, high;
+  std::memcpy(&low, folded.data(), 8);
+  std::memcpy(&high, folded.data() + 8, 8);
+  uint64_t hash = (low * 0x9E3779B97F4A7C15ull) ^ ((high + folded[16]) * 0xC2B2AE3D27D4EB4Full);
+  const std::size_t mask = stored_.size() - 1;
+  for (std::size_t at = (hash ^ (hash >> 31)) & mask;; at = (at + 1) & mask) {
+    uint16_t& place = stored_[at];
+    if (place == 0 || FoldedKey(RecordKey(records_[place])) == folded) return place;
+  }
+}
+
+void NameTreeBuilder::Index(uint32_t number, const NameRecord& record) {
   if (search_ != Search::kIndex) return;
   if (records_.size() <= number) records_.resize(number + 1);
   records_[number] = record;
-}
-
-std::size_t NameTreeBuilder::KeyHash::operator()(const NameKey& key) const {
-  uint64_t low, high;
-  std::memcpy(&low, key.data(), 8);
-  std::memcpy(&high, key.data() + 8, 8);
-  uint64_t hash = (low * 0x9E3779B97F4A7C15ull) ^ (high + key[16]) * 0xC2B2AE3D27D4EB4Full;
-  return static_cast<std::size_t>(hash ^ (hash >> 29));
+  const NameKey folded = FoldedKey(RecordKey(record));
+  index_.emplace(folded, number);
+  StoredPlace(folded) = static_cast<uint16_t>(number);
 }
 
 uint32_t NameTreeBuilder::StartNameTree(bool usa_record) {
   records_.clear();
   index_.clear();
-  stored_.clear();
+  stored_.assign(search_ == Search::kIndex ? 2 * (kMaxNameRecord + 1) : 0, 0);
   NameRecord header;
   header.fill(' ');
   header[kHeaderCountOffset] = 2;
@@ -76,15 +83,11 @@ uint32_t NameTreeBuilder::StartNameTree(bool usa_record) {
   NameRecord root = LeafRecord("NAME");
   if (usa_record) EncodeFixed16(root.data() + kRightLinkOffset, kUsaRecord);
   file_.Write(1, root.data());
-  Remember(1, root);
-  index_[FoldedKey(RecordKey(root))] = 1;
-  stored_[FoldedKey(RecordKey(root))] = 1;
+  Index(1, root);
   if (!usa_record) return 2;
   NameRecord usa = LeafRecord("USA");
   file_.Write(kUsaRecord, usa.data());
-  Remember(kUsaRecord, usa);
-  index_[FoldedKey(RecordKey(usa))] = kUsaRecord;
-  stored_[FoldedKey(RecordKey(usa))] = kUsaRecord;
+  Index(kUsaRecord, usa);
   return 3;
 }
 
@@ -103,7 +106,7 @@ NamePointer NameTreeBuilder::AddChild(uint32_t parent, NameRecord& parent_record
   file_.Write(parent, parent_record.data());
   NameRecord leaf = LeafRecord(text);
   file_.Write(next_free, leaf.data());
-  Remember(next_free, leaf);
+  Index(next_free, leaf);
   return static_cast<NamePointer>(next_free++);
 }
 
@@ -123,8 +126,7 @@ NamePointer NameTreeBuilder::StoreByWalk(const PlaceText& text, uint32_t& next_f
 
 NamePointer NameTreeBuilder::StoreByIndex(const PlaceText& text, uint32_t& next_free) {
   const NameKey folded = FoldedKey(StoredKey(text));
-  auto found = stored_.find(folded);
-  if (found != stored_.end()) return static_cast<NamePointer>(found->second);
+  if (uint16_t stored = StoredPlace(folded); stored != 0) return stored;
   auto successor = index_.lower_bound(folded);
   // The root is always in the index, so a predecessor or a successor exists.
   uint32_t parent;
@@ -140,8 +142,6 @@ NamePointer NameTreeBuilder::StoreByIndex(const PlaceText& text, uint32_t& next_
   NameRecord parent_record = records_[parent];
   NamePointer added = AddChild(parent, parent_record, left, text, next_free);
   records_[parent] = parent_record;
-  index_.emplace_hint(successor, folded, added);
-  stored_.emplace(folded, added);
   return added;
 }
 

@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <unordered_map>
 #include <vector>
 
 #include "paf/name_file.h"
@@ -68,7 +67,10 @@ class NameTreeBuilder {
   // Writes `parent` with its link to the new record, then the new record.
   NamePointer AddChild(uint32_t parent, NameRecord& parent_record, bool left,
                        const PlaceText& text, uint32_t& next_free);
-  void Remember(uint32_t number, const NameRecord& record);
+  // With Search::kIndex: takes a record written into the index.
+  void Index(uint32_t number, const NameRecord& record);
+  // The place of `folded` in stored_: its record, or a free place (0).
+  uint16_t& StoredPlace(const NameKey& folded);
 
   platform::RecordFile& file_;
   Search search_;
@@ -76,11 +78,9 @@ class NameTreeBuilder {
   // texts in order with their record numbers.
   std::vector<NameRecord> records_;
   std::map<NameKey, uint32_t> index_;
-  // The same texts by hash, for the common case of a text already stored.
-  struct KeyHash {
-    std::size_t operator()(const NameKey& key) const;
-  };
-  std::unordered_map<NameKey, uint32_t, KeyHash> stored_;
+  // The same texts by hash: record numbers in an open-addressing table of
+  // twice the largest number of records, for a text already stored.
+  std::vector<uint16_t> stored_;
 };
 
 }  // namespace paf

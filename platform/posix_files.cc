@@ -51,8 +51,10 @@ std::string MatchPart(const std::string& dir, const std::string& part) {
   return dir.empty() ? best : (dir.back() == '/' ? dir + best : dir + "/" + best);
 }
 
-// A record file that reads from a picture of the whole file, taken at the
-// first read, and gathers writes in pages that go to the file in order of
+// A record file that reads from a picture of the file: of all of it, taken
+// at the first read, when it is small (a name file), else of the stretch
+// around the record read (the walks read record after record). It gathers
+// writes in pages that go to the file in order of
 // position, many at a time: at Flush, at Close, when many are waiting, and
 // when the object goes. The bytes that reach the file are the bytes written,
 // and a failed write is still reported (at the latest by Flush or Close).
@@ -90,8 +92,11 @@ class PosixRecordFile : public RecordFile {
                : "the record lies beyond the end of the file, which holds " +
                      std::to_string(whole) + " whole records");
     }
-    if (!picture_taken_) TakePicture(static_cast<int64_t>(n));
-    std::memcpy(record, picture_.data() + offset, record_size_);
+    if (!picture_taken_ || offset < picture_start_ ||
+        offset + record_size_ > picture_start_ + picture_.size()) {
+      TakePicture(offset, static_cast<int64_t>(n));
+    }
+    std::memcpy(record, picture_.data() + (offset - picture_start_), record_size_);
   }
 
   void Write(uint64_t n, const uint8_t* record) override {
@@ -107,9 +112,17 @@ class PosixRecordFile : public RecordFile {
       std::memcpy(page.data() + in_page, record + (at - offset), count);
       at += count;
     }
-    if (picture_taken_) {
+    if (picture_taken_ && whole_picture_) {
       if (picture_.size() < end) picture_.resize(end, 0);
       std::memcpy(picture_.data() + offset, record, record_size_);
+    } else if (picture_taken_) {
+      // Keep the stretch equal to the file where the record overlaps it.
+      const uint64_t from = std::max(offset, picture_start_);
+      const uint64_t to = std::min(end, picture_start_ + picture_.size());
+      if (from < to) {
+        std::memcpy(picture_.data() + (from - picture_start_), record + (from - offset),
+                    static_cast<std::size_t>(to - from));
+      }
     }
     size_ = std::max(size_, end);
     if (pages_.size() >= kMaxWaitingPages) WritePages();
@@ -133,7 +146,9 @@ class PosixRecordFile : public RecordFile {
 
  private:
   static constexpr uint64_t kPageSize = 4096;
-  static constexpr std::size_t kMaxWaitingPages = 256;
+  static constexpr std::size_t kMaxWaitingPages = 512;  // 2 MB: a whole name file
+  static constexpr uint64_t kWholePictureLimit = 2 << 20;
+  static constexpr uint64_t kStretchSize = 256 << 10;
 
   void CheckOpen(Operation op, int64_t record) {
     if (fd_ < 0) Fail(kFileNotOpen, op, name_, record, "the file is not open");
@@ -153,10 +168,14 @@ class PosixRecordFile : public RecordFile {
     }
   }
 
-  void TakePicture(int64_t record) {
+  void TakePicture(uint64_t offset, int64_t record) {
     WritePages();
-    picture_.assign(size_, 0);
-    ReadDisk(0, picture_.data(), picture_.size(), record);
+    whole_picture_ = size_ <= kWholePictureLimit;
+    picture_start_ = whole_picture_ ? 0 : offset - offset % kPageSize;
+    const uint64_t length =
+        whole_picture_ ? size_ : std::min<uint64_t>(kStretchSize, size_ - picture_start_);
+    picture_.assign(static_cast<std::size_t>(length), 0);
+    ReadDisk(picture_start_, picture_.data(), picture_.size(), record);
     picture_taken_ = true;
   }
 
@@ -166,7 +185,7 @@ class PosixRecordFile : public RecordFile {
     if (found != pages_.end()) return found->second;
     std::vector<uint8_t> page(kPageSize, 0);
     const uint64_t start = page_number * kPageSize;
-    if (picture_taken_) {
+    if (picture_taken_ && whole_picture_) {
       if (start < picture_.size()) {
         std::memcpy(page.data(), picture_.data() + start,
                     static_cast<std::size_t>(std::min<uint64_t>(kPageSize, picture_.size() - start)));
@@ -217,6 +236,8 @@ class PosixRecordFile : public RecordFile {
   uint64_t size_;       // bytes of the file, the waiting writes included
   uint64_t disk_size_;  // bytes of the file on the disk
   bool picture_taken_ = false;
+  bool whole_picture_ = false;
+  uint64_t picture_start_ = 0;
   std::vector<uint8_t> picture_;
   std::map<uint64_t, std::vector<uint8_t>> pages_;
 };

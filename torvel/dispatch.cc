@@ -93,6 +93,18 @@ void EditSlotText(paf::RecordKind kind, int slot, const paf::RecordsInHand& reco
   }
 }
 
+bool SlotTakesEdits(paf::RecordKind kind, int slot, const EditChoices& choices) {
+  const SlotPlace place = PlaceOfSlot(kind, slot);
+  if (place.level == 0) return false;
+  const bool county = (choices.CountyTermChoice == '1' || choices.CountyTermChoice == '2') &&
+                      IsCountySlot(kind, place, choices);
+  const bool state = (choices.StateFormChoice == '3' || choices.StateFormChoice == '4') &&
+                     IsStateSlot(kind, place, choices);
+  const bool usa = (choices.UsaLevelFourChoice == '5' && place.level == 3) ||
+                   (choices.UsaLevelFourChoice == '6' && place.level == 4);
+  return county || state || usa;
+}
+
 void ApplyUsaMarks(paf::RecordKind kind, paf::RecordsInHand& records, const EditChoices& choices,
                    const UsaMarks& marks) {
   paf::NamePointer pointer;

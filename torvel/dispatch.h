@@ -19,6 +19,11 @@ void EditSlotText(paf::RecordKind kind, int slot, const paf::RecordsInHand& reco
                   paf::PlaceText& text, const EditChoices& choices, UsaMarks& marks,
                   paf::NameFile& names);
 
+// Whether EditSlotText may change the text of slot `slot` or a mark under
+// `choices`; when it may not, the slot's text goes into the new name file as
+// it was read.
+bool SlotTakesEdits(paf::RecordKind kind, int slot, const EditChoices& choices);
+
 // After the last slot of a record: points the level four of every marked
 // event to the USA record 2 (option 5) or clears it (option 6).
 void ApplyUsaMarks(paf::RecordKind kind, paf::RecordsInHand& records, const EditChoices& choices,

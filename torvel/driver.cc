@@ -45,7 +45,8 @@ struct RebuildFiles {
 // into the new tree; the records stay in memory.
 RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind kind,
                              RecordFile& file, paf::NameFile& names,
-                             paf::NameTreeBuilder& builder) {
+                             paf::NameTreeBuilder& builder,
+                             std::vector<paf::NamePointer>& renumbered) {
   const bool individual = kind == paf::kIndividual;
   const std::size_t size = paf::RecordSize(kind);
   const int slots = individual ? paf::kIndividualSlots : paf::kMarriageSlots;
@@ -66,9 +67,21 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
       for (int slot = 1; slot <= slots; ++slot) {
         paf::SlotPointer slot_pointer = paf::GetSlotPointer(kind, record, slot);
         if (slot_pointer.pointer == 0) continue;
-        names.ReadPlaceText(slot_pointer.pointer, text);
-        EditSlotText(kind, slot, run.records, text, run.choices, run.marks, names);
-        paf::NamePointer stored = builder.StoreName(text, run.next_free);
+        paf::NamePointer stored;
+        if (!SlotTakesEdits(kind, slot, run.choices)) {
+          // The text goes in unchanged, and once stored it is found again at
+          // the same record every time.
+          paf::NamePointer& known = renumbered[slot_pointer.pointer];
+          if (known == 0) {
+            names.ReadPlaceText(slot_pointer.pointer, text);
+            known = builder.StoreName(text, run.next_free);
+          }
+          stored = known;
+        } else {
+          names.ReadPlaceText(slot_pointer.pointer, text);
+          EditSlotText(kind, slot, run.records, text, run.choices, run.marks, names);
+          stored = builder.StoreName(text, run.next_free);
+        }
         paf::SetSlotPointer(record, stored, slot_pointer.offsets);
       }
       ApplyUsaMarks(kind, run.records, run.choices, run.marks);
@@ -140,13 +153,16 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
     LineAt(console, 25, 4, "Processing names in ");
     LineAt(console, 20, 5, "Individual record  RIN # ");
     paf::NameFile names(*open.names);
-    RewrittenRecords individuals =
-        WalkRecords(run, console, paf::kIndividual, *open.individuals, names, builder);
+    // New record numbers of the old texts that went in unedited.
+    std::vector<paf::NamePointer> renumbered(paf::kMaxNameRecord + 1, 0);
+    RewrittenRecords individuals = WalkRecords(run, console, paf::kIndividual, *open.individuals,
+                                               names, builder, renumbered);
     RewrittenRecords marriages;
     if (open.marriages->SizeInRecords() >= 2) {
       LineAt(console, 25, 8, "Processing names in ");
       LineAt(console, 21, 9, "Marriage record MRIN # ");
-      marriages = WalkRecords(run, console, paf::kMarriage, *open.marriages, names, builder);
+      marriages = WalkRecords(run, console, paf::kMarriage, *open.marriages, names, builder,
+                              renumbered);
     }
 
     old_size = static_cast<int64_t>(open.names->SizeInRecords());
