@@ -1,6 +1,8 @@
 #include "torvel/edits/classify_place.h"
 
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "torvel/edits/positions.h"
 
@@ -38,6 +40,38 @@ bool Occurs(std::string_view part, std::string_view whole) {
   return whole.find(part) != std::string_view::npos;
 }
 
+// Every run of characters of `texts` up to `longest` characters, the empty
+// run included: a text of at most that length occurs in one of `texts` when
+// it is among them. Built once; the texts are constants.
+class Runs {
+ public:
+  template <std::size_t N>
+  Runs(const std::array<std::string_view, N>& texts, std::size_t longest)
+      : texts_(texts.begin(), texts.end()), longest_(longest) {
+    runs_.insert(std::string_view());
+    for (std::string_view text : texts) {
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        for (std::size_t n = 1; n <= longest && i + n <= text.size(); ++n) {
+          runs_.insert(text.substr(i, n));
+        }
+      }
+    }
+  }
+
+  bool OccurInAny(std::string_view part) const {
+    if (part.size() <= longest_) return runs_.count(part) != 0;
+    for (std::string_view text : texts_) {
+      if (Occurs(part, text)) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<std::string_view> texts_;
+  std::size_t longest_;
+  std::unordered_set<std::string_view> runs_;
+};
+
 // The characters before the first character 0, in capitals, without trailing
 // blanks; empty when all 17 positions are used.
 std::string WorkText(const paf::PlaceText& place_text) {
@@ -57,11 +91,9 @@ std::string WorkText(const paf::PlaceText& place_text) {
 // text, where the state search is left out.
 char Classify(const std::string& work, const paf::PlaceText& place_text, char mode, bool searched) {
   char answer = 'N';
-  if (searched) {
-    for (std::string_view search_text : kStateSearchTexts) {
-      if (Occurs(work, search_text)) answer = 'S';
-    }
-  }
+  static const Runs* const state_runs = new Runs(kStateSearchTexts, kLastPosition);
+  static const Runs* const exclusion_runs = new Runs(kExclusionTexts, kLastPosition + 2);
+  if (searched && state_runs->OccurInAny(work)) answer = 'S';
   // At most two characters, the two being `letters` in either case.
   auto alone = [&](std::string_view letters) {
     return Occurs(letters, work) && CharAt(place_text, 3) == '\0';
@@ -79,9 +111,7 @@ char Classify(const std::string& work, const paf::PlaceText& place_text, char mo
     if (Occurs("ALASKA", work) || alone("AK")) answer = 'N';
   }
   std::string bounded = " " + work + " ";
-  for (std::string_view exclusion : kExclusionTexts) {
-    if (Occurs(bounded, exclusion)) answer = 'N';
-  }
+  if (exclusion_runs->OccurInAny(bounded)) answer = 'N';
   return answer;
 }
 

@@ -189,5 +189,51 @@ TEST_F(ClassifyPlaceTest, PointerZeroAndOtherKindsReadNothing) {
   }
 }
 
+// The state search and the exclusions by plain search of the texts, for the
+// texts of the randomized comparison below.
+char ClassifyByPlainSearch(const std::string& place_text, char mode) {
+  std::string work = place_text.substr(0, place_text.find('\0'));
+  if (place_text.find('\0') == std::string::npos) work.clear();
+  for (char& c : work) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  while (!work.empty() && work.back() == ' ') work.pop_back();
+  auto occurs = [](const std::string& part, std::string_view whole) {
+    return whole.find(part) != std::string_view::npos;
+  };
+  char answer = 'N';
+  for (std::string_view text : kStateSearchTexts) {
+    if (occurs(work, text)) answer = 'S';
+  }
+  auto alone = [&](const std::string& xy) { return occurs(xy, work) && place_text[2] == '\0'; };
+  if (mode == 'C') {
+    if (occurs("LOUISIANA", work) || alone("LA")) answer = 'P';
+    if (occurs("GUAM", work) || occurs(work, "GUAM") || alone("GU")) answer = 'N';
+    if (occurs("DISTRICT OF COLU", work) || alone("DC")) answer = 'N';
+    if (occurs("PUERTO RICO", work) || alone("PR")) answer = 'N';
+    if (occurs("VIRGIN ISLANDS", work) || alone("VI")) answer = 'N';
+    if (occurs("ALASKA", work) || alone("AK")) answer = 'N';
+  }
+  for (std::string_view text : kExclusionTexts) {
+    if (occurs(" " + work + " ", text)) answer = 'N';
+  }
+  return answer;
+}
+
+TEST(ClassifyPlaceTextTest, GivesWhatAPlainSearchGives) {
+  const std::string pieces[] = {"NEW ", "YORK", "ia", "Io", "WA", "A", ".", " ", "ALA", "BAMA",
+                                "GEORGIA", "HAWAII", "ON", "TARIO", "NS", "Louisiana", "Guam",
+                                "D.C.", "x", "SAS", "KATCHEWAN", "PR", "IS"};
+  uint32_t state = 9;
+  auto next = [&state] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7FFF; };
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    while (text.size() < 17 && next() % 3 != 0) text += pieces[next() % std::size(pieces)];
+    text.resize(17, '\0');
+    for (char mode : {'C', ' '}) {
+      ASSERT_EQ(ClassifyByPlainSearch(text, mode), ClassifyPlaceText(text, mode))
+          << '"' << text.c_str() << "\" mode " << mode;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace edits

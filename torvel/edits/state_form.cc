@@ -1,6 +1,8 @@
 #include "torvel/edits/state_form.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "torvel/edits/positions.h"
 
@@ -139,18 +141,56 @@ bool VariantMatches(const StateVariant& variant, std::string_view folded,
   return !variant.whole_text_only || CharAt(text, 4) == '\0';
 }
 
+// The variants by their first two letters, each list in table order: only
+// a variant whose first two letters stand side by side in the text can
+// occur in it, so a text is tried against a handful of variants, not 155.
+struct VariantsByPair {
+  struct Entry {
+    uint16_t order;  // row and variant, in table order
+    uint8_t row;
+    uint8_t variant;
+  };
+  std::array<std::vector<Entry>, 32 * 32> lists;
+
+  VariantsByPair() {
+    uint16_t order = 0;
+    for (std::size_t r = 0; r < StateVariantTable.size(); ++r) {
+      for (std::size_t v = 0; v < StateVariantTable[r].variants.size(); ++v) {
+        std::string_view text = StateVariantTable[r].variants[v].text;
+        if (text.empty()) continue;
+        lists[Pair(text[0], text[1])].push_back(
+            {order++, static_cast<uint8_t>(r), static_cast<uint8_t>(v)});
+      }
+    }
+  }
+  // The variants are made of capitals, points and blanks; every other
+  // character shares class 31, which begins no variant.
+  static int Class(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c == '.') return 26;
+    if (c == ' ') return 27;
+    return 31;
+  }
+  static int Pair(char a, char b) { return Class(a) * 32 + Class(b); }
+};
+
 }  // namespace
 
 void StateNamesToCodes(paf::PlaceText& text) {
+  static const VariantsByPair* const by_pair = new VariantsByPair;
   const std::string folded = FoldedField(text);
-  for (const StateVariantRow& row : StateVariantTable) {
-    for (const StateVariant& variant : row.variants) {
-      if (variant.text.empty() || !VariantMatches(variant, folded, text)) continue;
-      PutText(text, 1, row.code);
-      ClearPositions(text, 3, kLastPosition);
-      return;
+  const VariantsByPair::Entry* first = nullptr;
+  for (std::size_t i = 0; i + 1 < folded.size(); ++i) {
+    for (const VariantsByPair::Entry& entry :
+         by_pair->lists[VariantsByPair::Pair(folded[i], folded[i + 1])]) {
+      if (first != nullptr && entry.order >= first->order) break;
+      const StateVariant& variant = StateVariantTable[entry.row].variants[entry.variant];
+      if (VariantMatches(variant, folded, text)) first = &entry;
     }
   }
+  if (first == nullptr) return;
+  PutText(text, 1, StateVariantTable[first->row].code);
+  ClearPositions(text, 3, kLastPosition);
 }
 
 void CodesToStateNames(paf::PlaceText& text) {

@@ -162,3 +162,44 @@ TEST(StateFormTest, CodesAndNamesRoundTrip) {
 
 }  // namespace
 }  // namespace edits
+
+namespace edits {
+namespace {
+
+// The plain rule: the first variant in table order that occurs anywhere in
+// the text, in capitals, gives the code.
+void StateNamesToCodesByRule(paf::PlaceText& text) {
+  std::string folded = text.substr(0, 17);
+  for (char& c : folded) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  for (const StateVariantRow& row : StateVariantTable) {
+    for (const StateVariant& variant : row.variants) {
+      if (variant.text.empty() || folded.find(variant.text) == std::string::npos) continue;
+      if (variant.whole_text_only && text.size() >= 4 && text[3] != '\0') continue;
+      text.replace(0, 2, row.code);
+      for (std::size_t i = 2; i < 17 && i < text.size(); ++i) text[i] = '\0';
+      return;
+    }
+  }
+}
+
+// The search goes through the variants by their first two letters; it must
+// give what the rule gives, on texts made of pieces of state names.
+TEST(StateNamesToCodesTest, GivesWhatThePlainRuleGives) {
+  const std::string pieces[] = {"MONT", "VER", "ARK", "KANSAS", "WEST ", "VIRGIN", "IA", "WYO",
+                                "MIN", "N. ", "DAK", "D.C.", "CO.", "CAL", "IF", "al.", "Ia",
+                                " ", ".", "x", "Ohio", "St. Louis", "PENNA", "MISS", "\x81"};
+  uint32_t state = 5;
+  auto next = [&state] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7FFF; };
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    while (text.size() < 17 && next() % 4 != 0) text += pieces[next() % std::size(pieces)];
+    text.resize(17, '\0');
+    paf::PlaceText fast = text, plain = text;
+    StateNamesToCodes(fast);
+    StateNamesToCodesByRule(plain);
+    ASSERT_EQ(plain, fast) << text;
+  }
+}
+
+}  // namespace
+}  // namespace edits
