@@ -37,9 +37,12 @@ run_case() {
     mkdir "$dir"
     cp "$db"/*.DAT "$dir"/
     sync
-    (cd "$dir" && printf "$input" | /usr/bin/time -f '%e %M' -o "$work/time" "$program" \
+    printf "$input" >"$work/input"
+    local start=$EPOCHREALTIME
+    (cd "$dir" && /usr/bin/time -f '%M' -o "$work/time" "$program" <"$work/input" \
       >/dev/null 2>"$work/stderr") || { cat "$work/stderr" >&2; exit 1; }
-    cat "$work/time"
+    local end=$EPOCHREALTIME
+    echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }') $(cat "$work/time")"
   done
 }
 
@@ -49,9 +52,11 @@ copy_case() {
     local dir="$work/copy"
     rm -rf "$dir"
     sync
-    /usr/bin/time -f '%e %M' -o "$work/time" \
-      sh -c "mkdir '$dir' && cp '$db'/INDIV2.DAT '$db'/MARR2.DAT '$db'/NAME2.DAT '$dir'/ && sync '$dir'/INDIV2.DAT '$dir'/MARR2.DAT '$dir'/NAME2.DAT '$dir'"
-    cat "$work/time"
+    local start=$EPOCHREALTIME
+    mkdir "$dir" && cp "$db"/INDIV2.DAT "$db"/MARR2.DAT "$db"/NAME2.DAT "$dir"/ &&
+      sync "$dir"/INDIV2.DAT "$dir"/MARR2.DAT "$dir"/NAME2.DAT "$dir"
+    local end=$EPOCHREALTIME
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f 0\n", b - a }'
   done
 }
 
