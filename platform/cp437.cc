@@ -79,6 +79,21 @@ void AppendCp437Glyph(unsigned char byte, bool utf8, std::string& out) {
   }
 }
 
+void AppendCp437Glyphs(std::string_view bytes, bool utf8, std::string& out) {
+  std::size_t run = 0;  // printable ASCII before bytes[i], not yet appended
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char byte = static_cast<unsigned char>(bytes[i]);
+    if (byte >= 0x20 && byte < 0x7F) {
+      ++run;
+      continue;
+    }
+    out.append(bytes.data() + i - run, run);
+    run = 0;
+    AppendCp437Glyph(byte, utf8, out);
+  }
+  out.append(bytes.data() + bytes.size() - run, run);
+}
+
 bool IsUtf8Locale(const char* lc_all, const char* lc_ctype, const char* lang) {
   for (const char* value : {lc_all, lc_ctype, lang}) {
     if (value != nullptr && *value != '\0') return ContainsUtf8(value);

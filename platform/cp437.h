@@ -18,6 +18,8 @@ char32_t Cp437CodePoint(unsigned char byte);
 // itself when it is printable ASCII, a blank for the blank glyphs 0 and 255,
 // and '?' for every other byte.
 void AppendCp437Glyph(unsigned char byte, bool utf8, std::string& out);
+// The glyphs of every byte of `bytes`, in order.
+void AppendCp437Glyphs(std::string_view bytes, bool utf8, std::string& out);
 
 // Whether the locale given by the values of LC_ALL, LC_CTYPE and LANG (each
 // null when unset) encodes characters in UTF-8; the first one set and not

@@ -1,6 +1,7 @@
 #include "platform/screen_model.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/error.h"
 
@@ -32,9 +33,15 @@ void ScreenGrid::NextRow() {
     ++row_;
     return;
   }
-  for (int r = top_; r < bottom_; ++r) {
-    std::copy(cells_[r].begin() + (left_ - 1), cells_[r].begin() + right_,
-              cells_[r - 1].begin() + (left_ - 1));
+  if (left_ == 1 && right_ == kScreenColumns) {
+    // Full-width rows lie side by side: the window moves up in one piece.
+    std::memmove(cells_[top_ - 1].data(), cells_[top_].data(),
+                 static_cast<std::size_t>(bottom_ - top_) * kScreenColumns);
+  } else {
+    for (int r = top_; r < bottom_; ++r) {
+      std::copy(cells_[r].begin() + (left_ - 1), cells_[r].begin() + right_,
+                cells_[r - 1].begin() + (left_ - 1));
+    }
   }
   std::fill(cells_[bottom_ - 1].begin() + (left_ - 1), cells_[bottom_ - 1].begin() + right_, ' ');
 }
@@ -47,6 +54,11 @@ void ScreenGrid::Put(unsigned char c) {
   }
   column_ = left_;
   NextRow();
+}
+
+void ScreenGrid::PutWithinRow(const unsigned char* bytes, std::size_t count) {
+  std::copy(bytes, bytes + count, cells_[row_ - 1].begin() + (column_ - 1));
+  column_ += static_cast<int>(count);
 }
 
 void ScreenGrid::EndLine() {
@@ -103,7 +115,14 @@ void ScreenModel::PushLine(const std::string& line) {
 }
 
 void ScreenModel::Write(std::string_view text) {
-  for (unsigned char c : text) grid_.Put(c);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t done = 0;
+  while (done < text.size()) {
+    std::size_t run = std::min(grid_.RoomWithinRow(), text.size() - done);
+    grid_.PutWithinRow(bytes + done, run);
+    done += run;
+    if (done < text.size()) grid_.Put(bytes[done++]);
+  }
 }
 
 int ScreenModel::NextScriptKey() {

@@ -25,6 +25,11 @@ class ScreenGrid {
   void GotoXY(int column, int row);
   // Puts one byte at the cursor and moves on, wrapping and scrolling.
   void Put(unsigned char c);
+  // Puts `count` bytes at the cursor, which they must not carry to the
+  // window's right edge (count < window_right() - cursor_column() + 1).
+  void PutWithinRow(const unsigned char* bytes, std::size_t count);
+  // How many bytes PutWithinRow takes from the cursor on.
+  std::size_t RoomWithinRow() const { return static_cast<std::size_t>(right_ - column_); }
   void EndLine();
   // Removes the character before the cursor on its row (line editing).
   void BackSpace();

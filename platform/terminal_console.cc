@@ -263,6 +263,7 @@ class TerminalConsole final : public ProcessConsole {
   ScreenGrid grid_;
   std::string out_;
   long last_flush_ = 0;
+  unsigned calls_since_clock_ = 0;
   bool terminal_ = false;
   bool utf8_ = false;
   bool ended_ = false;
@@ -321,7 +322,11 @@ void TerminalConsole::Flush() {
 }
 
 void TerminalConsole::FlushWhenDue() {
-  if (out_.size() >= kFlushBytes || NowNanoseconds() - last_flush_ >= kFlushNanoseconds) Flush();
+  // The clock is asked at every 64th call only: it costs more than the rest.
+  if (out_.size() >= kFlushBytes ||
+      (++calls_since_clock_ % 64 == 0 && NowNanoseconds() - last_flush_ >= kFlushNanoseconds)) {
+    Flush();
+  }
 }
 
 void TerminalConsole::RedrawAfterResume() {
@@ -400,7 +405,17 @@ void TerminalConsole::GotoXY(int column, int row) {
 }
 
 void TerminalConsole::Write(std::string_view text) {
-  for (unsigned char c : text) Put(c);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t done = 0;
+  while (done < text.size()) {
+    // What fits before the window's right edge goes in one piece; the byte
+    // at the edge wraps.
+    std::size_t run = std::min(grid_.RoomWithinRow(), text.size() - done);
+    grid_.PutWithinRow(bytes + done, run);
+    AppendCp437Glyphs(text.substr(done, run), utf8_, out_);
+    done += run;
+    if (done < text.size()) Put(bytes[done++]);
+  }
   FlushWhenDue();
 }
 
