@@ -185,14 +185,16 @@ class PosixRecordFile : public RecordFile {
     if (found != pages_.end()) return found->second;
     std::vector<uint8_t> page(kPageSize, 0);
     const uint64_t start = page_number * kPageSize;
-    if (picture_taken_ && whole_picture_) {
-      if (start < picture_.size()) {
-        std::memcpy(page.data(), picture_.data() + start,
-                    static_cast<std::size_t>(std::min<uint64_t>(kPageSize, picture_.size() - start)));
-      }
-    } else if (start < disk_size_) {
-      ReadDisk(start, page.data(),
-               static_cast<std::size_t>(std::min<uint64_t>(kPageSize, disk_size_ - start)), record);
+    if (start < disk_size_ && !whole_picture_ &&
+        (!picture_taken_ || start < picture_start_ ||
+         start + kPageSize > picture_start_ + picture_.size())) {
+      // A stretch read at once serves the pages of the records that follow.
+      TakePicture(start, record);
+    }
+    if (picture_taken_ && start >= picture_start_ && start < picture_start_ + picture_.size()) {
+      std::memcpy(page.data(), picture_.data() + (start - picture_start_),
+                  static_cast<std::size_t>(
+                      std::min<uint64_t>(kPageSize, picture_start_ + picture_.size() - start)));
     }
     return pages_.emplace(page_number, std::move(page)).first->second;
   }
