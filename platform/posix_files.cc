@@ -112,7 +112,11 @@ class PosixRecordFile : public RecordFile {
       std::memcpy(page.data() + in_page, record + (at - offset), count);
       at += count;
     }
-    if (picture_taken_ && whole_picture_) {
+    if (picture_taken_ && whole_picture_ && end > 2 * kWholePictureLimit) {
+      // A file that has grown large is pictured by stretches from now on.
+      picture_taken_ = false;
+      std::vector<uint8_t>().swap(picture_);
+    } else if (picture_taken_ && whole_picture_) {
       if (picture_.size() < end) picture_.resize(end, 0);
       std::memcpy(picture_.data() + offset, record, record_size_);
     } else if (picture_taken_) {
@@ -185,9 +189,9 @@ class PosixRecordFile : public RecordFile {
     if (found != pages_.end()) return found->second;
     std::vector<uint8_t> page(kPageSize, 0);
     const uint64_t start = page_number * kPageSize;
-    if (start < disk_size_ && !whole_picture_ &&
-        (!picture_taken_ || start < picture_start_ ||
-         start + kPageSize > picture_start_ + picture_.size())) {
+    const bool pictured = picture_taken_ && start >= picture_start_ &&
+                          start + kPageSize <= picture_start_ + picture_.size();
+    if (!pictured && start + kPageSize <= disk_size_) {
       // A stretch read at once serves the pages of the records that follow.
       TakePicture(start, record);
     }
@@ -195,6 +199,9 @@ class PosixRecordFile : public RecordFile {
       std::memcpy(page.data(), picture_.data() + (start - picture_start_),
                   static_cast<std::size_t>(
                       std::min<uint64_t>(kPageSize, picture_start_ + picture_.size() - start)));
+    } else if (start < disk_size_) {
+      ReadDisk(start, page.data(),
+               static_cast<std::size_t>(std::min<uint64_t>(kPageSize, disk_size_ - start)), record);
     }
     return pages_.emplace(page_number, std::move(page)).first->second;
   }
