@@ -57,7 +57,9 @@ uint16_t& NameTreeBuilder::StoredPlace(const NameKey& folded) {
   const std::size_t mask = stored_.size() - 1;
   for (std::size_t at = (hash ^ (hash >> 31)) & mask;; at = (at + 1) & mask) {
     uint16_t& place = stored_[at];
-    if (place == 0 || FoldedKey(RecordKey(records_[place])) == folded) return place;
+    if (place == 0 || std::memcmp(folded_[place].data(), folded.data(), folded.size()) == 0) {
+      return place;
+    }
   }
 }
 
@@ -66,12 +68,15 @@ void NameTreeBuilder::Index(uint32_t number, const NameRecord& record) {
   if (records_.size() <= number) records_.resize(number + 1);
   records_[number] = record;
   const NameKey folded = FoldedKey(RecordKey(record));
+  if (folded_.size() <= number) folded_.resize(number + 1);
+  folded_[number] = folded;
   index_.emplace(folded, number);
   StoredPlace(folded) = static_cast<uint16_t>(number);
 }
 
 uint32_t NameTreeBuilder::StartNameTree(bool usa_record) {
   records_.clear();
+  folded_.clear();
   index_.clear();
   stored_.assign(search_ == Search::kIndex ? 2 * (kMaxNameRecord + 1) : 0, 0);
   NameRecord header;

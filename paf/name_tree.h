@@ -77,6 +77,7 @@ class NameTreeBuilder {
   // With Search::kIndex: every record written, by number, and the folded
   // texts in order with their record numbers.
   std::vector<NameRecord> records_;
+  std::vector<NameKey> folded_;  // the folded text of each record
   std::map<NameKey, uint32_t> index_;
   // The same texts by hash: record numbers in an open-addressing table of
   // twice the largest number of records, for a text already stored.

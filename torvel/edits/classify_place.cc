@@ -1,7 +1,7 @@
 #include "torvel/edits/classify_place.h"
 
 #include <string>
-#include <unordered_set>
+#include <cstdint>
 #include <vector>
 
 #include "torvel/edits/positions.h"
@@ -47,19 +47,17 @@ class Runs {
  public:
   template <std::size_t N>
   Runs(const std::array<std::string_view, N>& texts, std::size_t longest)
-      : texts_(texts.begin(), texts.end()), longest_(longest) {
-    runs_.insert(std::string_view());
+      : texts_(texts.begin(), texts.end()), longest_(longest), places_(kPlaces) {
+    Add(std::string_view());
     for (std::string_view text : texts) {
       for (std::size_t i = 0; i < text.size(); ++i) {
-        for (std::size_t n = 1; n <= longest && i + n <= text.size(); ++n) {
-          runs_.insert(text.substr(i, n));
-        }
+        for (std::size_t n = 1; n <= longest && i + n <= text.size(); ++n) Add(text.substr(i, n));
       }
     }
   }
 
   bool OccurInAny(std::string_view part) const {
-    if (part.size() <= longest_) return runs_.count(part) != 0;
+    if (part.size() <= longest_) return Place(part).data() != nullptr;
     for (std::string_view text : texts_) {
       if (Occurs(part, text)) return true;
     }
@@ -67,9 +65,30 @@ class Runs {
   }
 
  private:
+  // Open addressing in a table far larger than the runs (at most 850 x 19).
+  static constexpr std::size_t kPlaces = 1 << 16;
+
+  static std::size_t Hash(std::string_view part) {
+    uint64_t hash = 14695981039346656037ull ^ part.size();
+    for (char c : part) hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+    return static_cast<std::size_t>(hash ^ (hash >> 32));
+  }
+  // The place that holds `part`, or the free place (a null view) where it would go.
+  const std::string_view& Place(std::string_view part) const {
+    for (std::size_t at = Hash(part) & (kPlaces - 1);; at = (at + 1) & (kPlaces - 1)) {
+      const std::string_view& place = places_[at];
+      if (place.data() == nullptr || place == part) return place;
+    }
+  }
+  void Add(std::string_view part) {
+    // The empty run is kept as a non-null empty view.
+    if (part.data() == nullptr) part = std::string_view("", 0);
+    const_cast<std::string_view&>(Place(part)) = part;
+  }
+
   std::vector<std::string_view> texts_;
   std::size_t longest_;
-  std::unordered_set<std::string_view> runs_;
+  std::vector<std::string_view> places_;
 };
 
 // The characters before the first character 0, in capitals, without trailing
