@@ -30,36 +30,39 @@ void CheckTailKept(const paf::PlaceText& before, const paf::PlaceText& after, co
   }
 }
 
-void CheckClassify(const paf::PlaceText& text, char mode) {
+char CheckClassify(const paf::PlaceText& text, char mode) {
   const paf::PlaceText copy = text;
   char answer = edits::ClassifyPlaceText(copy, mode);
   if (answer != 'S' && answer != 'P' && answer != 'N') Violation("answer outside S, P, N");
   if (answer == 'P' && mode != 'C') Violation("a parish outside mode C");
+  return answer;
 }
 
-void CheckAdd(const paf::PlaceText& text, char answer) {
+paf::PlaceText CheckAdd(const paf::PlaceText& text, char answer) {
   paf::PlaceText edited = text;
   edits::AddCountyTerm(edited, answer);
   CheckTailKept(text, edited, "AddCountyTerm");
   if (answer != 'S' && answer != 'P' && edited != text) {
     Violation("AddCountyTerm changed a text for an answer other than S or P");
   }
+  return edited;
 }
 
 // Removing only ever cuts: from the first changed position on, every
 // position holds character 0, and at least two characters stay before it.
-void CheckRemove(const paf::PlaceText& text, char answer) {
+paf::PlaceText CheckRemove(const paf::PlaceText& text, char answer) {
   paf::PlaceText edited = text;
   edits::RemoveCountyTerm(edited, answer);
   CheckTailKept(text, edited, "RemoveCountyTerm");
   std::size_t first = 0;
   while (first < kPositions && edited[first] == text[first]) ++first;
-  if (first == kPositions) return;
+  if (first == kPositions) return edited;
   if (answer != 'S' && answer != 'P') Violation("RemoveCountyTerm with another answer cut");
   if (first < 2) Violation("RemoveCountyTerm cut before position 3");
   for (std::size_t i = first; i < kPositions; ++i) {
     if (edited[i] != '\0') Violation("RemoveCountyTerm wrote something other than character 0");
   }
+  return edited;
 }
 
 bool IsCode(std::string_view code) {
@@ -67,21 +70,22 @@ bool IsCode(std::string_view code) {
                      [&](const edits::StateNameRow& row) { return row.code == code; });
 }
 
-void CheckNamesToCodes(const paf::PlaceText& text) {
+paf::PlaceText CheckNamesToCodes(const paf::PlaceText& text) {
   paf::PlaceText edited = text;
   edits::StateNamesToCodes(edited);
   CheckTailKept(text, edited, "StateNamesToCodes");
-  if (edited == text) return;
+  if (edited == text) return edited;
   if (!IsCode(std::string_view(edited).substr(0, 2)) ||
       edited.find_first_not_of('\0', 2) < kPositions) {
     Violation("StateNamesToCodes gave something other than a code and character 0");
   }
+  return edited;
 }
 
-void CheckCodesToNames(const paf::PlaceText& text) {
+paf::PlaceText CheckCodesToNames(const paf::PlaceText& text) {
   paf::PlaceText edited = text;
   edits::CodesToStateNames(edited);
-  if (edited == text || text.size() != kPositions) return;
+  if (edited == text || text.size() != kPositions) return edited;
   for (const edits::StateNameRow& row : edits::StateNameTable) {
     paf::PlaceText name(row.name);
     if (name.size() < kPositions) name.resize(kPositions, '\0');
@@ -90,7 +94,7 @@ void CheckCodesToNames(const paf::PlaceText& text) {
     if (text[2] != '\0' || std::string_view(code, 2) != row.code) {
       Violation("CodesToStateNames replaced a text that is not the name's code alone");
     }
-    return;
+    return edited;
   }
   Violation("CodesToStateNames gave something other than a name of its table");
 }
@@ -106,12 +110,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   paf::PlaceText text(length, '\0');
   std::copy_n(data + 2, std::min(size - 2, length), text.begin());
 
-  for (char mode : {fuzzed, 'C', ' '}) CheckClassify(text, mode);
-  for (char answer : {fuzzed, 'S', 'P'}) {
-    CheckAdd(text, answer);
-    CheckRemove(text, answer);
+  // What stands beyond position 17 must not sway any edit: each gives the
+  // text the same first 17 positions as it gives them alone.
+  const paf::PlaceText field = text.substr(0, kPositions);
+  const bool longer = length > kPositions;
+  auto same_field = [&](const paf::PlaceText& whole, const paf::PlaceText& alone) {
+    if (longer && whole.compare(0, kPositions, alone) != 0) {
+      Violation("a position beyond 17 changed the outcome of an edit");
+    }
+  };
+  for (char mode : {fuzzed, 'C', ' '}) {
+    char answer = CheckClassify(text, mode);
+    if (longer && CheckClassify(field, mode) != answer) {
+      Violation("a position beyond 17 changed the place test");
+    }
   }
-  CheckNamesToCodes(text);
-  CheckCodesToNames(text);
+  for (char answer : {fuzzed, 'S', 'P'}) {
+    same_field(CheckAdd(text, answer), CheckAdd(field, answer));
+    same_field(CheckRemove(text, answer), CheckRemove(field, answer));
+  }
+  same_field(CheckNamesToCodes(text), CheckNamesToCodes(field));
+  const paf::PlaceText named = CheckCodesToNames(text);
+  const paf::PlaceText field_named = CheckCodesToNames(field);
+  if (longer && (field_named == field ? named != text : named != field_named)) {
+    Violation("a position beyond 17 changed CodesToStateNames");
+  }
   return 0;
 }
