@@ -13,6 +13,8 @@
 //   byte 6  records of MARR2.DAT, record 0 included (byte % 65)
 //   byte 7  bytes of a cut-off record behind them: low 4 bits x 5 for
 //           INDIV2.DAT, high 4 bits for MARR2.DAT
+//   byte 8  the rebuild again with file operation number byte (0 for none)
+//           failing, as a full disk or a bad sector would make it fail
 //   then    INDIV2.DAT and MARR2.DAT at those sizes (filled with 0 where the
 //           input runs out), NAME2.DAT from the rest (at most 4096 bytes)
 //
@@ -33,7 +35,7 @@
 
 namespace fuzzing {
 
-constexpr std::size_t kControlBytes = 8;
+constexpr std::size_t kControlBytes = 9;
 constexpr std::size_t kMaxIndividualRecords = 40;
 constexpr std::size_t kMaxMarriageRecords = 64;
 constexpr std::size_t kMaxNameBytes = 4096;
@@ -46,6 +48,7 @@ struct DatabaseInput {
   bool has_marriages = true;
   bool has_names = true;
   bool stale_new_name_file = false;
+  uint8_t fail_at = 0;
   std::string individuals;
   std::string marriages;
   std::string names;
@@ -110,6 +113,7 @@ inline DatabaseInput DecodeDatabase(const uint8_t* data, std::size_t size) {
   input.has_marriages = !(control[4] & 4);
   input.has_names = !(control[4] & 8);
   input.stale_new_name_file = control[4] & 16;
+  input.fail_at = control[8];
   input.individuals = take((control[5] % (kMaxIndividualRecords + 1)) * paf::kIndividualRecordSize +
                            (control[7] & 0x0F) * 5);
   input.marriages =

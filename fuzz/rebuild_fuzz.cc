@@ -7,6 +7,7 @@
 
 #include "fuzz/data_directory.h"
 #include "fuzz/database_input.h"
+#include "fuzz/faulty_files.h"
 #include "paf/name_file.h"
 #include "paf/name_tree.h"
 #include "paf/records.h"
@@ -190,6 +191,66 @@ void CheckRebuilt(const DatabaseInput& input, const DirectoryFiles& before,
   }
 }
 
+struct Outcome {
+  bool completed;
+  DirectoryFiles after;
+};
+
+Outcome Rebuild(const DatabaseInput& input, platform::FileSystem& files) {
+  torvel::TorvelRun run;
+  run.DataPath = DataDirectory().DosPath();
+  run.choices = input.choices;
+  platform::ScreenModel console;
+  bool completed = false;
+  try {
+    torvel::RebuildNameFile(run, console, files);
+    completed = true;
+  } catch (const platform::Failure&) {
+    // The caller checks what a failure left behind.
+  }
+  return {completed, ReadDirectory()};
+}
+
+// Every record of `file` after a fault stands as it was or as the rebuild
+// without the fault left it.
+void CheckRecordsOldOrNew(const std::string& file, const std::string& old_file,
+                          const std::string& new_file, std::size_t size) {
+  if (file.size() != old_file.size()) Violation("a record file changed its size");
+  for (std::size_t start = 0; start < file.size(); start += size) {
+    if (file.compare(start, size, old_file, start, size) != 0 &&
+        file.compare(start, size, new_file, start, size) != 0) {
+      Violation("a fault left a record that is neither the old nor the new one");
+    }
+  }
+}
+
+// A fault leaves the files as they were, or the whole rebuild done, or
+// (when the records were being written back or name2.tmp was being renamed)
+// the old NAME2.DAT beside the complete name2.tmp with every record old or new.
+void CheckAfterFault(const DirectoryFiles& before, const Outcome& clean, const Outcome& faulted) {
+  if (!clean.completed) {
+    if (faulted.completed) Violation("a fault made a failing rebuild succeed");
+    CheckUntouched(before, faulted.after);
+    return;
+  }
+  const DirectoryFiles& after = faulted.after;
+  const bool stale = before.count(kNewNameFile) && after.count(kNewNameFile) &&
+                     before.at(kNewNameFile) == after.at(kNewNameFile);
+  if (after.count(kNewNameFile) && !stale) {
+    if (after.size() != 4 || after.at(kNewNameFile) != clean.after.at(kNameFile) ||
+        after.at(kNameFile) != before.at(kNameFile)) {
+      Violation("a fault left name2.tmp without the old NAME2.DAT and the whole new tree");
+    }
+    CheckRecordsOldOrNew(after.at(kIndividualFile), before.at(kIndividualFile),
+                         clean.after.at(kIndividualFile), paf::kIndividualRecordSize);
+    CheckRecordsOldOrNew(after.at(kMarriageFile), before.at(kMarriageFile),
+                         clean.after.at(kMarriageFile), paf::kMarriageRecordSize);
+  } else if (after != clean.after) {
+    if (faulted.completed) Violation("a fault changed the outcome of a rebuild that ran through");
+    CheckUntouched(before, after);
+  }
+}
+
 }  // namespace
 }  // namespace fuzzing
 
@@ -197,23 +258,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace fuzzing;
   const DatabaseInput input = DecodeDatabase(data, size);
   const DirectoryFiles before = WriteDatabase(input);
-
-  torvel::TorvelRun run;
-  run.DataPath = DataDirectory().DosPath();
-  run.choices = input.choices;
-  platform::ScreenModel console;
-  bool completed = false;
-  try {
-    torvel::RebuildNameFile(run, console, platform::HostFileSystem());
-    completed = true;
-  } catch (const platform::Failure&) {
-    // Checked below: a failure must leave the files as they were.
-  }
-  const DirectoryFiles after = ReadDirectory();
-  if (completed) {
-    CheckRebuilt(input, before, after);
+  const Outcome clean = Rebuild(input, platform::HostFileSystem());
+  if (clean.completed) {
+    CheckRebuilt(input, before, clean.after);
   } else {
-    CheckUntouched(before, after);
+    CheckUntouched(before, clean.after);
   }
+  if (input.fail_at == 0) return 0;
+
+  WriteDatabase(input);
+  FaultyFileSystem faulty(input.fail_at);
+  CheckAfterFault(before, clean, Rebuild(input, faulty));
   return 0;
 }

@@ -34,7 +34,7 @@ std::string EditsSeed(char answer, const std::string& text) {
 }
 
 struct Control {
-  uint8_t county = 0, state = 0, usa = 0, skelda = 0, flags = 0;
+  uint8_t county = 0, state = 0, usa = 0, skelda = 0, flags = 0, fail_at = 0;
 };
 
 std::string DatabaseSeed(const Control& control, const std::vector<std::string>& individuals,
@@ -46,7 +46,8 @@ std::string DatabaseSeed(const Control& control, const std::vector<std::string>&
       static_cast<char>(control.county),       static_cast<char>(control.state),
       static_cast<char>(control.usa),          static_cast<char>(control.skelda),
       static_cast<char>(control.flags),        static_cast<char>(individuals.size() + 1),
-      static_cast<char>(marriages.size() + 1), 0};
+      static_cast<char>(marriages.size() + 1), 0,
+      static_cast<char>(control.fail_at)};
   return seed + indiv + marr + torvel::NameFileOf(texts);
 }
 
@@ -107,6 +108,9 @@ void WriteSeeds(const std::filesystem::path& root) {
   WriteSeed(
       database, "wrong_path_folded",
       DatabaseSeed({.county = 1 | 16, .skelda = 8 | 4, .flags = 1}, Individuals(), {}, kTexts));
+  WriteSeed(
+      database, "fault_in_write_back",
+      DatabaseSeed({.county = 1, .state = 1, .fail_at = 120}, Individuals(), Marriages(), kTexts));
   WriteSeed(database, "empty", DatabaseSeed({.usa = 1}, {}, {}, {}));
 }
 
