@@ -1,5 +1,8 @@
 // The whole rebuild of NAME2.DAT on arbitrary PAF files and choices: it
-// either leaves a sound database or fails with the three files untouched.
+// either leaves a sound database or fails with the three files untouched;
+// and with one file operation made to fail, it leaves the old database, the
+// new one, or the old NAME2.DAT beside the complete name2.tmp.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +11,7 @@
 #include "fuzz/data_directory.h"
 #include "fuzz/database_input.h"
 #include "fuzz/faulty_files.h"
+#include "paf/coding.h"
 #include "paf/name_file.h"
 #include "paf/name_tree.h"
 #include "paf/records.h"
@@ -46,11 +50,10 @@ uint16_t Link(const paf::NameRecord& record, std::size_t offset) {
 
 void CheckUntouched(const DirectoryFiles& before, const DirectoryFiles& after) {
   DirectoryFiles expected = before;
-  DirectoryFiles seen = after;
   // A stale name2.tmp is replaced when the rebuild gets as far as creating
   // its own, which a failure then removes.
-  if (!seen.count(kNewNameFile)) expected.erase(kNewNameFile);
-  if (seen != expected) Violation("a failed rebuild changed the data directory");
+  if (!after.count(kNewNameFile)) expected.erase(kNewNameFile);
+  if (after != expected) Violation("a failed rebuild changed the data directory");
 }
 
 // The new name file: header, root and a binary search tree that reaches

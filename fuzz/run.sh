@@ -18,7 +18,9 @@ cmake --build build-fuzz -j"$jobs" --target edits_fuzz rebuild_fuzz report_fuzz 
 
 # The data directories of the database targets go into memory when the host
 # has it, so that the flushes of the rebuild cost nothing.
-scratch=$(mktemp -d "$( [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")/paffuzz.XXXXXX")
+base=${TMPDIR:-/tmp}
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then base=/dev/shm; fi
+scratch=$(mktemp -d "$base/paffuzz.XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT
 
 status=0
