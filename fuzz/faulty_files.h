@@ -19,6 +19,9 @@ class FaultyFileSystem : public platform::FileSystem {
  public:
   explicit FaultyFileSystem(uint32_t fail_at) : fail_at_(fail_at) {}
 
+  // Whether the fault hit an erase.
+  bool erase_failed() const { return erase_failed_; }
+
   // Whether the call in hand is the one to fail.
   bool Fails() { return ++calls_ == fail_at_; }
   [[noreturn]] void Fail(platform::Operation op, const std::string& name) {
@@ -36,7 +39,11 @@ class FaultyFileSystem : public platform::FileSystem {
     return Wrap(platform::HostFileSystem().Create(name, record_size));
   }
   bool Erase(const std::string& name) override {
-    return !Fails() && platform::HostFileSystem().Erase(name);
+    if (Fails()) {
+      erase_failed_ = true;
+      return false;
+    }
+    return platform::HostFileSystem().Erase(name);
   }
   bool Rename(const std::string& from, const std::string& to) override {
     return !Fails() && platform::HostFileSystem().Rename(from, to);
@@ -86,6 +93,7 @@ class FaultyFileSystem : public platform::FileSystem {
 
   uint32_t fail_at_;
   uint32_t calls_ = 0;
+  bool erase_failed_ = false;
 };
 
 }  // namespace fuzzing

@@ -230,12 +230,18 @@ void CheckRecordsOldOrNew(const std::string& file, const std::string& old_file,
 // A fault leaves the files as they were, or the whole rebuild done, or
 // (when the records were being written back or name2.tmp was being renamed)
 // the old NAME2.DAT beside the complete name2.tmp with every record old or new.
-void CheckAfterFault(const DirectoryFiles& before, const Outcome& clean, const Outcome& faulted) {
+// The one exception: a failed rebuild whose erase of its name2.tmp fails
+// in turn leaves that file behind, and the next rebuild replaces it.
+void CheckAfterFault(const DirectoryFiles& before, const Outcome& clean, const Outcome& faulted,
+                     bool erase_failed) {
   if (!clean.completed) {
     if (faulted.completed) Violation("a fault made a failing rebuild succeed");
-    CheckUntouched(before, faulted.after);
+    DirectoryFiles after = faulted.after;
+    if (erase_failed) after.erase(kNewNameFile);
+    CheckUntouched(before, after);
     return;
   }
+  if (erase_failed) Violation("a rebuild that ran through erased a file");
   const DirectoryFiles& after = faulted.after;
   const bool stale = before.count(kNewNameFile) && after.count(kNewNameFile) &&
                      before.at(kNewNameFile) == after.at(kNewNameFile);
@@ -271,6 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   WriteDatabase(input);
   FaultyFileSystem faulty(input.fail_at);
-  CheckAfterFault(before, clean, Rebuild(input, faulty));
+  const Outcome faulted = Rebuild(input, faulty);
+  CheckAfterFault(before, clean, faulted, faulty.erase_failed());
   return 0;
 }
