@@ -1,0 +1,283 @@
+// The whole rebuild of NAME2.DAT on arbitrary PAF files and choices: it
+// either leaves a sound database or fails with the three files untouched;
+// and with one file operation made to fail, it leaves the old database, the
+// new one, or the old NAME2.DAT beside the complete name2.tmp.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/data_directory.h"
+#include "fuzz/database_input.h"
+#include "fuzz/faulty_files.h"
+#include "paf/coding.h"
+#include "paf/name_file.h"
+#include "paf/name_tree.h"
+#include "paf/records.h"
+#include "platform/error.h"
+#include "platform/files.h"
+#include "platform/screen_model.h"
+#include "torvel/driver.h"
+
+namespace fuzzing {
+namespace {
+
+constexpr const char* kIndividualFile = "INDIV2.DAT";
+constexpr const char* kMarriageFile = "MARR2.DAT";
+constexpr const char* kNameFile = "NAME2.DAT";
+constexpr const char* kNewNameFile = "name2.tmp";
+
+paf::NameRecord NameRecordAt(const std::string& file, uint32_t n) {
+  paf::NameRecord record;
+  std::copy_n(file.begin() + n * paf::kNameRecordSize, paf::kNameRecordSize, record.begin());
+  return record;
+}
+
+// The order of the name tree, worked out here on its own: the letters a to
+// z folded to capitals, every byte compared unsigned, all 17 positions.
+int ExpectedOrder(const paf::NameKey& a, const paf::NameKey& b) {
+  auto fold = [](uint8_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return fold(a[i]) < fold(b[i]) ? -1 : 1;
+  }
+  return 0;
+}
+
+uint16_t Link(const paf::NameRecord& record, std::size_t offset) {
+  return paf::DecodeFixed16(record.data() + offset);
+}
+
+void CheckUntouched(const DirectoryFiles& before, const DirectoryFiles& after) {
+  DirectoryFiles expected = before;
+  // A stale name2.tmp is replaced when the rebuild gets as far as creating
+  // its own, which a failure then removes.
+  if (!after.count(kNewNameFile)) expected.erase(kNewNameFile);
+  if (after != expected) Violation("a failed rebuild changed the data directory");
+}
+
+// The new name file: header, root and a binary search tree that reaches
+// every text record exactly once. Returns its record count.
+uint32_t CheckNameTree(const std::string& names, bool usa_record) {
+  if (names.size() % paf::kNameRecordSize != 0) Violation("NAME2.DAT holds a cut-off record");
+  const uint32_t count = static_cast<uint32_t>(names.size() / paf::kNameRecordSize);
+  if (count < (usa_record ? 3u : 2u)) Violation("NAME2.DAT lacks its first records");
+  if (NameRecordAt(names, 0) != paf::NameFileHeader(count)) Violation("wrong header");
+  const paf::NameRecord root = NameRecordAt(names, 1);
+  if (paf::RecordKey(root) != paf::StoredKey("NAME")) Violation("record 1 is not NAME");
+  if (usa_record && (paf::RecordKey(NameRecordAt(names, 2)) != paf::StoredKey("USA") ||
+                     Link(root, paf::kRightLinkOffset) != paf::kUsaRecord)) {
+    Violation("record 2 is not USA right of the root");
+  }
+
+  // In-order walk from the root: each record met once, keys strictly rising.
+  std::vector<bool> met(count, false);
+  std::vector<uint32_t> path;
+  uint32_t node = 1;
+  uint32_t visited = 0;
+  bool have_previous = false;
+  paf::NameKey previous{};
+  auto descend = [&](uint32_t from) {
+    for (uint32_t n = from; n != 0;) {
+      if (n >= count || met[n]) Violation("a tree link leads outside the tree or back into it");
+      met[n] = true;
+      path.push_back(n);
+      n = Link(NameRecordAt(names, n), paf::kLeftLinkOffset);
+    }
+  };
+  descend(node);
+  while (!path.empty()) {
+    node = path.back();
+    path.pop_back();
+    const paf::NameRecord record = NameRecordAt(names, node);
+    if (record[paf::kTextEndOffset] != 0) Violation("a text record lacks its closing 0");
+    const paf::NameKey key = paf::RecordKey(record);
+    if (have_previous &&
+        (paf::CompareNames(previous, key) >= 0 || ExpectedOrder(previous, key) >= 0)) {
+      Violation("the tree is out of order");
+    }
+    previous = key;
+    have_previous = true;
+    ++visited;
+    descend(Link(record, paf::kRightLinkOffset));
+  }
+  if (visited != count - 1) Violation("a text record is not in the tree");
+  return count;
+}
+
+bool IsLevelFourSlot(paf::RecordKind kind, int slot) {
+  if (kind == paf::kMarriage) return slot == 4;
+  return slot == 9 || slot == 13 || slot == 17 || slot == 21;
+}
+
+bool IsPlaceSlot(paf::RecordKind kind, int slot) {
+  return kind == paf::kMarriage ? slot <= 4 : slot >= 6 && slot <= 21;
+}
+
+struct NameFiles {
+  const std::string& old_names;
+  const std::string& new_names;
+  uint32_t count;
+  std::vector<bool>& referenced;
+};
+
+// The records of one PAF file after a rebuild.
+void CheckRecords(paf::RecordKind kind, const std::string& old_file, const std::string& new_file,
+                  const torvel::EditChoices& choices, const NameFiles& names) {
+  if (old_file.size() != new_file.size()) Violation("a record file changed its size");
+  const std::size_t size = paf::RecordSize(kind);
+  const int slots = kind == paf::kIndividual ? paf::kIndividualSlots : paf::kMarriageSlots;
+  if (old_file.compare(0, size, new_file, 0, size) != 0) Violation("record 0 changed");
+  const bool blank_choices = choices.CountyTermChoice == ' ' && choices.StateFormChoice == ' ' &&
+                             choices.UsaLevelFourChoice == ' ';
+  for (std::size_t start = size; start + size <= old_file.size(); start += size) {
+    const uint8_t* before = reinterpret_cast<const uint8_t*>(old_file.data() + start);
+    const uint8_t* after = reinterpret_cast<const uint8_t*>(new_file.data() + start);
+    if (paf::IsDeletedRecord(kind, before)) {
+      if (old_file.compare(start, size, new_file, start, size) != 0) {
+        Violation("a deleted record changed");
+      }
+      continue;
+    }
+    std::vector<bool> slot_byte(size, false);
+    for (int slot = 1; slot <= slots; ++slot) {
+      const paf::SlotPointer was = paf::GetSlotPointer(kind, before, slot);
+      const paf::NamePointer now = paf::GetSlotPointer(kind, after, slot).pointer;
+      slot_byte[was.offsets.low] = slot_byte[was.offsets.high] = true;
+      if (now >= names.count) Violation("a slot points beyond the new NAME2.DAT");
+      if (was.pointer == 0 && now != 0 &&
+          !(IsLevelFourSlot(kind, slot) && choices.UsaLevelFourChoice == '5' &&
+            now == paf::kUsaRecord)) {
+        Violation("an empty slot got a text");
+      }
+      if (was.pointer != 0 && now == 0 &&
+          !(IsLevelFourSlot(kind, slot) && choices.UsaLevelFourChoice == '6')) {
+        Violation("a slot lost its text");
+      }
+      names.referenced[now] = true;
+      // Texts that no edit touches come over as they were, up to the case
+      // of the copy stored first.
+      if (was.pointer != 0 && (blank_choices || !IsPlaceSlot(kind, slot))) {
+        paf::PlaceText old_text = paf::PlaceTextOf(NameRecordAt(names.old_names, was.pointer));
+        if (paf::CompareNames(paf::StoredKey(old_text),
+                              paf::RecordKey(NameRecordAt(names.new_names, now))) != 0) {
+          Violation("a slot's text changed without an edit");
+        }
+      }
+    }
+    for (std::size_t i = 0; i < size; ++i) {
+      if (!slot_byte[i] && before[i] != after[i]) Violation("a byte outside the slots changed");
+    }
+  }
+}
+
+void CheckRebuilt(const DatabaseInput& input, const DirectoryFiles& before,
+                  const DirectoryFiles& after) {
+  if (after.size() != 3 || !after.count(kIndividualFile) || !after.count(kMarriageFile) ||
+      !after.count(kNameFile)) {
+    Violation("the directory does not hold exactly the three PAF files");
+  }
+  const std::string& new_names = after.at(kNameFile);
+  const uint32_t count = CheckNameTree(new_names, input.choices.UsaLevelFourChoice == '5');
+  std::vector<bool> referenced(count, false);
+  const NameFiles names{before.at(kNameFile), new_names, count, referenced};
+  CheckRecords(paf::kIndividual, before.at(kIndividualFile), after.at(kIndividualFile),
+               input.choices, names);
+  CheckRecords(paf::kMarriage, before.at(kMarriageFile), after.at(kMarriageFile), input.choices,
+               names);
+  // The USA options store a level-four text and then overwrite its slot, so
+  // only without them is every text some live slot's.
+  if (input.choices.UsaLevelFourChoice == ' ') {
+    for (uint32_t n = 2; n < count; ++n) {
+      if (!referenced[n]) Violation("the new NAME2.DAT holds a text that nothing points to");
+    }
+  }
+}
+
+struct Outcome {
+  bool completed;
+  DirectoryFiles after;
+};
+
+Outcome Rebuild(const DatabaseInput& input, platform::FileSystem& files) {
+  torvel::TorvelRun run;
+  run.DataPath = DataDirectory().DosPath();
+  run.choices = input.choices;
+  platform::ScreenModel console;
+  bool completed = false;
+  try {
+    torvel::RebuildNameFile(run, console, files);
+    completed = true;
+  } catch (const platform::Failure&) {
+    // The caller checks what a failure left behind.
+  }
+  return {completed, ReadDirectory()};
+}
+
+// Every record of `file` after a fault stands as it was or as the rebuild
+// without the fault left it.
+void CheckRecordsOldOrNew(const std::string& file, const std::string& old_file,
+                          const std::string& new_file, std::size_t size) {
+  if (file.size() != old_file.size()) Violation("a record file changed its size");
+  for (std::size_t start = 0; start < file.size(); start += size) {
+    if (file.compare(start, size, old_file, start, size) != 0 &&
+        file.compare(start, size, new_file, start, size) != 0) {
+      Violation("a fault left a record that is neither the old nor the new one");
+    }
+  }
+}
+
+// A fault leaves the files as they were, or the whole rebuild done, or
+// (when the records were being written back or name2.tmp was being renamed)
+// the old NAME2.DAT beside the complete name2.tmp with every record old or new.
+// The one exception: a failed rebuild whose erase of its name2.tmp fails
+// in turn leaves that file behind, and the next rebuild replaces it.
+void CheckAfterFault(const DirectoryFiles& before, const Outcome& clean, const Outcome& faulted,
+                     bool erase_failed) {
+  if (!clean.completed) {
+    if (faulted.completed) Violation("a fault made a failing rebuild succeed");
+    DirectoryFiles after = faulted.after;
+    if (erase_failed) after.erase(kNewNameFile);
+    CheckUntouched(before, after);
+    return;
+  }
+  if (erase_failed) Violation("a rebuild that ran through erased a file");
+  const DirectoryFiles& after = faulted.after;
+  const bool stale = before.count(kNewNameFile) && after.count(kNewNameFile) &&
+                     before.at(kNewNameFile) == after.at(kNewNameFile);
+  if (after.count(kNewNameFile) && !stale) {
+    if (after.size() != 4 || after.at(kNewNameFile) != clean.after.at(kNameFile) ||
+        after.at(kNameFile) != before.at(kNameFile)) {
+      Violation("a fault left name2.tmp without the old NAME2.DAT and the whole new tree");
+    }
+    CheckRecordsOldOrNew(after.at(kIndividualFile), before.at(kIndividualFile),
+                         clean.after.at(kIndividualFile), paf::kIndividualRecordSize);
+    CheckRecordsOldOrNew(after.at(kMarriageFile), before.at(kMarriageFile),
+                         clean.after.at(kMarriageFile), paf::kMarriageRecordSize);
+  } else if (after != clean.after) {
+    if (faulted.completed) Violation("a fault changed the outcome of a rebuild that ran through");
+    CheckUntouched(before, after);
+  }
+}
+
+}  // namespace
+}  // namespace fuzzing
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace fuzzing;
+  const DatabaseInput input = DecodeDatabase(data, size);
+  const DirectoryFiles before = WriteDatabase(input);
+  const Outcome clean = Rebuild(input, platform::HostFileSystem());
+  if (clean.completed) {
+    CheckRebuilt(input, before, clean.after);
+  } else {
+    CheckUntouched(before, clean.after);
+  }
+  if (input.fail_at == 0) return 0;
+
+  WriteDatabase(input);
+  FaultyFileSystem faulty(input.fail_at);
+  const Outcome faulted = Rebuild(input, faulty);
+  CheckAfterFault(before, clean, faulted, faulty.erase_failed());
+  return 0;
+}
