@@ -10,12 +10,12 @@
 
 #include "fuzz/data_directory.h"
 #include "fuzz/database_input.h"
-#include "fuzz/faulty_files.h"
 #include "paf/coding.h"
 #include "paf/name_file.h"
 #include "paf/name_tree.h"
 #include "paf/records.h"
 #include "platform/error.h"
+#include "platform/fault_files.h"
 #include "platform/files.h"
 #include "platform/screen_model.h"
 #include "torvel/driver.h"
@@ -276,8 +276,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (input.fail_at == 0) return 0;
 
   WriteDatabase(input);
-  FaultyFileSystem faulty(input.fail_at);
+  platform::FaultFileSystem faulty(platform::HostFileSystem());
+  faulty.FailCall(input.fail_at);
   const Outcome faulted = Rebuild(input, faulty);
-  CheckAfterFault(before, clean, faulted, faulty.erase_failed());
+  CheckAfterFault(before, clean, faulted, faulty.FailedCall().rfind("erase", 0) == 0);
   return 0;
 }
