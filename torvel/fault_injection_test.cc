@@ -367,8 +367,8 @@ TEST(FaultInjectionTest, AFailedUndoOfTheWriteBackKeepsTheNewNameFile) {
           RunOn(old_db, "7", false, [&] { return std::make_unique<DoubleFault>(n, n + j); });
       const std::string failed = ShortCall(o.failed_call);  // "write indiv2.dat 3"
       ASSERT_EQ(ShortCall(clean.log[n - 1]), failed) << context;
-      const std::string failed_file =
-          failed.substr(failed.find(' ') + 1, failed.rfind(' ') - failed.find(' ') - 1);
+      const std::size_t file_at = failed.find(' ') + 1;
+      const std::string failed_file = failed.substr(file_at, failed.find(' ', file_at) - file_at);
       EXPECT_EQ(0u, o.report.find("Runtime error ")) << context << ": " << o.report;
       EXPECT_NE(std::string::npos, o.report.find(failed_file)) << context << ": " << o.report;
       EXPECT_EQ(kPafFilesAndTmp, o.entries) << context;
