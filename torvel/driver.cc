@@ -30,8 +30,9 @@ void LineAt(Console& console, int column, int row, const std::string& text) {
 // The records of one PAF file as the rebuild leaves them, held until the new
 // name file is complete.
 struct RewrittenRecords {
-  std::vector<uint8_t> bytes;   // records 1 to n, whole
-  std::vector<uint32_t> live;   // numbers of the records to write back
+  std::vector<uint8_t> bytes;     // records 1 to n, whole
+  std::vector<uint8_t> original;  // the same as read, to undo a failed write-back
+  std::vector<uint32_t> live;     // numbers of the records to write back
 };
 
 struct RebuildFiles {
@@ -57,12 +58,14 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
   RewrittenRecords rewritten;
   const uint64_t file_bytes = file.SizeInBytes();
   rewritten.bytes.reserve(file_bytes);
+  rewritten.original.reserve(file_bytes);
   paf::PlaceText text;
   for (number = 1; file_bytes > static_cast<uint64_t>(number) * size; ++number) {
     console.GotoXY(47, progress_row);
     console.Write(std::to_string(number));
     console.EndLine();
     file.Read(number, record);
+    rewritten.original.insert(rewritten.original.end(), record, record + size);
     if (!paf::IsDeletedRecord(kind, record)) {
       for (int slot = 1; slot <= slots; ++slot) {
         paf::SlotPointer slot_pointer = paf::GetSlotPointer(kind, record, slot);
@@ -93,10 +96,11 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
   return rewritten;
 }
 
-void WriteBack(RecordFile& file, const RewrittenRecords& rewritten) {
+void WriteBack(RecordFile& file, const RewrittenRecords& rewritten,
+               const std::vector<uint8_t>& bytes) {
   const std::size_t size = file.record_size();
   for (uint32_t number : rewritten.live) {
-    file.Write(number, rewritten.bytes.data() + (number - 1) * size);
+    file.Write(number, bytes.data() + (number - 1) * size);
   }
   file.Flush();
 }
@@ -144,6 +148,8 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
   int64_t old_size = 0;
   int64_t new_size = 0;
   bool writing_back = false;
+  RewrittenRecords individuals;
+  RewrittenRecords marriages;
   try {
     paf::NameTreeBuilder builder(*open.new_names);
     run.next_free = builder.StartNameTree(run.choices.UsaLevelFourChoice == '5');
@@ -155,9 +161,8 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
     paf::NameFile names(*open.names);
     // New record numbers of the old texts that went in unedited.
     std::vector<paf::NamePointer> renumbered(paf::kMaxNameRecord + 1, 0);
-    RewrittenRecords individuals = WalkRecords(run, console, paf::kIndividual, *open.individuals,
-                                               names, builder, renumbered);
-    RewrittenRecords marriages;
+    individuals = WalkRecords(run, console, paf::kIndividual, *open.individuals, names, builder,
+                              renumbered);
     if (open.marriages->SizeInRecords() >= 2) {
       LineAt(console, 25, 8, "Processing names in ");
       LineAt(console, 21, 9, "Marriage record MRIN # ");
@@ -170,12 +175,24 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
     builder.FinishNameTree(static_cast<uint32_t>(new_size));
     open.new_names->Flush();
     // From here on the records point into the new name file, which is
-    // complete on the disk and stays when the write-back fails.
+    // complete on the disk.
     writing_back = true;
-    WriteBack(*open.individuals, individuals);
-    WriteBack(*open.marriages, marriages);
+    WriteBack(*open.individuals, individuals, individuals.bytes);
+    WriteBack(*open.marriages, marriages, marriages.bytes);
   } catch (...) {
-    if (!writing_back) {
+    bool keep_new_names = false;
+    if (writing_back) {
+      // Some records may point into name2.tmp already: put every one back
+      // as it was read. Should that fail too, name2.tmp stays, for the
+      // records that point into it.
+      try {
+        WriteBack(*open.individuals, individuals, individuals.original);
+        WriteBack(*open.marriages, marriages, marriages.original);
+      } catch (const platform::Failure&) {
+        keep_new_names = true;
+      }
+    }
+    if (!keep_new_names) {
       open.new_names.reset();
       files.Erase(new_name_file);
     }
@@ -209,14 +226,17 @@ void RunTorvel(TorvelRun& run, Console& console, FileSystem& files) {
       AskDataPath(console, run.DataPath, run.QuitAnswer);
     } while (run.DataPath.empty() && run.QuitAnswer != 'Q');
     if (run.QuitAnswer == 'Q') break;
+    std::unique_ptr<RecordFile> check;
     try {
-      files.Open(run.DataPath + "indiv2.dat", paf::kIndividualRecordSize, OpenMode::kReadWrite)
-          ->Close();
+      check =
+          files.Open(run.DataPath + "indiv2.dat", paf::kIndividualRecordSize, OpenMode::kReadWrite);
     } catch (const platform::Failure&) {
       console.ClearScreen();
       LineAt(console, 22, 12, "Data Files not found in " + run.DataPath);
       continue;
     }
+    // Only a failed open means the files are not there.
+    check->Close();
     run.choices = EditChoices();
     AskEditChoices(console, run.choices, run.QuitAnswer);
     if (run.QuitAnswer == 'Q' || run.QuitAnswer == 'q') break;

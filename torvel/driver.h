@@ -4,8 +4,9 @@
 // The rebuild never leaves a half-rewritten database: the rewritten records
 // are held in memory until name2.tmp holds the whole new name file and is on
 // the disk; only then are they written back, and name2.tmp then replaces
-// NAME2.DAT in one rename. A failure before the write-back leaves the three
-// PAF files as they were and removes name2.tmp.
+// NAME2.DAT in one rename. A failure before the rename, the write-back
+// included (whose records are then put back as they were read), leaves the
+// three PAF files as they were and removes name2.tmp.
 #ifndef TORVEL_DRIVER_H_
 #define TORVEL_DRIVER_H_
 
