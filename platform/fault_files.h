@@ -54,6 +54,8 @@ class FaultFileSystem : public FileSystem {
  public:
   // `base` must outlive this object and every file it hands out.
   explicit FaultFileSystem(FileSystem& base) : base_(base) {}
+  FaultFileSystem(const FaultFileSystem&) = delete;
+  FaultFileSystem& operator=(const FaultFileSystem&) = delete;
 
   // Makes call `n` (counted from 1 over all kinds) fail; 0 fails none.
   void FailCall(uint64_t n) { fail_at_ = n; }
