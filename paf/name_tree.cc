@@ -57,9 +57,12 @@ uint16_t& NameTreeBuilder::StoredPlace(const NameKey& folded) {
   const std::size_t mask = stored_.size() - 1;
   for (std::size_t at = (hash ^ (hash >> 31)) & mask;; at = (at + 1) & mask) {
     uint16_t& place = stored_[at];
-    if (place == 0 || std::memcmp(folded_[place].data(), folded.data(), folded.size()) == 0) {
-      return place;
-    }
+    if (place == 0) return place;
+    const NameKey& held = folded_[place];
+    uint64_t held_low, held_high;
+    std::memcpy(&held_low, held.data(), 8);
+    std::memcpy(&held_high, held.data() + 8, 8);
+    if (held_low == low && held_high == high && held[16] == folded[16]) return place;
   }
 }
 
