@@ -49,6 +49,25 @@ int CompareNames(const NameKey& a, const NameKey& b) {
   return 0;
 }
 
+namespace {
+
+uint64_t BigEndianWord(const uint8_t* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  return __builtin_bswap64(word);
+}
+
+}  // namespace
+
+bool NameTreeBuilder::KeyLess::operator()(const NameKey& a, const NameKey& b) const {
+  uint64_t x = BigEndianWord(a.data()), y = BigEndianWord(b.data());
+  if (x != y) return x < y;
+  x = BigEndianWord(a.data() + 8);
+  y = BigEndianWord(b.data() + 8);
+  if (x != y) return x < y;
+  return a[16] < b[16];
+}
+
 uint16_t& NameTreeBuilder::StoredPlace(const NameKey& folded) {
   uint64_t low, high;
   std::memcpy(&low, folded.data(), 8);
@@ -81,6 +100,10 @@ uint32_t NameTreeBuilder::StartNameTree(bool usa_record) {
   records_.clear();
   folded_.clear();
   index_.clear();
+  if (search_ == Search::kIndex) {
+    records_.reserve(kMaxNameRecord + 1);
+    folded_.reserve(kMaxNameRecord + 1);
+  }
   stored_.assign(search_ == Search::kIndex ? 2 * (kMaxNameRecord + 1) : 0, 0);
   NameRecord header;
   header.fill(' ');

@@ -78,7 +78,11 @@ class NameTreeBuilder {
   // texts in order with their record numbers.
   std::vector<NameRecord> records_;
   std::vector<NameKey> folded_;  // the folded text of each record
-  std::map<NameKey, uint32_t> index_;
+  // Folded texts compare bytewise; by words, most significant byte first.
+  struct KeyLess {
+    bool operator()(const NameKey& a, const NameKey& b) const;
+  };
+  std::map<NameKey, uint32_t, KeyLess> index_;
   // The same texts by hash: record numbers in an open-addressing table of
   // twice the largest number of records, for a text already stored.
   std::vector<uint16_t> stored_;
