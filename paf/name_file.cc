@@ -1,12 +1,15 @@
 #include "paf/name_file.h"
 
+#include <cstring>
+
 namespace paf {
 
 namespace {
 
 // Trailing blanks become character 0; other codes up to 32 stay and the
 // scan goes on past them; it stops at the first code above 32.
-void TrailingBlanksToZeros(PlaceText& text) {
+template <typename Text>
+void TrailingBlanksToZeros(Text& text) {
   for (std::size_t i = text.size(); i-- > 0;) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c > 32) break;
@@ -15,6 +18,13 @@ void TrailingBlanksToZeros(PlaceText& text) {
 }
 
 }  // namespace
+
+void NameFile::ReadPlaceText(NamePointer pointer, PlaceTextArea& area) {
+  NameRecord record;
+  file_.Read(pointer, record.data());
+  std::memcpy(area.data(), record.data() + kTextOffset, kTextAreaSize);
+  TrailingBlanksToZeros(area);
+}
 
 PlaceText PlaceTextOf(const NameRecord& record) {
   PlaceText text(record.begin() + kTextOffset, record.begin() + kTextOffset + kTextAreaSize);

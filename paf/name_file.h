@@ -46,6 +46,8 @@ using PlaceText = std::string;
 
 // The text area of a record with its trailing blanks turned into character 0.
 PlaceText PlaceTextOf(const NameRecord& record);
+// A PlaceText of a record held in place, for reading without allocating.
+using PlaceTextArea = std::array<char, kTextAreaSize>;
 // The characters of the text area before its first 0 byte; empty when there is none.
 std::string VisiblePlaceTextOf(const NameRecord& record);
 
@@ -58,6 +60,8 @@ class NameFile {
   PlaceText ReadPlaceText(NamePointer pointer);
   // The same into `text`, reusing its storage.
   void ReadPlaceText(NamePointer pointer, PlaceText& text);
+  // The PlaceText of record `pointer`, which must not be 0, into `area`.
+  void ReadPlaceText(NamePointer pointer, PlaceTextArea& area);
   // The visible text of record `pointer` (at most 16 characters); empty for 0.
   std::string ReadVisiblePlaceText(NamePointer pointer);
 

@@ -91,32 +91,41 @@ class Runs {
   std::vector<std::string_view> places_;
 };
 
-// The characters before the first character 0, in capitals, without trailing
-// blanks; empty when all 17 positions are used.
-std::string WorkText(const paf::PlaceText& place_text) {
-  std::string_view field = Field(place_text);
-  std::size_t end = field.find('\0');
-  if (end == std::string_view::npos) {
-    if (field.size() == kLastPosition) return std::string();
-    end = field.size();  // the missing positions of a short text count as 0
-  }
-  std::string work(field.substr(0, end));
-  for (char& c : work) c = FoldCase(c);
-  while (!work.empty() && work.back() == ' ') work.pop_back();
-  return work;
-}
+// The work text in capitals, without trailing blanks, between the blank
+// before it and the blank after it, so that the blank-bounded form the
+// exclusions look for needs no copy.
+struct WorkText {
+  char bounded[kLastPosition + 2];
+  std::size_t length = 0;
 
-// Runs the rules on the work text; `searched` is false for a slot without a
-// text, where the state search is left out.
-char Classify(const std::string& work, const paf::PlaceText& place_text, char mode, bool searched) {
-  char answer = 'N';
+  // From the characters before the first character 0; empty when all 17
+  // positions are used, and the missing positions of a short text count as 0.
+  explicit WorkText(std::string_view field) {
+    std::size_t end = field.find('\0');
+    if (end == std::string_view::npos) end = field.size() == kLastPosition ? 0 : field.size();
+    while (end > 0 && field[end - 1] == ' ') --end;
+    bounded[0] = ' ';
+    for (std::size_t i = 0; i < end; ++i) bounded[i + 1] = FoldCase(field[i]);
+    bounded[end + 1] = ' ';
+    length = end;
+  }
+  std::string_view text() const { return std::string_view(bounded + 1, length); }
+  std::string_view blank_bounded() const { return std::string_view(bounded, length + 2); }
+};
+
+// Runs the rules on the work text of `field` (the place text's positions);
+// `searched` is false for a slot without a text, where the state search is
+// left out.
+char Classify(std::string_view field, char mode, bool searched) {
   static const Runs* const state_runs = new Runs(kStateSearchTexts, kLastPosition);
   static const Runs* const exclusion_runs = new Runs(kExclusionTexts, kLastPosition + 2);
+  const WorkText work_text(field);
+  const std::string_view work = work_text.text();
+  char answer = 'N';
   if (searched && state_runs->OccurInAny(work)) answer = 'S';
   // At most two characters, the two being `letters` in either case.
-  auto alone = [&](std::string_view letters) {
-    return Occurs(letters, work) && CharAt(place_text, 3) == '\0';
-  };
+  const bool third_is_zero = field.size() < 3 || field[2] == '\0';
+  auto alone = [&](std::string_view letters) { return Occurs(letters, work) && third_is_zero; };
   if (mode == 'C') {
     // Later rules override earlier ones: "LOUISIANA ALASKA" ends up 'N'.
     if (Occurs("LOUISIANA", work) || alone("LA")) answer = 'P';
@@ -129,15 +138,14 @@ char Classify(const std::string& work, const paf::PlaceText& place_text, char mo
     if (Occurs("VIRGIN ISLANDS", work) || alone("VI")) answer = 'N';
     if (Occurs("ALASKA", work) || alone("AK")) answer = 'N';
   }
-  std::string bounded = " " + work + " ";
-  if (exclusion_runs->OccurInAny(bounded)) answer = 'N';
+  if (exclusion_runs->OccurInAny(work_text.blank_bounded())) answer = 'N';
   return answer;
 }
 
 }  // namespace
 
 char ClassifyPlaceText(const paf::PlaceText& place_text, char mode) {
-  return Classify(WorkText(place_text), place_text, mode, true);
+  return Classify(Field(place_text), mode, true);
 }
 
 char ClassifyPlace(paf::RecordKind kind, char mode, int slot, const paf::RecordsInHand& records,
@@ -148,8 +156,10 @@ char ClassifyPlace(paf::RecordKind kind, char mode, int slot, const paf::Records
   } else if (kind == paf::kMarriage) {
     pointer = paf::GetSlotPointer(kind, records.marriage.data(), slot).pointer;
   }
-  if (pointer == 0) return Classify(std::string(), paf::PlaceText(), mode, false);
-  return ClassifyPlaceText(names.ReadPlaceText(pointer), mode);
+  if (pointer == 0) return Classify(std::string_view(), mode, false);
+  paf::PlaceTextArea area;
+  names.ReadPlaceText(pointer, area);
+  return Classify(std::string_view(area.data(), area.size()), mode, true);
 }
 
 }  // namespace edits
