@@ -1,0 +1,181 @@
+// SKELDA in tmux: the frame stays while the table scrolls through rows 4 to
+// 22 of the terminal, exactly as in the screen model, in a window of 80x25
+// and in the top-left corner of a larger one.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/testing.h"
+#include "tests/terminal/terminal_testing.h"
+
+namespace terminal_test {
+namespace {
+
+using platform::ScopedTempDir;
+
+constexpr char kWrongPath[] = "C:\\no\\such\\directory\\anywhere\\on\\this\\disk";
+constexpr char kPathPrompt[] = "Enter drive:\\path of your PAF data files : ";
+const std::string kRule(78, '=');
+
+// The screens at the pauses of the table, in order.
+std::vector<PaneScreen> PauseScreens(const ModelRun& model, std::size_t first_pause_key) {
+  std::vector<PaneScreen> pauses;
+  for (const ScreenAtRead& read : model.reads) {
+    if (read.first_key >= first_pause_key && !read.key_press_test) pauses.push_back(read.screen);
+  }
+  return pauses;
+}
+
+void ExpectFrame(const PaneScreen& screen, const std::string& bottom_line) {
+  EXPECT_EQ(At(25, "PLACE NAME LEVELS"), screen.rows[0]);
+  EXPECT_EQ("level1           level2           level3           level4         event rmrin",
+            screen.rows[1]);
+  EXPECT_EQ(kRule, screen.rows[2]);
+  EXPECT_EQ(kRule, screen.rows[22]);
+  EXPECT_EQ(bottom_line, screen.rows[23]);
+}
+
+const PaneScreen& ExitPrompt(const ModelRun& model) { return model.reads.back().screen; }
+
+// Runs `script` in the model and in tmux on copies of the same database.
+struct Runs {
+  ScopedTempDir model_dir, tmux_dir;
+  ModelRun model;
+};
+
+class SkeldaInTmuxTest : public TerminalTest, public ::testing::WithParamInterface<WindowSize> {
+ protected:
+  // Fills both directories with `database`, runs both, compares every read.
+  void RunBoth(const Script& script, void (*database)(const ScopedTempDir&)) {
+    database(runs_.model_dir);
+    database(runs_.tmux_dir);
+    runs_.model = RunInModel(Program::kSkelda, script, runs_.model_dir.path());
+    ASSERT_EQ("", runs_.model.failure);
+    ASSERT_TRUE(runs_.model.reads.back().key_press_test) << "the run did not reach its end";
+    auto session = StartInTmux(Program::kSkelda, runs_.tmux_dir.path(), GetParam().columns,
+                               GetParam().rows);
+    ASSERT_EQ("", FollowModel(*session, script, runs_.model));
+    EXPECT_EQ("exit=0", WaitForExitStatus(runs_.tmux_dir));
+    EXPECT_EQ("", runs_.tmux_dir.ReadFile("err"));
+  }
+
+  Runs runs_;
+};
+
+void Demo(const ScopedTempDir& dir) { CopyDemo(dir); }
+void ThreeHundredIndividuals(const ScopedTempDir& dir) { GenerateDatabase(dir, 300, 80); }
+
+TEST_P(SkeldaInTmuxTest, DemoReportScrollsUnderAFixedFrame) {
+  Script script;
+  script.Mark("path").Line(kWrongPath);
+  script.Mark("not found").Type("x").Type("r");
+  script.Line("C:");
+  script.Mark("printer").Type("x").Type("n");
+  script.Mark("disk").Type("y");
+  script.Mark("pauses").Type(std::string(40, ' '));
+  ASSERT_NO_FATAL_FAILURE(RunBoth(script, Demo));
+  const ModelRun& model = runs_.model;
+
+  const PaneScreen& title = model.ScreenAt(script.mark("path"));
+  EXPECT_EQ(At(32, "SKELDA"), title.rows[3]);
+  EXPECT_EQ(At(26, "Version 1.2, 23 Feb 1994"), title.rows[4]);
+  EXPECT_EQ(At(11, "Death, and Burial in levels 3 and 4 of PAF data files."), title.rows[8]);
+  EXPECT_EQ(EndOf(12, kPathPrompt), title.cursor_column);
+
+  // The echo of the long path wraps after column 80 and stays there.
+  const PaneScreen& not_found = model.ScreenAt(script.mark("not found"));
+  const std::string echo = At(12, kPathPrompt + std::string(kWrongPath));
+  EXPECT_EQ(echo.substr(0, 80), not_found.rows[11]);
+  EXPECT_EQ(echo.substr(80), not_found.rows[12]);
+  EXPECT_EQ(0u, not_found.rows[13].find(At(10, "PAF data files not found in C:\\no\\such")));
+  EXPECT_EQ(not_found, model.ScreenAt(script.mark("not found") + 1));
+
+  const PaneScreen& printer = model.ScreenAt(script.mark("printer"));
+  EXPECT_EQ(At(14, "Do you want a printer output ? [Y/N]"), printer.rows[3]);
+  EXPECT_EQ(printer, model.ScreenAt(script.mark("printer") + 1));
+
+  std::vector<PaneScreen> pauses = PauseScreens(model, script.mark("pauses"));
+  ASSERT_GE(pauses.size(), 3u);
+  for (const PaneScreen& pause : pauses) ExpectFrame(pause, "    Press any key to continue...");
+  // 17 lines, then the pause; 17 more scroll the window by 16 rows.
+  for (int row = 4; row <= 20; ++row) EXPECT_NE("", pauses[0].rows[row - 1]) << row;
+  EXPECT_EQ("", pauses[0].rows[20]);
+  EXPECT_EQ(21, pauses[0].cursor_row);
+  EXPECT_EQ(pauses[0].rows[19], pauses[1].rows[3]);
+  EXPECT_EQ(22, pauses[1].cursor_row);
+  EXPECT_EQ("", pauses[1].rows[21]);
+
+  const PaneScreen& exit = ExitPrompt(model);
+  EXPECT_EQ("Press any key to exit to DOS......", exit.rows[23]);
+  EXPECT_EQ(35, exit.cursor_column);
+  EXPECT_EQ(kRule, exit.rows[22]);
+
+  std::string table = runs_.tmux_dir.ReadFile("skelda.dat");
+  EXPECT_EQ(0u, table.size() % 81);
+  EXPECT_GT(table.size(), 19u * 81);
+  EXPECT_EQ(runs_.model_dir.ReadFile("skelda.dat"), table);
+}
+
+// At RIN 100, 200 and 300 a '.' stands before the next line, which then fills
+// column 80 and wraps: a blank row follows, in the terminal as in the model.
+TEST_P(SkeldaInTmuxTest, DotsAtEveryHundredthRecordWrapTheirLine) {
+  Script script;
+  script.Line("C:").Type("nn");
+  script.Mark("pauses").Type(std::string(400, ' '));
+  ASSERT_NO_FATAL_FAILURE(RunBoth(script, ThreeHundredIndividuals));
+
+  std::vector<PaneScreen> pauses = PauseScreens(runs_.model, script.mark("pauses"));
+  ASSERT_GE(pauses.size(), 20u);
+  std::vector<int> dotted;
+  const std::regex record_number(R"(R(\d+)$)");
+  for (const PaneScreen& pause : pauses) {
+    ExpectFrame(pause, "    Press any key to continue...");
+    for (int row = 4; row <= 21; ++row) {
+      const std::string& text = pause.rows[row - 1];
+      std::smatch number;
+      if (text.empty() || text[0] != '.' || !std::regex_search(text, number, record_number)) {
+        continue;
+      }
+      // The record letter one column right of its place in the table.
+      EXPECT_EQ(74, number.position(0)) << "row " << row;
+      EXPECT_EQ("", pause.rows[row]) << "row after the '.' at row " << row;
+      int rin = std::stoi(number[1]);
+      if (dotted.empty() || dotted.back() != rin) dotted.push_back(rin);
+    }
+  }
+  ASSERT_EQ(3u, dotted.size());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(i + 1, dotted[i] / 100) << dotted[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SkeldaInTmuxTest,
+                         ::testing::Values(WindowSize{80, 25}, WindowSize{120, 40}),
+                         WindowSizeName);
+
+// Special keys choose nothing at SKELDA's prompts; at the pause each one,
+// however many bytes it takes, is one key and goes on by one page.
+TEST_F(TerminalTest, SkeldaTakesSpecialKeysAsSingleKeys) {
+  const std::vector<ScriptKey>& special = SpecialKeys();
+  Script paused;
+  paused.Append(special).Type("C").Append(special).Line(":");
+  paused.Append(special).Type("n").Append(special).Type("n");
+  paused.Append(special).Append(special);
+  Script printed;
+  printed.Line("C:\\x").Append(special).Type("r").Line("C:");
+  printed.Append(special).Type("y").Append(special).Type("f").Append(special).Type("n");
+  for (const Script* script : {&paused, &printed}) {
+    ScopedTempDir model_dir, tmux_dir;
+    CopyDemo(model_dir);
+    CopyDemo(tmux_dir);
+    ModelRun model = RunInModel(Program::kSkelda, *script, model_dir.path());
+    ASSERT_EQ("", model.failure);
+    ASSERT_TRUE(model.reads.back().key_press_test);
+    auto session = StartInTmux(Program::kSkelda, tmux_dir.path(), 80, 25);
+    ASSERT_EQ("", FollowModel(*session, *script, model));
+    EXPECT_EQ("exit=0", WaitForExitStatus(tmux_dir));
+  }
+}
+
+}  // namespace
+}  // namespace terminal_test
