@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/testing.h"
+#include "skelda/testing.h"
 #include "tests/terminal/terminal_testing.h"
 
 namespace terminal_test {
@@ -54,8 +56,8 @@ class SkeldaInTmuxTest : public TerminalTest, public ::testing::WithParamInterfa
     runs_.model = RunInModel(Program::kSkelda, script, runs_.model_dir.path());
     ASSERT_EQ("", runs_.model.failure);
     ASSERT_TRUE(runs_.model.reads.back().key_press_test) << "the run did not reach its end";
-    auto session = StartInTmux(Program::kSkelda, runs_.tmux_dir.path(), GetParam().columns,
-                               GetParam().rows);
+    auto session =
+        StartInTmux(Program::kSkelda, runs_.tmux_dir.path(), GetParam().columns, GetParam().rows);
     ASSERT_EQ("", FollowModel(*session, script, runs_.model));
     EXPECT_EQ("exit=0", WaitForExitStatus(runs_.tmux_dir));
     EXPECT_EQ("", runs_.tmux_dir.ReadFile("err"));
@@ -175,6 +177,64 @@ TEST_F(TerminalTest, SkeldaTakesSpecialKeysAsSingleKeys) {
     ASSERT_EQ("", FollowModel(*session, *script, model));
     EXPECT_EQ("exit=0", WaitForExitStatus(tmux_dir));
   }
+}
+
+// Ctrl-S holds the slow table as the pause key would, Ctrl-Q lets it go on.
+TEST_F(TerminalTest, CtrlSHoldsTheTableAndCtrlQReleasesIt) {
+  ScopedTempDir dir;
+  CopyDemo(dir);
+  auto session = StartInTmux(Program::kSkelda, dir.path(), 80, 25);
+  ASSERT_TRUE(session->WaitForText("of your PAF data files"));
+  session->Type("C:");
+  session->Keys({"Enter"});
+  ASSERT_TRUE(session->WaitForText("printer output"));
+  session->Type("y");
+  ASSERT_TRUE(session->WaitForText("<S>low screen"));
+  session->Type("s");
+  ASSERT_TRUE(session->WaitForText("disk file"));
+  session->Type("n");
+  ASSERT_TRUE(session->WaitForText("bir  R1"));
+  session->Keys({"C-s"});
+  // Lines already on their way may still land; then nothing moves.
+  bool reached = false;
+  PaneScreen held = session->WaitFor([](const PaneScreen&) { return false; }, reached, 700);
+  PaneScreen later = session->WaitFor([](const PaneScreen&) { return false; }, reached, 1000);
+  EXPECT_EQ(held, later) << later.Describe();
+  session->Keys({"C-q"});
+  session->WaitFor([&](const PaneScreen& screen) { return screen.rows != held.rows; }, reached);
+  EXPECT_TRUE(reached) << "the table did not go on after Ctrl-Q";
+}
+
+// Every byte of a place text, the control codes included, shows as its one
+// code page 437 glyph in the cell where the model has it, and none acts on
+// the terminal.
+TEST_F(TerminalTest, EveryByteOfAPlaceShowsAsOneGlyph) {
+  skelda::TestDatabase database;
+  std::vector<paf::NamePointer> names;
+  for (int first = 1; first <= 255; first += 16) {
+    std::string text;
+    for (int c = first; c < first + 16 && c <= 255; ++c) text.push_back(static_cast<char>(c));
+    names.push_back(database.AddName(text));
+  }
+  for (std::size_t i = 0; i < names.size(); i += 4) {
+    database.AddIndividual(
+        {{6, names[i]}, {7, names[i + 1]}, {8, names[i + 2]}, {9, names[i + 3]}});
+  }
+  Script script;
+  script.Line("C:").Type("nn");
+  ScopedTempDir model_dir, tmux_dir;
+  database.Write(model_dir);
+  database.Write(tmux_dir);
+  ModelRun model = RunInModel(Program::kSkelda, script, model_dir.path());
+  ASSERT_EQ("", model.failure);
+  auto session = StartInTmux(Program::kSkelda, tmux_dir.path(), 80, 25);
+  ASSERT_EQ("", FollowModel(*session, script, model));
+  EXPECT_EQ("exit=0", WaitForExitStatus(tmux_dir));
+
+  std::string glyphs;
+  for (int c = 1; c <= 16; ++c)
+    platform::AppendCp437Glyph(static_cast<unsigned char>(c), true, glyphs);
+  EXPECT_EQ(0u, ExitPrompt(model).rows[3].find(glyphs)) << ExitPrompt(model).rows[3];
 }
 
 }  // namespace

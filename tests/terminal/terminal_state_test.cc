@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/testing.h"
@@ -68,13 +69,10 @@ constexpr int kShellLines = 60;
 
 TEST_F(TerminalTest, TerminalIsAsBeforeHoweverTheProgramEnds) {
   const Ending endings[] = {
-      {"torvel runs through",
-       Program::kTorvel,
-       false,
+      {"torvel runs through", Program::kTorvel, false,
        Then(kTorvelToTheMenu, {{"Enter the number of your choice.", "7", {}},
                                {"Press <ENTER> to exit to DOS", "", {"Enter"}}}),
-       "exit=0",
-       ""},
+       "exit=0", ""},
       {"skelda aborts at the path",
        Program::kSkelda,
        false,
@@ -97,23 +95,12 @@ TEST_F(TerminalTest, TerminalIsAsBeforeHoweverTheProgramEnds) {
         {"of PAF data files", "C:\\pa", {"C-c"}}},
        "exit=130",
        ""},
-      {"Ctrl-C in skelda's scrolling table",
-       Program::kSkelda,
-       false,
-       Then(kSkeldaToTheReport, {{"Press any key to continue...", "", {"C-c"}}}),
-       "exit=130",
-       ""},
-      {"run-time error in torvel's rebuild",
-       Program::kTorvel,
-       true,
-       Then(kTorvelToTheMenu, {{"Enter the number of your choice.", "7", {}}}),
-       "exit=2",
+      {"Ctrl-C in skelda's scrolling table", Program::kSkelda, false,
+       Then(kSkeldaToTheReport, {{"Press any key to continue...", "", {"C-c"}}}), "exit=130", ""},
+      {"run-time error in torvel's rebuild", Program::kTorvel, true,
+       Then(kTorvelToTheMenu, {{"Enter the number of your choice.", "7", {}}}), "exit=2",
        "Runtime error 100"},
-      {"run-time error in skelda's table",
-       Program::kSkelda,
-       true,
-       kSkeldaToTheReport,
-       "exit=2",
+      {"run-time error in skelda's table", Program::kSkelda, true, kSkeldaToTheReport, "exit=2",
        "Runtime error 100"},
   };
   const std::string shell_lines = "i=0; while [ $i -lt " + std::to_string(kShellLines) +
@@ -152,6 +139,30 @@ TEST_F(TerminalTest, TerminalIsAsBeforeHoweverTheProgramEnds) {
         },
         reached);
     EXPECT_TRUE(reached) << pane.Describe();
+  }
+}
+
+// A path line of 300 characters keeps 255; its echo and the message about
+// it run over several rows, wrapping after column 80, over the rows of the
+// screen around them, exactly as in the model.
+TEST_F(TerminalTest, OverlongPathLinesWrapAsInTheModel) {
+  std::string typed = "C:\\";
+  while (typed.size() < 300) typed += "abcdefghi\\";
+  Script torvel;
+  torvel.Line("").Key(16).Line(typed).Line("").Type("q").Line("");
+  Script skelda;
+  skelda.Line(typed).Type("r").Line(typed).Type("a");
+  for (const auto& [program, script] :
+       {std::pair{Program::kTorvel, torvel}, std::pair{Program::kSkelda, skelda}}) {
+    SCOPED_TRACE(ProgramName(program));
+    ScopedTempDir model_dir, tmux_dir;
+    CopyDemo(model_dir);
+    CopyDemo(tmux_dir);
+    ModelRun model = RunInModel(program, script, model_dir.path());
+    ASSERT_EQ("", model.failure);
+    auto session = StartInTmux(program, tmux_dir.path(), 80, 25);
+    ASSERT_EQ("", FollowModel(*session, script, model));
+    EXPECT_EQ("exit=0", WaitForExitStatus(tmux_dir));
   }
 }
 

@@ -173,16 +173,13 @@ std::string Script::PipedBytes() const {
 const std::vector<ScriptKey>& SpecialKeys() {
   using namespace platform;
   static const std::vector<ScriptKey> keys = {
-      {kKeyUp, "Up"},         {kKeyDown, "Down"},       {kKeyRight, "Right"},
-      {kKeyLeft, "Left"},     {kKeyHome, "Home"},       {kKeyEnd, "End"},
-      {kKeyInsert, "IC"},     {kKeyDelete, "DC"},       {kKeyPageUp, "PPage"},
-      {kKeyPageDown, "NPage"}, {kKeyF1, "F1"},          {kKeyF1 + 1, "F2"},
-      {kKeyF1 + 2, "F3"},     {kKeyF1 + 3, "F4"},       {kKeyF1 + 4, "F5"},
-      {kKeyF1 + 5, "F6"},     {kKeyF1 + 6, "F7"},       {kKeyF1 + 7, "F8"},
-      {kKeyF1 + 8, "F9"},     {kKeyF1 + 9, "F10"},      {kKeyF1 + 10, "F11"},
-      {kKeyF1 + 11, "F12"},   {kKeyUp, "C-Up"},         {kKeyLeft, "M-Left"},
-      {kKeyF1 + 4, "S-F5"},   {kKeyF1 + 11, "C-F12"},   {kKeyOther, "BTab"},
-      {kKeyEscape, "Escape"},
+      {kKeyUp, "Up"},        {kKeyDown, "Down"},      {kKeyRight, "Right"}, {kKeyLeft, "Left"},
+      {kKeyHome, "Home"},    {kKeyEnd, "End"},        {kKeyInsert, "IC"},   {kKeyDelete, "DC"},
+      {kKeyPageUp, "PPage"}, {kKeyPageDown, "NPage"}, {kKeyF1, "F1"},       {kKeyF1 + 1, "F2"},
+      {kKeyF1 + 2, "F3"},    {kKeyF1 + 3, "F4"},      {kKeyF1 + 4, "F5"},   {kKeyF1 + 5, "F6"},
+      {kKeyF1 + 6, "F7"},    {kKeyF1 + 7, "F8"},      {kKeyF1 + 8, "F9"},   {kKeyF1 + 9, "F10"},
+      {kKeyF1 + 10, "F11"},  {kKeyF1 + 11, "F12"},    {kKeyUp, "C-Up"},     {kKeyLeft, "M-Left"},
+      {kKeyF1 + 4, "S-F5"},  {kKeyF1 + 11, "C-F12"},  {kKeyOther, "BTab"},  {kKeyEscape, "Escape"},
   };
   return keys;
 }
@@ -241,7 +238,7 @@ std::string PaneCommand(Program program, const std::string& dir, const std::stri
   return "cd " + ShellQuote(dir) +
          " && trap : INT; stty -g >before; LC_ALL=C.UTF-8 LANG= LC_CTYPE= " +
          ShellQuote(ProgramPath(program)) + " 2>err; s=$?; stty -g >after; " + after +
-         (after.empty() ? "" : "; ") + "echo \"exit=$s\" >status; exec sleep 600";
+         (after.empty() ? "" : "; ") + "echo \"exit=$s\" >status; exec sleep 120";
 }
 
 std::unique_ptr<TmuxSession> StartInTmux(Program program, const std::string& dir, int columns,
@@ -288,8 +285,7 @@ std::string FollowModel(TmuxSession& session, const Script& script, const ModelR
         [&](const PaneScreen& screen) { return Matches(screen, read.screen); }, reached);
     if (!reached) {
       return "read " + std::to_string(i + 1) + " of " + std::to_string(model.reads.size()) +
-             ": the screen model has\n" + read.screen.Describe() + "tmux shows\n" +
-             pane.Describe();
+             ": the screen model has\n" + read.screen.Describe() + "tmux shows\n" + pane.Describe();
     }
     if (read.key_press_test) {
       session.Keys({"Space"});

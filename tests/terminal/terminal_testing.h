@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +31,9 @@ inline std::string Then(std::string row, int column, const std::string& text) {
   return row + text;
 }
 
-inline int EndOf(int column, const std::string& text) { return column + static_cast<int>(text.size()); }
+inline int EndOf(int column, const std::string& text) {
+  return column + static_cast<int>(text.size());
+}
 
 // The size of a tmux window, as a test parameter.
 struct WindowSize {

@@ -113,14 +113,26 @@ TmuxSession::TmuxSession(int columns, int rows, const std::string& command)
   // The options are set before the session exists, so that the program
   // starts in a pane of the full size.
   int status = 0;
-  Run({"start-server", ";", "set", "-g", "status", "off", ";", "set", "-g", "default-shell",
-       "/bin/sh", ";", "set", "-g", "default-terminal", "screen", ";", "new-session", "-d", "-x",
-       std::to_string(columns), "-y", std::to_string(rows), "-s", "paf", command},
-      &status);
+  std::vector<std::string> args = {"start-server"};
+  const char* const options[][2] = {
+      {"status", "off"}, {"default-shell", "/bin/sh"}, {"default-terminal", "screen"}};
+  for (const auto& [name, value] : options)
+    args.insert(args.end(), {";", "set", "-g", name, value});
+  args.insert(args.end(), {";", "new-session", "-d", "-x", std::to_string(columns), "-y",
+                           std::to_string(rows), "-s", "paf", command});
+  Run(args, &status);
   started_ = status == 0;
+  if (started_) {
+    socket_path_ = Run({"display", "-p", "#{socket_path}"});
+    while (!socket_path_.empty() && socket_path_.back() == '\n') socket_path_.pop_back();
+  }
 }
 
-TmuxSession::~TmuxSession() { Run({"kill-server"}); }
+TmuxSession::~TmuxSession() {
+  Run({"kill-server"});
+  // The server leaves its socket behind.
+  if (!socket_path_.empty()) unlink(socket_path_.c_str());
+}
 
 std::string TmuxSession::Run(const std::vector<std::string>& args, int* status) {
   std::vector<std::string> argv = {"tmux", "-u", "-f", "/dev/null", "-L", socket_};

@@ -67,6 +67,7 @@ class TmuxSession {
   std::string Run(const std::vector<std::string>& args, int* status = nullptr);
 
   std::string socket_;
+  std::string socket_path_;
   bool started_ = false;
 };
 

@@ -20,7 +20,6 @@ constexpr char kPathPrompt[] = "Enter drive:\\path\\  of PAF data files ";
 // Long enough that its echo and the message about it wrap after column 80.
 constexpr char kWrongPath[] = "C:\\no\\such\\directory\\anywhere\\on\\this\\disk";
 
-
 // The key script of a whole run: a wrong path (edited with backspace), then
 // C:, every kind of menu choice with its level questions, the rebuild.
 Script WholeRun() {
@@ -68,8 +67,8 @@ TEST_P(TorvelInTmuxTest, ShowsTheModelsScreensAndRebuildsAsOnAPipe) {
   ModelRun model = RunInModel(Program::kTorvel, script, model_dir.path());
   ASSERT_EQ("", model.failure);
 
-  auto session = StartInTmux(Program::kTorvel, tmux_dir.path(), GetParam().columns,
-                             GetParam().rows);
+  auto session =
+      StartInTmux(Program::kTorvel, tmux_dir.path(), GetParam().columns, GetParam().rows);
   ASSERT_EQ("", FollowModel(*session, script, model));
   EXPECT_EQ("exit=0", WaitForExitStatus(tmux_dir));
   EXPECT_EQ("", tmux_dir.ReadFile("err"));
@@ -140,7 +139,8 @@ TEST_P(TorvelInTmuxTest, ShowsTheModelsScreensAndRebuildsAsOnAPipe) {
                     Mark{"usa marked", 13}, Mark{"usa moved", 15}}) {
     const PaneScreen& marked = model.ScreenAt(script.mark(mark.at));
     for (int row : {5, 7, 9, 11, 13, 15}) {
-      bool expect_mark = row == mark.row || (row == 7 && mark.row > 7) || (row == 9 && mark.row > 9);
+      bool expect_mark =
+          row == mark.row || (row == 7 && mark.row > 7) || (row == 9 && mark.row > 9);
       EXPECT_EQ(expect_mark ? "*" : " ", marked.rows[row - 1].substr(4, 1))
           << mark.at << ", row " << row;
     }
@@ -204,10 +204,8 @@ TEST_F(TerminalTest, BackspaceEditsThePathLine) {
     bool reached = false;
     PaneScreen pane = session->WaitFor(
         [&](const PaneScreen& screen) {
-          return screen.rows.size() == 25 &&
-                 screen.rows[4] == At(10, kPathPrompt + typed) &&
-                 screen.cursor_column == EndOf(10, kPathPrompt + typed) &&
-                 screen.cursor_row == 5;
+          return screen.rows.size() == 25 && screen.rows[4] == At(10, kPathPrompt + typed) &&
+                 screen.cursor_column == EndOf(10, kPathPrompt + typed) && screen.cursor_row == 5;
         },
         reached);
     EXPECT_TRUE(reached) << what << "\n" << pane.Describe();
