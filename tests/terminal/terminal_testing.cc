@@ -234,9 +234,11 @@ void GenerateDatabase(const ScopedTempDir& dir, int individuals, int marriages) 
 
 std::string PaneCommand(Program program, const std::string& dir, const std::string& after) {
   // A trap with a command (not an ignored signal) keeps the shell alive on
-  // Ctrl-C, and the program still starts with the default action.
+  // Ctrl-C and Ctrl-\, and the program still starts with the default actions. The
+  // program starts on a screen full of the shell's lines, as from a prompt.
   return "cd " + ShellQuote(dir) +
-         " && trap : INT; stty -g >before; LC_ALL=C.UTF-8 LANG= LC_CTYPE= " +
+         " && trap : INT QUIT; i=0; while [ $i -lt 50 ]; do i=$((i+1)); echo \"earlier line $i" +
+         std::string(110, '#') + "\"; done; stty -g >before; LC_ALL=C.UTF-8 LANG= LC_CTYPE= " +
          ShellQuote(ProgramPath(program)) + " 2>err; s=$?; stty -g >after; " + after +
          (after.empty() ? "" : "; ") + "echo \"exit=$s\" >status; exec sleep 120";
 }

@@ -111,7 +111,7 @@ void CopyDemo(const platform::ScopedTempDir& dir);
 // A generated database of `individuals` individuals.
 void GenerateDatabase(const platform::ScopedTempDir& dir, int individuals, int marriages);
 
-// What runs in the pane: in `dir`, the tty settings into "before", the
+// What runs in the pane: in `dir`, lines that fill the screen, the tty settings into "before", the
 // program with standard error into "err", the settings into "after", then
 // `after` (shell commands), then "exit=N" into "status", and a pause that
 // the end of the session ends.
