@@ -41,29 +41,25 @@ void ExpectFrame(const PaneScreen& screen, const std::string& bottom_line) {
 
 const PaneScreen& ExitPrompt(const ModelRun& model) { return model.reads.back().screen; }
 
-// Runs `script` in the model and in tmux on copies of the same database.
-struct Runs {
-  ScopedTempDir model_dir, tmux_dir;
-  ModelRun model;
-};
-
 class SkeldaInTmuxTest : public TerminalTest, public ::testing::WithParamInterface<WindowSize> {
  protected:
-  // Fills both directories with `database`, runs both, compares every read.
+  // Fills both directories with `database`, runs `script` in the model and
+  // in tmux, and compares every read.
   void RunBoth(const Script& script, void (*database)(const ScopedTempDir&)) {
-    database(runs_.model_dir);
-    database(runs_.tmux_dir);
-    runs_.model = RunInModel(Program::kSkelda, script, runs_.model_dir.path());
-    ASSERT_EQ("", runs_.model.failure);
-    ASSERT_TRUE(runs_.model.reads.back().key_press_test) << "the run did not reach its end";
+    database(model_dir_);
+    database(tmux_dir_);
+    model_ = RunInModel(Program::kSkelda, script, model_dir_.path());
+    ASSERT_EQ("", model_.failure);
+    ASSERT_TRUE(model_.reads.back().key_press_test) << "the run did not reach its end";
     auto session =
-        StartInTmux(Program::kSkelda, runs_.tmux_dir.path(), GetParam().columns, GetParam().rows);
-    ASSERT_EQ("", FollowModel(*session, script, runs_.model));
-    EXPECT_EQ("exit=0", WaitForExitStatus(runs_.tmux_dir));
-    EXPECT_EQ("", runs_.tmux_dir.ReadFile("err"));
+        StartInTmux(Program::kSkelda, tmux_dir_.path(), GetParam().columns, GetParam().rows);
+    ASSERT_EQ("", FollowModel(*session, script, model_));
+    EXPECT_EQ("exit=0", WaitForExitStatus(tmux_dir_));
+    EXPECT_EQ("", tmux_dir_.ReadFile("err"));
   }
 
-  Runs runs_;
+  ScopedTempDir model_dir_, tmux_dir_;
+  ModelRun model_;
 };
 
 void Demo(const ScopedTempDir& dir) { CopyDemo(dir); }
@@ -78,7 +74,7 @@ TEST_P(SkeldaInTmuxTest, DemoReportScrollsUnderAFixedFrame) {
   script.Mark("disk").Type("y");
   script.Mark("pauses").Type(std::string(40, ' '));
   ASSERT_NO_FATAL_FAILURE(RunBoth(script, Demo));
-  const ModelRun& model = runs_.model;
+  const ModelRun& model = model_;
 
   const PaneScreen& title = model.ScreenAt(script.mark("path"));
   EXPECT_EQ(At(32, "SKELDA"), title.rows[3]);
@@ -114,10 +110,10 @@ TEST_P(SkeldaInTmuxTest, DemoReportScrollsUnderAFixedFrame) {
   EXPECT_EQ(35, exit.cursor_column);
   EXPECT_EQ(kRule, exit.rows[22]);
 
-  std::string table = runs_.tmux_dir.ReadFile("skelda.dat");
+  std::string table = tmux_dir_.ReadFile("skelda.dat");
   EXPECT_EQ(0u, table.size() % 81);
   EXPECT_GT(table.size(), 19u * 81);
-  EXPECT_EQ(runs_.model_dir.ReadFile("skelda.dat"), table);
+  EXPECT_EQ(model_dir_.ReadFile("skelda.dat"), table);
 }
 
 // At RIN 100, 200 and 300 a '.' stands before the next line, which then fills
@@ -128,7 +124,7 @@ TEST_P(SkeldaInTmuxTest, DotsAtEveryHundredthRecordWrapTheirLine) {
   script.Mark("pauses").Type(std::string(400, ' '));
   ASSERT_NO_FATAL_FAILURE(RunBoth(script, ThreeHundredIndividuals));
 
-  std::vector<PaneScreen> pauses = PauseScreens(runs_.model, script.mark("pauses"));
+  std::vector<PaneScreen> pauses = PauseScreens(model_, script.mark("pauses"));
   ASSERT_GE(pauses.size(), 20u);
   std::vector<int> dotted;
   const std::regex record_number(R"(R(\d+)$)");
