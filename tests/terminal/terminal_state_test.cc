@@ -159,6 +159,44 @@ TEST_F(TerminalTest, TerminalIsAsBeforeHoweverTheProgramEnds) {
   }
 }
 
+// Ctrl-Z gives the shell its terminal back (modes as before, the whole
+// screen scrolling); fg brings the program back with its picture redrawn,
+// and, in SKELDA's table, the window scrolling as before.
+TEST_F(TerminalTest, CtrlZHandsTheTerminalToTheShellAndFgRedraws) {
+  Script torvel;
+  torvel.Line("").Mark("stop").Key(16).Line("C:").Type("q").Line("");
+  Script skelda;
+  skelda.Line("C:").Type("nn").Type(" ").Mark("stop").Type(std::string(20, ' '));
+  for (const auto& [program, script] :
+       {std::pair{Program::kTorvel, torvel}, std::pair{Program::kSkelda, skelda}}) {
+    SCOPED_TRACE(ProgramName(program));
+    ScopedTempDir model_dir, tmux_dir;
+    CopyDemo(model_dir);
+    CopyDemo(tmux_dir);
+    ModelRun model = RunInModel(program, script, model_dir.path());
+    ASSERT_EQ("", model.failure);
+    // A shell with job control; it waits for a line before it continues the
+    // stopped program.
+    TmuxSession session(
+        80, 25,
+        "cd " + ShellQuote(tmux_dir.path()) + " && set -m; stty -g >before; LC_ALL=C.UTF-8 " +
+            ShellQuote(ProgramPath(program)) +
+            " 2>err; stty -g >stopped; echo 'the shell has the terminal'; read line; fg >/dev/null;"
+            " s=$?; stty -g >after; echo \"exit=$s\" >status; exec sleep 120");
+    ASSERT_TRUE(session.started());
+    std::size_t stop = model.ReadOf(script.mark("stop"));
+    ASSERT_EQ("", FollowModel(session, script, model, 0, stop));
+    session.Keys({"C-z"});
+    ASSERT_TRUE(session.WaitForText("the shell has the terminal")) << session.Capture().Describe();
+    ASSERT_TRUE(WaitForFile(tmux_dir.path() + "stopped"));
+    EXPECT_EQ(tmux_dir.ReadFile("before"), tmux_dir.ReadFile("stopped"));
+    session.Keys({"Enter"});
+    ASSERT_EQ("", FollowModel(session, script, model, stop));
+    EXPECT_EQ("exit=0", WaitForExitStatus(tmux_dir));
+    EXPECT_EQ(tmux_dir.ReadFile("before"), tmux_dir.ReadFile("after"));
+  }
+}
+
 // A path line of 300 characters keeps 255; its echo and the message about
 // it run over several rows, wrapping after column 80, over the rows of the
 // screen around them, exactly as in the model.

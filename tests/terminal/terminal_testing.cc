@@ -3,6 +3,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -184,10 +185,10 @@ const std::vector<ScriptKey>& SpecialKeys() {
   return keys;
 }
 
-const PaneScreen& ModelRun::ScreenAt(std::size_t key_index) const {
-  for (const ScreenAtRead& read : reads) {
-    if (key_index >= read.first_key && key_index < read.first_key + read.key_count) {
-      return read.screen;
+std::size_t ModelRun::ReadOf(std::size_t key_index) const {
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    if (key_index >= reads[i].first_key && key_index < reads[i].first_key + reads[i].key_count) {
+      return i;
     }
   }
   throw std::out_of_range("no read took key " + std::to_string(key_index));
@@ -279,8 +280,9 @@ void SendScriptKeys(TmuxSession& session, const std::vector<ScriptKey>& keys) {
   send_names();
 }
 
-std::string FollowModel(TmuxSession& session, const Script& script, const ModelRun& model) {
-  for (std::size_t i = 0; i < model.reads.size(); ++i) {
+std::string FollowModel(TmuxSession& session, const Script& script, const ModelRun& model,
+                        std::size_t first_read, std::size_t end_read) {
+  for (std::size_t i = first_read; i < std::min(end_read, model.reads.size()); ++i) {
     const ScreenAtRead& read = model.reads[i];
     bool reached = false;
     PaneScreen pane = session.WaitFor(

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -98,8 +99,11 @@ struct ModelRun {
   std::vector<ScreenAtRead> reads;
   std::string failure;  // the run-time error report, when the run stopped on one
 
-  // The screen at the read that took key `key_index` of the script.
-  const PaneScreen& ScreenAt(std::size_t key_index) const;
+  // The read that took key `key_index` of the script, and its screen.
+  std::size_t ReadOf(std::size_t key_index) const;
+  const PaneScreen& ScreenAt(std::size_t key_index) const {
+    return reads[ReadOf(key_index)].screen;
+  }
 };
 
 // Runs `program` in this process on the screen model with the host's files,
@@ -124,10 +128,12 @@ std::unique_ptr<TmuxSession> StartInTmux(Program program, const std::string& dir
 // Sends `keys` of the script to tmux as the keys that a terminal sends.
 void SendScriptKeys(TmuxSession& session, const std::vector<ScriptKey>& keys);
 
-// Walks the reads of `model`: waits until tmux shows each read's screen and
-// cursor (in the top-left corner of a larger pane, the rest blank), then types
-// that read's keys. Returns "" or what differed.
-std::string FollowModel(TmuxSession& session, const Script& script, const ModelRun& model);
+// Walks the reads of `model` from `first_read` to before `end_read`: waits
+// until tmux shows each read's screen and cursor (in the top-left corner of
+// a larger pane, the rest blank), then types that read's keys. Returns "" or
+// what differed.
+std::string FollowModel(TmuxSession& session, const Script& script, const ModelRun& model,
+                        std::size_t first_read = 0, std::size_t end_read = SIZE_MAX);
 
 // The exit status that the pane command wrote, or "" after a bounded wait.
 std::string WaitForExitStatus(const platform::ScopedTempDir& dir);
