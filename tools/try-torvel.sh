@@ -4,7 +4,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" -j"$(nproc 2>/dev/null || echo 2)" --target torvel >/dev/null
+cmake --build "$top/build" -j"$(nproc 2>/dev/null || echo 2)" --target torvel skelda pafgen >/dev/null
 cmake --install "$top/build" --prefix "$top" >/dev/null
 copy=$(mktemp -d "${TMPDIR:-/tmp}/paf-demo.XXXXXX")
 cp "$top"/demo/*.DAT "$copy"/
