@@ -195,8 +195,16 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
     if (!keep_new_names) {
       open.new_names.reset();
       files.Erase(new_name_file);
+      throw;
     }
-    throw;
+    try {
+      throw;
+    } catch (const platform::Failure& failure) {
+      platform::RunError error = failure.error();
+      error.detail += "; the records could not all be put back as they were, and " +
+                      new_name_file + ", the new name file that some of them point into, is kept";
+      throw platform::Failure(error);
+    }
   }
 
   Report(console, old_size, new_size);

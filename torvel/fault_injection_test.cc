@@ -371,6 +371,9 @@ TEST(FaultInjectionTest, AFailedUndoOfTheWriteBackKeepsTheNewNameFile) {
       const std::string failed_file = failed.substr(file_at, failed.find(' ', file_at) - file_at);
       EXPECT_EQ(0u, o.report.find("Runtime error ")) << context << ": " << o.report;
       EXPECT_NE(std::string::npos, o.report.find(failed_file)) << context << ": " << o.report;
+      EXPECT_NE(std::string::npos, o.report.find("name2.tmp, the new name file that some of them "
+                                                 "point into, is kept"))
+          << context << ": " << o.report;
       EXPECT_EQ(kPafFilesAndTmp, o.entries) << context;
       EXPECT_EQ(old_db.names, o.names) << context;
       EXPECT_EQ(clean.names, o.tmp) << context;
