@@ -1,5 +1,6 @@
 #include "paf/name_tree.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -59,52 +60,85 @@ uint64_t BigEndianWord(const uint8_t* bytes) {
 
 }  // namespace
 
-bool NameTreeBuilder::KeyLess::operator()(const NameKey& a, const NameKey& b) const {
-  uint64_t x = BigEndianWord(a.data()), y = BigEndianWord(b.data());
-  if (x != y) return x < y;
-  x = BigEndianWord(a.data() + 8);
-  y = BigEndianWord(b.data() + 8);
-  if (x != y) return x < y;
-  return a[16] < b[16];
+NameTreeBuilder::Entry NameTreeBuilder::MakeKey(const NameKey& folded) {
+  return {BigEndianWord(folded.data()), BigEndianWord(folded.data() + 8), folded[16], 0};
 }
 
-uint16_t& NameTreeBuilder::StoredPlace(const NameKey& folded) {
-  uint64_t low, high;
-  std::memcpy(&low, folded.data(), 8);
-  std::memcpy(&high, folded.data() + 8, 8);
-  uint64_t hash = (low * 0x9E3779B97F4A7C15ull) ^ ((high + folded[16]) * 0xC2B2AE3D27D4EB4Full);
+NameTreeBuilder::Entry& NameTreeBuilder::StoredPlace(const Entry& key) {
+  uint64_t hash =
+      (key.high * 0x9E3779B97F4A7C15ull) ^ ((key.low + key.last) * 0xC2B2AE3D27D4EB4Full);
   const std::size_t mask = stored_.size() - 1;
   for (std::size_t at = (hash ^ (hash >> 31)) & mask;; at = (at + 1) & mask) {
-    uint16_t& place = stored_[at];
-    if (place == 0) return place;
-    const NameKey& held = folded_[place];
-    uint64_t held_low, held_high;
-    std::memcpy(&held_low, held.data(), 8);
-    std::memcpy(&held_high, held.data() + 8, 8);
-    if (held_low == low && held_high == high && held[16] == folded[16]) return place;
+    Entry& place = stored_[at];
+    if (place.number == 0 || place.SameText(key)) return place;
   }
+}
+
+NameTreeBuilder::Neighbours NameTreeBuilder::FindNeighbours(const Entry& key) const {
+  Neighbours found;
+  if (leaves_.empty()) return found;
+  // The last leaf whose first key is not above `key`, or the first leaf.
+  auto first_above =
+      std::upper_bound(firsts_.begin(), firsts_.end(), key,
+                       [](const Entry& k, const Entry& first) { return k.TextBefore(first); });
+  found.leaf = first_above == firsts_.begin() ? 0 : (first_above - firsts_.begin()) - 1;
+  const std::vector<Entry>& leaf = leaves_[found.leaf];
+  auto after =
+      std::lower_bound(leaf.begin(), leaf.end(), key,
+                       [](const Entry& entry, const Entry& k) { return entry.TextBefore(k); });
+  found.at = static_cast<std::size_t>(after - leaf.begin());
+  if (after != leaf.end()) {
+    found.after = after->number;
+  } else if (found.leaf + 1 < leaves_.size()) {
+    found.after = leaves_[found.leaf + 1].front().number;
+  }
+  if (after != leaf.begin()) {
+    found.before = std::prev(after)->number;
+  } else if (found.leaf > 0) {
+    found.before = leaves_[found.leaf - 1].back().number;
+  }
+  return found;
+}
+
+void NameTreeBuilder::InsertOrdered(const Neighbours& place, const Entry& entry) {
+  if (leaves_.empty()) {
+    leaves_.emplace_back().reserve(kLeafSize + 1);
+    firsts_.push_back(entry);
+  }
+  std::vector<Entry>& leaf = leaves_[place.leaf];
+  leaf.insert(leaf.begin() + static_cast<std::ptrdiff_t>(place.at), entry);
+  firsts_[place.leaf] = leaf.front();
+  if (leaf.size() <= kLeafSize) return;
+  // A full leaf gives its upper half to a new leaf after it; a text added
+  // after all others (texts met in order) starts a leaf of its own, so
+  // that such leaves stay full.
+  const std::size_t kept =
+      place.leaf + 1 == leaves_.size() && place.at == kLeafSize ? kLeafSize : kLeafSize / 2;
+  std::vector<Entry> upper;
+  upper.reserve(kLeafSize + 1);
+  upper.assign(leaf.begin() + static_cast<std::ptrdiff_t>(kept), leaf.end());
+  leaf.resize(kept);
+  const Entry upper_first = upper.front();
+  leaves_.insert(leaves_.begin() + static_cast<std::ptrdiff_t>(place.leaf) + 1, std::move(upper));
+  firsts_.insert(firsts_.begin() + static_cast<std::ptrdiff_t>(place.leaf) + 1, upper_first);
 }
 
 void NameTreeBuilder::Index(uint32_t number, const NameRecord& record) {
   if (search_ != Search::kIndex) return;
   if (records_.size() <= number) records_.resize(number + 1);
   records_[number] = record;
-  const NameKey folded = FoldedKey(RecordKey(record));
-  if (folded_.size() <= number) folded_.resize(number + 1);
-  folded_[number] = folded;
-  index_.emplace(folded, number);
-  StoredPlace(folded) = static_cast<uint16_t>(number);
+  Entry entry = MakeKey(FoldedKey(RecordKey(record)));
+  entry.number = number;
+  InsertOrdered(FindNeighbours(entry), entry);
+  StoredPlace(entry) = entry;
 }
 
 uint32_t NameTreeBuilder::StartNameTree(bool usa_record) {
   records_.clear();
-  folded_.clear();
-  index_.clear();
-  if (search_ == Search::kIndex) {
-    records_.reserve(kMaxNameRecord + 1);
-    folded_.reserve(kMaxNameRecord + 1);
-  }
-  stored_.assign(search_ == Search::kIndex ? 2 * (kMaxNameRecord + 1) : 0, 0);
+  leaves_.clear();
+  firsts_.clear();
+  if (search_ == Search::kIndex) records_.reserve(kMaxNameRecord + 1);
+  stored_.assign(search_ == Search::kIndex ? 2 * (kMaxNameRecord + 1) : 0, Entry{});
   NameRecord header;
   header.fill(' ');
   header[kHeaderCountOffset] = 2;
@@ -156,18 +190,20 @@ NamePointer NameTreeBuilder::StoreByWalk(const PlaceText& text, uint32_t& next_f
 }
 
 NamePointer NameTreeBuilder::StoreByIndex(const PlaceText& text, uint32_t& next_free) {
-  const NameKey folded = FoldedKey(StoredKey(text));
-  if (uint16_t stored = StoredPlace(folded); stored != 0) return stored;
-  auto successor = index_.lower_bound(folded);
+  const Entry key = MakeKey(FoldedKey(StoredKey(text)));
+  if (const Entry& stored = StoredPlace(key); stored.number != 0) {
+    return static_cast<NamePointer>(stored.number);
+  }
+  const Neighbours neighbours = FindNeighbours(key);
   // The root is always in the index, so a predecessor or a successor exists.
   uint32_t parent;
   bool left;
-  if (successor != index_.begin() &&
-      DecodeFixed16(records_[std::prev(successor)->second].data() + kRightLinkOffset) == 0) {
-    parent = std::prev(successor)->second;
+  if (neighbours.before != 0 &&
+      DecodeFixed16(records_[neighbours.before].data() + kRightLinkOffset) == 0) {
+    parent = neighbours.before;
     left = false;
   } else {
-    parent = successor->second;
+    parent = neighbours.after;
     left = true;
   }
   NameRecord parent_record = records_[parent];

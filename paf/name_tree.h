@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "paf/name_file.h"
@@ -65,27 +64,53 @@ class NameTreeBuilder {
   NamePointer StoreByWalk(const PlaceText& text, uint32_t& next_free);
   NamePointer StoreByIndex(const PlaceText& text, uint32_t& next_free);
   // Writes `parent` with its link to the new record, then the new record.
-  NamePointer AddChild(uint32_t parent, NameRecord& parent_record, bool left,
-                       const PlaceText& text, uint32_t& next_free);
+  NamePointer AddChild(uint32_t parent, NameRecord& parent_record, bool left, const PlaceText& text,
+                       uint32_t& next_free);
   // With Search::kIndex: takes a record written into the index.
   void Index(uint32_t number, const NameRecord& record);
-  // The place of `folded` in stored_: its record, or a free place (0).
-  uint16_t& StoredPlace(const NameKey& folded);
 
   platform::RecordFile& file_;
   Search search_;
-  // With Search::kIndex: every record written, by number, and the folded
-  // texts in order with their record numbers.
+  // With Search::kIndex: every record written, by number.
   std::vector<NameRecord> records_;
-  std::vector<NameKey> folded_;  // the folded text of each record
-  // Folded texts compare bytewise; by words, most significant byte first.
-  struct KeyLess {
-    bool operator()(const NameKey& a, const NameKey& b) const;
+  // A folded text as words that compare, in this order, as its bytes do,
+  // and its record (0 in a free place of stored_), in 24 bytes.
+  struct Entry {
+    uint64_t high;  // bytes 1 to 8, the first most significant
+    uint64_t low;   // bytes 9 to 16
+    uint32_t last;  // byte 17
+    uint32_t number;
+    bool SameText(const Entry& other) const {
+      return high == other.high && low == other.low && last == other.last;
+    }
+    bool TextBefore(const Entry& other) const {
+      if (high != other.high) return high < other.high;
+      if (low != other.low) return low < other.low;
+      return last < other.last;
+    }
   };
-  std::map<NameKey, uint32_t, KeyLess> index_;
-  // The same texts by hash: record numbers in an open-addressing table of
-  // twice the largest number of records, for a text already stored.
-  std::vector<uint16_t> stored_;
+  static_assert(sizeof(Entry) == 24);
+  // `folded` as an entry without a record.
+  static Entry MakeKey(const NameKey& folded);
+  // The folded texts in order, in leaves of at most kLeafSize entries;
+  // firsts_ holds the first key of each leaf.
+  static constexpr std::size_t kLeafSize = 64;
+  std::vector<std::vector<Entry>> leaves_;
+  std::vector<Entry> firsts_;
+  // The same texts by hash, in an open-addressing table of twice the largest
+  // number of records, for a text already stored.
+  std::vector<Entry> stored_;
+  Entry& StoredPlace(const Entry& key);
+  // The records of the texts just before and just after `key`, which is not
+  // in the index (0 for none), and where `key` would go.
+  struct Neighbours {
+    uint32_t before = 0;
+    uint32_t after = 0;
+    std::size_t leaf = 0;
+    std::size_t at = 0;
+  };
+  Neighbours FindNeighbours(const Entry& key) const;
+  void InsertOrdered(const Neighbours& place, const Entry& entry);
 };
 
 }  // namespace paf

@@ -86,7 +86,7 @@ TEST_P(NameTreeTest, LongTextsAreStoredAndFoundAsTheirFirst16Characters) {
   EXPECT_EQ(4u, next);
   std::string file = Contents();
   EXPECT_EQ("3|District of Colu|0", Describe(file, 2));  // ABCD... went left
-  EXPECT_EQ('\0', file[3 * 21 + 18]);  // byte 18 stays 0
+  EXPECT_EQ('\0', file[3 * 21 + 18]);                    // byte 18 stays 0
 }
 
 TEST_P(NameTreeTest, ZeroPaddingSortsBeforeLetters) {
@@ -143,15 +143,16 @@ TEST(NameTreeDifferentialTest, IndexAndWalkWriteTheSameNameFile) {
   std::sort(sorted.begin(), sorted.end(), [](const PlaceText& a, const PlaceText& b) {
     return CompareNames(StoredKey(a), StoredKey(b)) < 0;
   });
-  for (const auto* texts : {&random, &sorted}) {
+  std::vector<PlaceText> reversed(sorted.rbegin(), sorted.rend());
+  for (const auto* texts : {&random, &sorted, &reversed}) {
     for (bool usa : {false, true}) {
       std::string contents[2];
       std::vector<NamePointer> pointers[2];
       for (int i = 0; i < 2; ++i) {
         platform::ScopedTempDir dir;
         auto file = platform::HostFileSystem().Create(dir.DosPath() + "name2.tmp", 21);
-        NameTreeBuilder builder(*file, i == 0 ? NameTreeBuilder::Search::kIndex
-                                              : NameTreeBuilder::Search::kWalk);
+        NameTreeBuilder builder(
+            *file, i == 0 ? NameTreeBuilder::Search::kIndex : NameTreeBuilder::Search::kWalk);
         uint32_t next = builder.StartNameTree(usa);
         for (const PlaceText& text : *texts) pointers[i].push_back(builder.StoreName(text, next));
         builder.FinishNameTree(next);
@@ -159,7 +160,9 @@ TEST(NameTreeDifferentialTest, IndexAndWalkWriteTheSameNameFile) {
         contents[i] = dir.ReadFile("name2.tmp");
       }
       EXPECT_EQ(pointers[0], pointers[1]);
-      EXPECT_TRUE(contents[0] == contents[1]) << (texts == &random ? "random" : "sorted");
+      EXPECT_TRUE(contents[0] == contents[1]) << (texts == &random   ? "random"
+                                                  : texts == &sorted ? "sorted"
+                                                                     : "reversed");
       EXPECT_GT(contents[0].size(), 21u * 500);
     }
   }

@@ -1,7 +1,7 @@
 #include "torvel/edits/classify_place.h"
 
-#include <string>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "torvel/edits/positions.h"
@@ -47,17 +47,26 @@ class Runs {
  public:
   template <std::size_t N>
   Runs(const std::array<std::string_view, N>& texts, std::size_t longest)
-      : texts_(texts.begin(), texts.end()), longest_(longest), places_(kPlaces) {
-    Add(std::string_view());
+      : texts_(texts.begin(), texts.end()), longest_(longest) {
+    std::size_t runs = 1;
+    for (std::string_view text : texts) runs += text.size() * longest;
+    std::size_t places = 1;
+    while (places < 2 * runs) places *= 2;
+    places_.assign(places, 0);
+    // The runs are kept as places in one text that joins them all.
+    for (std::string_view text : texts) joined_.append(text);
+    Add(0, 0);
+    std::size_t start = 0;
     for (std::string_view text : texts) {
       for (std::size_t i = 0; i < text.size(); ++i) {
-        for (std::size_t n = 1; n <= longest && i + n <= text.size(); ++n) Add(text.substr(i, n));
+        for (std::size_t n = 1; n <= longest && i + n <= text.size(); ++n) Add(start + i, n);
       }
+      start += text.size();
     }
   }
 
   bool OccurInAny(std::string_view part) const {
-    if (part.size() <= longest_) return Place(part).data() != nullptr;
+    if (part.size() <= longest_) return Place(part) != 0;
     for (std::string_view text : texts_) {
       if (Occurs(part, text)) return true;
     }
@@ -65,30 +74,35 @@ class Runs {
   }
 
  private:
-  // Open addressing in a table far larger than the runs (at most 850 x 19).
-  static constexpr std::size_t kPlaces = 1 << 16;
-
+  // A place holds 0 when free, else a run as (start << 8) + length + 1.
+  static uint32_t Encode(std::size_t start, std::size_t length) {
+    return static_cast<uint32_t>((start << 8) + length + 1);
+  }
+  std::string_view Decode(uint32_t place) const {
+    return std::string_view(joined_).substr(place >> 8, (place & 0xFF) - 1);
+  }
   static std::size_t Hash(std::string_view part) {
     uint64_t hash = 14695981039346656037ull ^ part.size();
     for (char c : part) hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
     return static_cast<std::size_t>(hash ^ (hash >> 32));
   }
-  // The place that holds `part`, or the free place (a null view) where it would go.
-  const std::string_view& Place(std::string_view part) const {
-    for (std::size_t at = Hash(part) & (kPlaces - 1);; at = (at + 1) & (kPlaces - 1)) {
-      const std::string_view& place = places_[at];
-      if (place.data() == nullptr || place == part) return place;
+  // The place that holds `part`, or the free place (0) where it would go.
+  const uint32_t& Place(std::string_view part) const {
+    const std::size_t mask = places_.size() - 1;
+    for (std::size_t at = Hash(part) & mask;; at = (at + 1) & mask) {
+      const uint32_t& place = places_[at];
+      if (place == 0 || Decode(place) == part) return place;
     }
   }
-  void Add(std::string_view part) {
-    // The empty run is kept as a non-null empty view.
-    if (part.data() == nullptr) part = std::string_view("", 0);
-    const_cast<std::string_view&>(Place(part)) = part;
+  void Add(std::size_t start, std::size_t length) {
+    const_cast<uint32_t&>(Place(std::string_view(joined_).substr(start, length))) =
+        Encode(start, length);
   }
 
   std::vector<std::string_view> texts_;
   std::size_t longest_;
-  std::vector<std::string_view> places_;
+  std::string joined_;
+  std::vector<uint32_t> places_;
 };
 
 // The work text in capitals, without trailing blanks, between the blank
@@ -125,7 +139,7 @@ char Classify(std::string_view field, char mode, bool searched) {
   if (searched && state_runs->OccurInAny(work)) answer = 'S';
   // At most two characters, the two being `letters` in either case.
   const bool third_is_zero = field.size() < 3 || field[2] == '\0';
-  auto alone = [&](std::string_view letters) { return Occurs(letters, work) && third_is_zero; };
+  auto alone = [&](std::string_view letters) { return third_is_zero && Occurs(letters, work); };
   if (mode == 'C') {
     // Later rules override earlier ones: "LOUISIANA ALASKA" ends up 'N'.
     if (Occurs("LOUISIANA", work) || alone("LA")) answer = 'P';

@@ -133,17 +133,18 @@ std::size_t StateVariantCount() {
 
 namespace {
 
-bool VariantMatches(const StateVariant& variant, std::string_view folded,
+// Whether `variant` stands in `folded` at `at`.
+bool VariantMatches(const StateVariant& variant, std::string_view folded, std::size_t at,
                     const paf::PlaceText& text) {
-  if (folded.find(variant.text) == std::string_view::npos) return false;
+  if (folded.substr(at, variant.text.size()) != variant.text) return false;
   // The variants are at least three characters long, so position 4 holding
   // character 0 means the text is the variant alone.
   return !variant.whole_text_only || CharAt(text, 4) == '\0';
 }
 
-// The variants by their first two letters, each list in table order: only
-// a variant whose first two letters stand side by side in the text can
-// occur in it, so a text is tried against a handful of variants, not 155.
+// The variants by their first two letters, each list in table order: a
+// variant occurs in a text where its first two letters stand, so a text is
+// tried against a handful of variants at each place, not 155.
 struct VariantsByPair {
   struct Entry {
     uint16_t order;  // row and variant, in table order
@@ -185,7 +186,7 @@ void StateNamesToCodes(paf::PlaceText& text) {
          by_pair->lists[VariantsByPair::Pair(folded[i], folded[i + 1])]) {
       if (first != nullptr && entry.order >= first->order) break;
       const StateVariant& variant = StateVariantTable[entry.row].variants[entry.variant];
-      if (VariantMatches(variant, folded, text)) first = &entry;
+      if (VariantMatches(variant, folded, i, text)) first = &entry;
     }
   }
   if (first == nullptr) return;
