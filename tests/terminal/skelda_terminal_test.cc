@@ -3,7 +3,6 @@
 // and in the top-left corner of a larger one.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -127,19 +126,20 @@ TEST_P(SkeldaInTmuxTest, DotsAtEveryHundredthRecordWrapTheirLine) {
   std::vector<PaneScreen> pauses = PauseScreens(model_, script.mark("pauses"));
   ASSERT_GE(pauses.size(), 20u);
   std::vector<int> dotted;
-  const std::regex record_number(R"(R(\d+)$)");
   for (const PaneScreen& pause : pauses) {
     ExpectFrame(pause, "    Press any key to continue...");
     for (int row = 4; row <= 21; ++row) {
       const std::string& text = pause.rows[row - 1];
-      std::smatch number;
-      if (text.empty() || text[0] != '.' || !std::regex_search(text, number, record_number)) {
+      // A dotted line ends in the record field "R" and the RIN.
+      const std::size_t letter = text.find_last_not_of("0123456789");
+      if (text.empty() || text[0] != '.' || letter == std::string::npos ||
+          letter + 1 == text.size() || text[letter] != 'R') {
         continue;
       }
       // The record letter one column right of its place in the table.
-      EXPECT_EQ(74, number.position(0)) << "row " << row;
+      EXPECT_EQ(74u, letter) << "row " << row;
       EXPECT_EQ("", pause.rows[row]) << "row after the '.' at row " << row;
-      int rin = std::stoi(number[1]);
+      int rin = std::stoi(text.substr(letter + 1));
       if (dotted.empty() || dotted.back() != rin) dotted.push_back(rin);
     }
   }
