@@ -131,6 +131,15 @@ void NameTreeBuilder::Index(uint32_t number, const NameRecord& record) {
   entry.number = number;
   InsertOrdered(FindNeighbours(entry), entry);
   StoredPlace(entry) = entry;
+  // The table stays at most half full; it starts small, so that a small
+  // database does not pay for the largest.
+  if (++stored_count_ * 2 > stored_.size()) {
+    std::vector<Entry> held = std::move(stored_);
+    stored_.assign(held.size() * 2, Entry{});
+    for (const Entry& kept : held) {
+      if (kept.number != 0) StoredPlace(kept) = kept;
+    }
+  }
 }
 
 uint32_t NameTreeBuilder::StartNameTree(bool usa_record) {
@@ -138,7 +147,8 @@ uint32_t NameTreeBuilder::StartNameTree(bool usa_record) {
   leaves_.clear();
   firsts_.clear();
   if (search_ == Search::kIndex) records_.reserve(kMaxNameRecord + 1);
-  stored_.assign(search_ == Search::kIndex ? 2 * (kMaxNameRecord + 1) : 0, Entry{});
+  stored_.assign(search_ == Search::kIndex ? 1024 : 0, Entry{});
+  stored_count_ = 0;
   NameRecord header;
   header.fill(' ');
   header[kHeaderCountOffset] = 2;

@@ -100,6 +100,7 @@ class NameTreeBuilder {
   // The same texts by hash, in an open-addressing table of twice the largest
   // number of records, for a text already stored.
   std::vector<Entry> stored_;
+  std::size_t stored_count_ = 0;
   Entry& StoredPlace(const Entry& key);
   // The records of the texts just before and just after `key`, which is not
   // in the index (0 for none), and where `key` would go.
