@@ -52,6 +52,10 @@ class Console {
   virtual void Wait(int milliseconds) = 0;
 };
 
+// Writes `text` at `column`, `row`, and with WriteLineAt a line end after it.
+void WriteAt(Console& console, int column, int row, std::string_view text);
+void WriteLineAt(Console& console, int column, int row, std::string_view text);
+
 // Writes `text` right-aligned in a field of `width` columns (wider texts whole).
 void WriteRightAligned(Console& console, std::string_view text, int width);
 

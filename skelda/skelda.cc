@@ -8,6 +8,9 @@
 namespace skelda {
 namespace {
 
+using platform::WriteAt;
+using platform::WriteLineAt;
+
 constexpr std::size_t kMaxPathLength = 255;
 constexpr int kKeyPollMs = 20;
 constexpr uint32_t kDotEvery = 100;
@@ -20,16 +23,6 @@ char ReadChoice(platform::Console& console, char first, char second) {
     int key = UpperKey(console.ReadKey());
     if (key == first || key == second) return static_cast<char>(key);
   }
-}
-
-void WriteAt(platform::Console& console, int column, int row, std::string_view text) {
-  console.GotoXY(column, row);
-  console.Write(text);
-}
-
-void WriteLineAt(platform::Console& console, int column, int row, std::string_view text) {
-  WriteAt(console, column, row, text);
-  console.EndLine();
 }
 
 // The text of a place slot. A deleted record keeps the pointers it had when

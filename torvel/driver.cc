@@ -21,12 +21,6 @@ using platform::FileSystem;
 using platform::OpenMode;
 using platform::RecordFile;
 
-void LineAt(Console& console, int column, int row, const std::string& text) {
-  console.GotoXY(column, row);
-  console.Write(text);
-  console.EndLine();
-}
-
 // The records of one PAF file as the rebuild leaves them, held until the new
 // name file is complete.
 struct RewrittenRecords {
@@ -155,17 +149,17 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
     run.next_free = builder.StartNameTree(run.choices.UsaLevelFourChoice == '5');
 
     console.ClearScreen();
-    LineAt(console, 25, 2, "***    STANDBY   ***");
-    LineAt(console, 25, 4, "Processing names in ");
-    LineAt(console, 20, 5, "Individual record  RIN # ");
+    platform::WriteLineAt(console, 25, 2, "***    STANDBY   ***");
+    platform::WriteLineAt(console, 25, 4, "Processing names in ");
+    platform::WriteLineAt(console, 20, 5, "Individual record  RIN # ");
     paf::NameFile names(*open.names);
     // New record numbers of the old texts that went in unedited.
     std::vector<paf::NamePointer> renumbered(paf::kMaxNameRecord + 1, 0);
     individuals = WalkRecords(run, console, paf::kIndividual, *open.individuals, names, builder,
                               renumbered);
     if (open.marriages->SizeInRecords() >= 2) {
-      LineAt(console, 25, 8, "Processing names in ");
-      LineAt(console, 21, 9, "Marriage record MRIN # ");
+      platform::WriteLineAt(console, 25, 8, "Processing names in ");
+      platform::WriteLineAt(console, 21, 9, "Marriage record MRIN # ");
       marriages = WalkRecords(run, console, paf::kMarriage, *open.marriages, names, builder,
                               renumbered);
     }
@@ -240,7 +234,7 @@ void RunTorvel(TorvelRun& run, Console& console, FileSystem& files) {
           files.Open(run.DataPath + "indiv2.dat", paf::kIndividualRecordSize, OpenMode::kReadWrite);
     } catch (const platform::Failure&) {
       console.ClearScreen();
-      LineAt(console, 22, 12, "Data Files not found in " + run.DataPath);
+      platform::WriteLineAt(console, 22, 12, "Data Files not found in " + run.DataPath);
       continue;
     }
     // Only a failed open means the files are not there.

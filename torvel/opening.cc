@@ -3,16 +3,6 @@
 namespace torvel {
 namespace {
 
-void WriteAt(platform::Console& console, int column, int row, const char* text) {
-  console.GotoXY(column, row);
-  console.Write(text);
-}
-
-void LineAt(platform::Console& console, int column, int row, const char* text) {
-  WriteAt(console, column, row, text);
-  console.EndLine();
-}
-
 char UpperCase(int key) {
   return (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A')
                                      : static_cast<char>(key);
@@ -29,14 +19,14 @@ std::string NormaliseDataPath(std::string typed) {
 
 void AskDataPath(platform::Console& console, std::string& data_path, char& quit_answer) {
   // The screen is not cleared first: a "Data Files not found" line stays.
-  LineAt(console, 36, 5, "TORVEL");
-  LineAt(console, 31, 6, "Version 2.0, 14 Feb 1994");
-  LineAt(console, 20, 10, "Removes unused names from PAF NAME2.DAT file");
-  LineAt(console, 28, 14, "Press <ENTER> to continue");
+  platform::WriteLineAt(console, 36, 5, "TORVEL");
+  platform::WriteLineAt(console, 31, 6, "Version 2.0, 14 Feb 1994");
+  platform::WriteLineAt(console, 20, 10, "Removes unused names from PAF NAME2.DAT file");
+  platform::WriteLineAt(console, 28, 14, "Press <ENTER> to continue");
   console.ReadLine(255);
 
   console.ClearScreen();
-  LineAt(console, 27, 5, "*****  WARNING  *****");
+  platform::WriteLineAt(console, 27, 5, "*****  WARNING  *****");
   console.EndLine();
   console.Write("TORVEL may give unpredictable results on data that fails the VIREZ.");
   console.EndLine();
@@ -47,7 +37,7 @@ void AskDataPath(platform::Console& console, std::string& data_path, char& quit_
   console.EndLine();
   console.Write("have a good current backup of your PAF data files before proceding.");
   console.EndLine();
-  WriteAt(console, 14, 14, "Press <^P>rocede to continue or <Q>uit to terminate");
+  platform::WriteAt(console, 14, 14, "Press <^P>rocede to continue or <Q>uit to terminate");
 
   do {
     int key = console.ReadKey();
@@ -58,7 +48,7 @@ void AskDataPath(platform::Console& console, std::string& data_path, char& quit_
   std::string typed;
   do {
     console.ClearScreen();
-    WriteAt(console, 10, 5, "Enter drive:\\path\\  of PAF data files ");
+    platform::WriteAt(console, 10, 5, "Enter drive:\\path\\  of PAF data files ");
     typed = console.ReadLine(255);
   } while (typed.empty());
   data_path = NormaliseDataPath(typed);
