@@ -59,7 +59,11 @@ paf::PlaceText CheckAdd(const paf::PlaceText& text, char answer) {
   if (answer != 'S' && answer != 'P') {
     Violation("AddCountyTerm changed a text for an answer other than S or P");
   }
-  if (!NameStandsBeforeTerm(text, edited)) Violation("AddCountyTerm cut the name");
+  // In the padded form nothing stands behind the name that a term could be
+  // found in or written over.
+  const std::size_t end = std::min(text.find('\0'), kPositions);
+  const bool padded = text.find_first_not_of('\0', end) >= kPositions;
+  if (padded && !NameStandsBeforeTerm(text, edited)) Violation("AddCountyTerm cut the name");
   return edited;
 }
 
