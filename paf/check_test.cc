@@ -292,7 +292,8 @@ TEST(CheckDataDirectoryTest, AMissingFileIsNotChecked) {
   const DirectoryCheck check = CheckDataDirectory(platform::HostFileSystem(), dir.DosPath());
   EXPECT_FALSE(check.checked());
   ASSERT_EQ(1u, check.unreadable.size());
-  EXPECT_EQ("Runtime error 2: opening " + dir.DosPath() + "marr2.dat: No such file or directory",
+  EXPECT_EQ("Runtime error 2: opening " + dir.DosPath() + "marr2.dat (host path " + dir.path() +
+                "marr2.dat): No such file or directory",
             check.unreadable[0]);
 }
 
