@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,12 @@
 #include "paf/name_tree.h"
 #include "platform/error.h"
 #include "platform/interrupts.h"
+#include "platform/memory_files.h"
+#include "platform/text_file.h"
 #include "torvel/dispatch.h"
 #include "torvel/menu.h"
 #include "torvel/opening.h"
+#include "torvel/preview.h"
 
 namespace torvel {
 namespace {
@@ -41,7 +45,8 @@ struct RebuildFiles {
 RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind kind,
                              RecordFile& file, paf::NameFile& names,
                              paf::NameTreeBuilder& builder,
-                             std::vector<paf::NamePointer>& renumbered) {
+                             std::vector<paf::NamePointer>& renumbered,
+                             RecordObserver* observer) {
   const bool individual = kind == paf::kIndividual;
   const std::size_t size = paf::RecordSize(kind);
   const int slots = individual ? paf::kIndividualSlots : paf::kMarriageSlots;
@@ -82,6 +87,10 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
         paf::SetSlotPointer(record, stored, slot_pointer.offsets);
       }
       ApplyUsaMarks(kind, run.records, run.choices, run.marks);
+      if (observer != nullptr) {
+        observer->RecordRewritten(kind, rewritten.original.data() + rewritten.original.size() - size,
+                                  record, run.marks);
+      }
       rewritten.live.push_back(number);
     }
     rewritten.bytes.insert(rewritten.bytes.end(), record, record + size);
@@ -99,18 +108,22 @@ void WriteBack(RecordFile& file, const RewrittenRecords& rewritten,
   file.Flush();
 }
 
-void Report(Console& console, int64_t old_size, int64_t new_size) {
+// The final screen; a preview keeps its layout and says what the rebuild
+// would do. `preview_file` is empty for a real rebuild.
+void Report(Console& console, int64_t old_size, int64_t new_size,
+            const std::string& preview_file) {
+  const bool preview = !preview_file.empty();
   int64_t difference = old_size - new_size;
-  const char* verb = "deleted";
+  const char* verb = preview ? "would delete" : "deleted";
   const char* preposition = "from";
   if (difference < 1) {
-    verb = "added";
+    verb = preview ? "would add" : "added";
     preposition = "to";
     difference = -difference;
   }
   console.EndLine();
   console.EndLine();
-  platform::WriteRightAligned(console, "FINISHED", 38);
+  platform::WriteRightAligned(console, preview ? "PREVIEW FINISHED" : "FINISHED", preview ? 42 : 38);
   console.EndLine();
   console.EndLine();
   console.Write(std::string("          You ") + verb + " ");
@@ -118,9 +131,15 @@ void Report(Console& console, int64_t old_size, int64_t new_size) {
   console.Write(std::string("  records ") + preposition + " your NAME2.DAT file.");
   console.EndLine();
   console.EndLine();
-  platform::WriteRightAligned(console, "Your new files are now ready to use", 50);
-  console.EndLine();
-  console.Write("Run VIREZ.EXE to insure they are good before deleting your old files.");
+  if (preview) {
+    platform::WriteRightAligned(console, "This was a preview: no file was changed.", 53);
+    console.EndLine();
+    console.Write("The changes are listed in " + preview_file);
+  } else {
+    platform::WriteRightAligned(console, "Your new files are now ready to use", 50);
+    console.EndLine();
+    console.Write("Run VIREZ.EXE to insure they are good before deleting your old files.");
+  }
   console.EndLine();
 }
 
@@ -129,16 +148,25 @@ void Report(Console& console, int64_t old_size, int64_t new_size) {
 void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
   const std::string name_file = run.DataPath + "name2.dat";
   const std::string new_name_file = run.DataPath + "name2.tmp";
+  // A preview reads the PAF files and builds the new name tree in memory.
+  const bool preview = !run.preview_file.empty();
+  const OpenMode record_mode = preview ? OpenMode::kRead : OpenMode::kReadWrite;
   // An interrupt from here on waits until NAME2.DAT has been replaced.
-  platform::InterruptHold hold;
+  std::optional<platform::InterruptHold> hold;
+  if (!preview) hold.emplace();
   RebuildFiles open;
   open.names = files.Open(name_file, paf::kNameRecordSize, OpenMode::kRead);
-  open.individuals = files.Open(run.DataPath + "indiv2.dat", paf::kIndividualRecordSize,
-                                OpenMode::kReadWrite);
-  open.marriages =
-      files.Open(run.DataPath + "marr2.dat", paf::kMarriageRecordSize, OpenMode::kReadWrite);
+  open.individuals =
+      files.Open(run.DataPath + "indiv2.dat", paf::kIndividualRecordSize, record_mode);
+  open.marriages = files.Open(run.DataPath + "marr2.dat", paf::kMarriageRecordSize, record_mode);
 
-  open.new_names = files.Create(new_name_file, paf::kNameRecordSize);
+  std::unique_ptr<ChangeRecorder> recorder;
+  if (preview) {
+    open.new_names = std::make_unique<platform::MemoryRecordFile>(new_name_file, paf::kNameRecordSize);
+    recorder = std::make_unique<ChangeRecorder>(*open.names, *open.new_names, run.choices);
+  } else {
+    open.new_names = files.Create(new_name_file, paf::kNameRecordSize);
+  }
   int64_t old_size = 0;
   int64_t new_size = 0;
   bool writing_back = false;
@@ -156,17 +184,23 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
     // New record numbers of the old texts that went in unedited.
     std::vector<paf::NamePointer> renumbered(paf::kMaxNameRecord + 1, 0);
     individuals = WalkRecords(run, console, paf::kIndividual, *open.individuals, names, builder,
-                              renumbered);
+                              renumbered, recorder.get());
     if (open.marriages->SizeInRecords() >= 2) {
       platform::WriteLineAt(console, 25, 8, "Processing names in ");
       platform::WriteLineAt(console, 21, 9, "Marriage record MRIN # ");
       marriages = WalkRecords(run, console, paf::kMarriage, *open.marriages, names, builder,
-                              renumbered);
+                              renumbered, recorder.get());
     }
 
     old_size = static_cast<int64_t>(open.names->SizeInRecords());
     new_size = static_cast<int64_t>(open.new_names->SizeInRecords());
     builder.FinishNameTree(static_cast<uint32_t>(new_size));
+    if (preview) {
+      platform::WriteTextFile(run.preview_file, recorder->changes().Text());
+      Report(console, old_size, new_size, run.preview_file);
+      for (auto* file : {&open.names, &open.individuals, &open.marriages}) (*file)->Close();
+      return;
+    }
     open.new_names->Flush();
     // From here on the records point into the new name file, which is
     // complete on the disk.
@@ -174,6 +208,8 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
     WriteBack(*open.individuals, individuals, individuals.bytes);
     WriteBack(*open.marriages, marriages, marriages.bytes);
   } catch (...) {
+    // A preview has nothing on the disk to put back or remove.
+    if (preview) throw;
     bool keep_new_names = false;
     if (writing_back) {
       // Some records may point into name2.tmp already: put every one back
@@ -201,7 +237,7 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
     }
   }
 
-  Report(console, old_size, new_size);
+  Report(console, old_size, new_size, run.preview_file);
   // Everything is on the disk: a failed close must not keep the new name
   // file from taking the place of the old one.
   std::exception_ptr close_failure;
