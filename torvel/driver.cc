@@ -43,10 +43,8 @@ struct RebuildFiles {
 // Walks the records of one kind, renumbering every slot of every live record
 // into the new tree; the records stay in memory.
 RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind kind,
-                             RecordFile& file, paf::NameFile& names,
-                             paf::NameTreeBuilder& builder,
-                             std::vector<paf::NamePointer>& renumbered,
-                             RecordObserver* observer) {
+                             RecordFile& file, paf::NameFile& names, paf::NameTreeBuilder& builder,
+                             std::vector<paf::NamePointer>& renumbered, RecordObserver* observer) {
   const bool individual = kind == paf::kIndividual;
   const std::size_t size = paf::RecordSize(kind);
   const int slots = individual ? paf::kIndividualSlots : paf::kMarriageSlots;
@@ -88,8 +86,8 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
       }
       ApplyUsaMarks(kind, run.records, run.choices, run.marks);
       if (observer != nullptr) {
-        observer->RecordRewritten(kind, rewritten.original.data() + rewritten.original.size() - size,
-                                  record, run.marks);
+        observer->RecordRewritten(
+            kind, rewritten.original.data() + rewritten.original.size() - size, record, run.marks);
       }
       rewritten.live.push_back(number);
     }
@@ -110,8 +108,7 @@ void WriteBack(RecordFile& file, const RewrittenRecords& rewritten,
 
 // The final screen; a preview keeps its layout and says what the rebuild
 // would do. `preview_file` is empty for a real rebuild.
-void Report(Console& console, int64_t old_size, int64_t new_size,
-            const std::string& preview_file) {
+void Report(Console& console, int64_t old_size, int64_t new_size, const std::string& preview_file) {
   const bool preview = !preview_file.empty();
   int64_t difference = old_size - new_size;
   const char* verb = preview ? "would delete" : "deleted";
@@ -123,7 +120,8 @@ void Report(Console& console, int64_t old_size, int64_t new_size,
   }
   console.EndLine();
   console.EndLine();
-  platform::WriteRightAligned(console, preview ? "PREVIEW FINISHED" : "FINISHED", preview ? 42 : 38);
+  platform::WriteRightAligned(console, preview ? "PREVIEW FINISHED" : "FINISHED",
+                              preview ? 42 : 38);
   console.EndLine();
   console.EndLine();
   console.Write(std::string("          You ") + verb + " ");
@@ -162,7 +160,8 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
 
   std::unique_ptr<ChangeRecorder> recorder;
   if (preview) {
-    open.new_names = std::make_unique<platform::MemoryRecordFile>(new_name_file, paf::kNameRecordSize);
+    open.new_names =
+        std::make_unique<platform::MemoryRecordFile>(new_name_file, paf::kNameRecordSize);
     recorder = std::make_unique<ChangeRecorder>(*open.names, *open.new_names, run.choices);
   } else {
     open.new_names = files.Create(new_name_file, paf::kNameRecordSize);
