@@ -1,5 +1,6 @@
 #include "torvel/driver.h"
 
+#include <cctype>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -141,6 +142,27 @@ void Report(Console& console, int64_t old_size, int64_t new_size, const std::str
   console.EndLine();
 }
 
+// A preview writes its list and nothing else: not over a file of the data
+// directory that it reads or that a rebuild would write, nor beside them
+// under such a name, which the programs would then take for the file.
+void CheckPreviewFile(const TorvelRun& run) {
+  const std::string& list = run.preview_file;
+  const std::size_t slash = list.find_last_of('/');
+  const std::string list_dir = slash == std::string::npos ? "." : list.substr(0, slash + 1);
+  std::string list_name = slash == std::string::npos ? list : list.substr(slash + 1);
+  for (char& c : list_name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool in_data_dir =
+      platform::SameHostFile(list_dir, platform::ResolveDosPath(run.DataPath + "."));
+  for (const char* name : {"indiv2.dat", "marr2.dat", "name2.dat", "name2.tmp"}) {
+    const std::string file = run.DataPath + name;
+    if ((in_data_dir && list_name == name) ||
+        platform::SameHostFile(list, platform::ResolveDosPath(file))) {
+      platform::Fail(platform::kAccessDenied, platform::Operation::kCreate, list, -1,
+                     "that is " + file + "; a preview changes no file of the data directory");
+    }
+  }
+}
+
 }  // namespace
 
 void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
@@ -149,6 +171,7 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
   // A preview reads the PAF files and builds the new name tree in memory.
   const bool preview = !run.preview_file.empty();
   const OpenMode record_mode = preview ? OpenMode::kRead : OpenMode::kReadWrite;
+  if (preview) CheckPreviewFile(run);
   // An interrupt from here on waits until NAME2.DAT has been replaced.
   std::optional<platform::InterruptHold> hold;
   if (!preview) hold.emplace();
@@ -230,8 +253,8 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
       throw;
     } catch (const platform::Failure& failure) {
       platform::RunError error = failure.error();
-      error.detail += "; the records could not all be put back as they were, and " +
-                      new_name_file + ", the new name file that some of them point into, is kept";
+      error.detail += "; the records could not all be put back as they were, and " + new_name_file +
+                      ", the new name file that some of them point into, is kept";
       throw platform::Failure(error);
     }
   }

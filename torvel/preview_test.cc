@@ -148,6 +148,22 @@ TEST(PreviewTest, QuitAtTheMenuWritesNoList) {
   EXPECT_FALSE(dir.Exists("list.tsv"));
 }
 
+TEST(PreviewTest, RefusesToWriteItsListOverAFileOfTheDataDirectory) {
+  // The same file, or a new one under a name that the programs would take
+  // for the file they look for.
+  for (const char* name : {"INDIV2.DAT", "name2.dat", "Marr2.dat", "name2.tmp"}) {
+    ScopedTempDir dir;
+    const TinyDatabase db = SalemDatabase();
+    db.WriteTo(dir);
+    dir.WriteFile("name2.tmp", "left over");
+    platform::ScreenModel screen;
+    const std::string report = RunOn(dir, "7", dir.path() + name, screen);
+    EXPECT_EQ(0u, report.find("Runtime error 5: creating " + dir.path() + name)) << report;
+    EXPECT_TRUE(db.Equals(dir));
+    EXPECT_EQ("left over", dir.ReadFile("name2.tmp"));
+  }
+}
+
 // The change list as a multiset: (places, old, new) in UTF-8 -> slots.
 using ChangeCounts = std::map<std::tuple<std::string, std::string, std::string>, uint64_t>;
 
