@@ -21,10 +21,8 @@ struct Rebuilt {
   // The visible text that slot `slot` of record `n` points to now, "-" for
   // no text; "=USA" when it points at the USA record 2 of a run with it.
   std::string Text(paf::RecordKind kind, uint32_t n, int slot) const {
-    paf::NamePointer pointer =
-        SlotOf(kind == paf::kIndividual ? individuals : marriages, kind, n, slot);
-    if (pointer == 0) return "-";
-    std::string area = names.substr(pointer * 21 + 2, 16);
+    if (SlotOf(kind == paf::kIndividual ? individuals : marriages, kind, n, slot) == 0) return "-";
+    std::string area = Area(kind, n, slot).substr(0, 16);
     area.erase(area.find_last_not_of('\0') + 1);
     return area;
   }
