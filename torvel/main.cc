@@ -1,9 +1,65 @@
 // TORVEL: rebuilds the PAF name file NAME2.DAT.
+#include <cstdio>
+#include <span>
+
+#include "platform/command_line.h"
 #include "platform/files.h"
 #include "platform/program.h"
 #include "torvel/driver.h"
 
-int main() {
+#ifndef PAF_DOC_DIR
+#define PAF_DOC_DIR "share/doc/pafutils"
+#endif
+
+namespace {
+
+// The options; a new one is a row here and its answer in main.
+const platform::CommandOption kOptions[] = {
+    {"help", 'h', platform::OptionArgument::kNone, "", "show this help and exit"},
+    {"version", 0, platform::OptionArgument::kNone, "", "show the version and exit"},
+};
+
+constexpr char kVersion[] = "torvel 2.0 (14 Feb 1994)\n";
+
+constexpr char kUsageTop[] =
+    "Usage: torvel [OPTION]\n"
+    "Rebuilds the PAF name file NAME2.DAT: copies every name and place text that\n"
+    "INDIV2.DAT and MARR2.DAT still point to into a fresh name file, rewrites the\n"
+    "pointers and drops the texts that nothing uses. On the way it can edit place\n"
+    "names: the county term, state names and postal codes, \"USA\" in level four.\n"
+    "It changes your files: keep a backup.\n"
+    "\n"
+    "TORVEL is interactive: it takes an 80x25 terminal and asks for everything,\n"
+    "the directory of the PAF files first (a path such as ~/paf or ., or a DOS\n"
+    "path: C: is the current directory). When standard input is not a terminal\n"
+    "it reads its keys and lines from it, as in this plain rebuild of the files\n"
+    "in the current directory:\n"
+    "  printf '\\n\\020C:\\n7\\n\\n' | torvel\n"
+    "\n"
+    "Options:\n";
+
+constexpr char kUsageEnd[] =
+    "\n"
+    "Exit status: 0 when it runs through (quitting included), 1 when piped input\n"
+    "ends while it waits for a key or a line, 2 after a run-time error or on a\n"
+    "bad argument.\n"
+    "\n"
+    "More in torvel(1) and in " PAF_DOC_DIR "/README.md.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const platform::CommandLine line =
+      platform::ParseCommandLine(std::span(argv + 1, argv + argc), kOptions);
+  if (!line.error.empty()) return platform::RefuseCommandLine("torvel", line.error);
+  if (line.Find("help") != nullptr) {
+    std::printf("%s%s%s", kUsageTop, platform::OptionsHelp(kOptions).c_str(), kUsageEnd);
+    return 0;
+  }
+  if (line.Find("version") != nullptr) {
+    std::printf("%s", kVersion);
+    return 0;
+  }
   return platform::RunProgram("torvel", [](platform::Console& console) {
     torvel::TorvelRun run;
     torvel::RunTorvel(run, console, platform::HostFileSystem());
