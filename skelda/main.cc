@@ -11,10 +11,6 @@
 #include "platform/program.h"
 #include "skelda/skelda.h"
 
-#ifndef PAF_DOC_DIR
-#define PAF_DOC_DIR "share/doc/pafutils"
-#endif
-
 namespace {
 
 // The options; a new one is a row here and its answer in main.
@@ -48,7 +44,7 @@ constexpr char kUsageEnd[] =
     "ends while it waits for a key or a line, 2 after a run-time error or on a\n"
     "bad argument.\n"
     "\n"
-    "More in skelda(1) and in " PAF_DOC_DIR "/README.md.\n";
+    "More in skelda(1) and in README.md, installed as share/doc/pafutils/README.md.\n";
 
 }  // namespace
 
