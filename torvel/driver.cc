@@ -1,5 +1,6 @@
 #include "torvel/driver.h"
 
+#include <cctype>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,9 +11,12 @@
 #include "paf/name_tree.h"
 #include "platform/error.h"
 #include "platform/interrupts.h"
+#include "platform/memory_files.h"
+#include "platform/text_file.h"
 #include "torvel/dispatch.h"
 #include "torvel/menu.h"
 #include "torvel/opening.h"
+#include "torvel/preview.h"
 
 namespace torvel {
 namespace {
@@ -93,10 +97,11 @@ void ReadOldTexts(paf::RecordKind kind, const uint8_t* record, int slots,
 }
 
 // Walks the records of one kind, renumbering every slot of every live record
-// into the new tree; the records stay in memory.
+// into the new tree; the records stay in memory. `observer`, when there is
+// one, is told of every live record rewritten.
 RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind kind,
                              RecordFile& file, paf::NameFile& names, paf::NameTreeBuilder& builder,
-                             std::vector<paf::NamePointer>& renumbered) {
+                             std::vector<paf::NamePointer>& renumbered, RecordObserver* observer) {
   const bool individual = kind == paf::kIndividual;
   const std::size_t size = paf::RecordSize(kind);
   const int slots = individual ? paf::kIndividualSlots : paf::kMarriageSlots;
@@ -142,6 +147,10 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
         paf::SetSlotPointer(record, stored, slot_pointer.offsets);
       }
       ApplyUsaMarks(kind, run.records, run.choices, run.marks);
+      if (observer != nullptr) {
+        observer->RecordRewritten(kind, rewritten.original.data() + (number - 1) * size, record,
+                                  run.marks);
+      }
       rewritten.live.push_back(number);
     }
     rewritten.bytes.insert(rewritten.bytes.end(), record, record + size);
@@ -153,7 +162,7 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
 // Phase 1: walks every record into memory and fills name2.tmp, which is then
 // complete on the disk; nothing else is written.
 NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& open,
-                             RecordFile& new_names) {
+                             RecordFile& new_names, RecordObserver* observer = nullptr) {
   paf::NameTreeBuilder builder(new_names);
   run.next_free = builder.StartNameTree(run.choices.UsaLevelFourChoice == '5');
 
@@ -165,13 +174,13 @@ NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& ope
   // New record numbers of the old texts that went in unedited.
   std::vector<paf::NamePointer> renumbered(paf::kMaxNameRecord + 1, 0);
   NewDatabase built;
-  built.individuals =
-      WalkRecords(run, console, paf::kIndividual, *open.individuals, names, builder, renumbered);
+  built.individuals = WalkRecords(run, console, paf::kIndividual, *open.individuals, names, builder,
+                                  renumbered, observer);
   if (open.marriages->SizeInRecords() >= 2) {
     platform::WriteLineAt(console, 25, 8, "Processing names in ");
     platform::WriteLineAt(console, 21, 9, "Marriage record MRIN # ");
-    built.marriages =
-        WalkRecords(run, console, paf::kMarriage, *open.marriages, names, builder, renumbered);
+    built.marriages = WalkRecords(run, console, paf::kMarriage, *open.marriages, names, builder,
+                                  renumbered, observer);
   }
 
   built.old_size = static_cast<int64_t>(open.names->SizeInRecords());
@@ -246,18 +255,22 @@ void CloseAndReplace(Console& console, FileSystem& files, RebuildFiles& open,
   if (close_failure) throw *close_failure;
 }
 
-void Report(Console& console, int64_t old_size, int64_t new_size) {
+// The final screen; a preview keeps its layout and says what the rebuild
+// would do. `preview_file` is empty for a real rebuild.
+void Report(Console& console, int64_t old_size, int64_t new_size, const std::string& preview_file) {
+  const bool preview = !preview_file.empty();
   int64_t difference = old_size - new_size;
-  const char* verb = "deleted";
+  const char* verb = preview ? "would delete" : "deleted";
   const char* preposition = "from";
   if (difference < 1) {
-    verb = "added";
+    verb = preview ? "would add" : "added";
     preposition = "to";
     difference = -difference;
   }
   console.EndLine();
   console.EndLine();
-  platform::WriteRightAligned(console, "FINISHED", 38);
+  platform::WriteRightAligned(console, preview ? "PREVIEW FINISHED" : "FINISHED",
+                              preview ? 42 : 38);
   console.EndLine();
   console.EndLine();
   console.Write(std::string("          You ") + verb + " ");
@@ -265,29 +278,79 @@ void Report(Console& console, int64_t old_size, int64_t new_size) {
   console.Write(std::string("  records ") + preposition + " your NAME2.DAT file.");
   console.EndLine();
   console.EndLine();
-  platform::WriteRightAligned(console, "Your new files are now ready to use", 50);
+  if (preview) {
+    platform::WriteRightAligned(console, "This was a preview: no file was changed.", 53);
+    console.EndLine();
+    console.Write("The changes are listed in " + preview_file);
+  } else {
+    platform::WriteRightAligned(console, "Your new files are now ready to use", 50);
+    console.EndLine();
+    console.Write("Run VIREZ.EXE to insure they are good before deleting your old files.");
+  }
   console.EndLine();
-  console.Write("Run VIREZ.EXE to insure they are good before deleting your old files.");
-  console.EndLine();
+}
+
+// NAME2.DAT for reading, INDIV2.DAT and MARR2.DAT in `mode`, in this order.
+RebuildFiles OpenPafFiles(const TorvelRun& run, FileSystem& files, OpenMode mode) {
+  RebuildFiles open;
+  open.names = files.Open(run.DataPath + "name2.dat", paf::kNameRecordSize, OpenMode::kRead);
+  open.individuals = files.Open(run.DataPath + "indiv2.dat", paf::kIndividualRecordSize, mode);
+  open.marriages = files.Open(run.DataPath + "marr2.dat", paf::kMarriageRecordSize, mode);
+  return open;
+}
+
+// A preview writes its list and nothing else: not over a file of the data
+// directory that it reads or that a rebuild would write, nor beside them
+// under such a name, which the programs would then take for the file.
+void CheckPreviewFile(const TorvelRun& run) {
+  const std::string& list = run.preview_file;
+  const std::size_t slash = list.find_last_of('/');
+  const std::string list_dir = slash == std::string::npos ? "." : list.substr(0, slash + 1);
+  std::string list_name = slash == std::string::npos ? list : list.substr(slash + 1);
+  for (char& c : list_name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool in_data_dir =
+      platform::SameHostFile(list_dir, platform::ResolveDosPath(run.DataPath + "."));
+  for (const char* name : {"indiv2.dat", "marr2.dat", "name2.dat", "name2.tmp"}) {
+    const std::string file = run.DataPath + name;
+    if ((in_data_dir && list_name == name) ||
+        platform::SameHostFile(list, platform::ResolveDosPath(file))) {
+      platform::Fail(platform::kAccessDenied, platform::Operation::kCreate, list, -1,
+                     "that is " + file + "; a preview changes no file of the data directory");
+    }
+  }
+}
+
+// A preview: phase 1 over the PAF files opened for reading only, with the
+// new name tree in memory, and the list of changes in place of phases 2
+// and 3.
+void PreviewRebuild(TorvelRun& run, Console& console, FileSystem& files) {
+  CheckPreviewFile(run);
+  RebuildFiles open = OpenPafFiles(run, files, OpenMode::kRead);
+  platform::MemoryRecordFile new_names(run.DataPath + "name2.tmp", paf::kNameRecordSize);
+  ChangeRecorder recorder(*open.names, new_names, run.choices);
+  const NewDatabase built = BuildNewNameFile(run, console, open, new_names, &recorder);
+  platform::WriteTextFile(run.preview_file, recorder.changes().Text());
+  Report(console, built.old_size, built.new_size, run.preview_file);
+  std::optional<platform::Failure> close_failure;
+  CloseKeepingFirstFailure(*open.names, close_failure);
+  CloseKeepingFirstFailure(*open.individuals, close_failure);
+  CloseKeepingFirstFailure(*open.marriages, close_failure);
+  if (close_failure) throw *close_failure;
 }
 
 }  // namespace
 
 void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
+  if (!run.preview_file.empty()) return PreviewRebuild(run, console, files);
   const std::string name_file = run.DataPath + "name2.dat";
   // An interrupt from here on waits until NAME2.DAT has been replaced.
   platform::InterruptHold hold;
-  RebuildFiles open;
-  open.names = files.Open(name_file, paf::kNameRecordSize, OpenMode::kRead);
-  open.individuals =
-      files.Open(run.DataPath + "indiv2.dat", paf::kIndividualRecordSize, OpenMode::kReadWrite);
-  open.marriages =
-      files.Open(run.DataPath + "marr2.dat", paf::kMarriageRecordSize, OpenMode::kReadWrite);
+  RebuildFiles open = OpenPafFiles(run, files, OpenMode::kReadWrite);
   NewNameFile new_names(files, run.DataPath + "name2.tmp");
 
   const NewDatabase built = BuildNewNameFile(run, console, open, new_names.file());
   WriteBackOrUndo(open, built, new_names);
-  Report(console, built.old_size, built.new_size);
+  Report(console, built.old_size, built.new_size, run.preview_file);
   CloseAndReplace(console, files, open, new_names, name_file);
 }
 

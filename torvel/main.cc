@@ -1,6 +1,7 @@
 // TORVEL: rebuilds the PAF name file NAME2.DAT.
 #include <cstdio>
 #include <span>
+#include <string>
 
 #include "platform/command_line.h"
 #include "platform/files.h"
@@ -13,12 +14,14 @@ namespace {
 const platform::CommandOption kOptions[] = {
     {"help", 'h', platform::OptionArgument::kNone, "", "show this help and exit"},
     {"version", 0, platform::OptionArgument::kNone, "", "show the version and exit"},
+    {"preview", 0, platform::OptionArgument::kRequired, "FILE",
+     "list in FILE what a rebuild would change, and change nothing"},
 };
 
 constexpr char kVersion[] = "torvel 2.0 (14 Feb 1994)\n";
 
 constexpr char kUsageTop[] =
-    "Usage: torvel [OPTION]\n"
+    "Usage: torvel [OPTION]...\n"
     "Rebuilds the PAF name file NAME2.DAT: copies every name and place text that\n"
     "INDIV2.DAT and MARR2.DAT still point to into a fresh name file, rewrites the\n"
     "pointers and drops the texts that nothing uses. On the way it can edit place\n"
@@ -56,8 +59,14 @@ int main(int argc, char** argv) {
     std::printf("%s", kVersion);
     return 0;
   }
-  return platform::RunProgram("torvel", [](platform::Console& console) {
-    torvel::TorvelRun run;
+  torvel::TorvelRun run;
+  if (const platform::GivenOption* preview = line.Find("preview")) {
+    if (preview->value->empty()) {
+      return platform::RefuseCommandLine("torvel", "option '--preview' needs FILE");
+    }
+    run.preview_file = *preview->value;
+  }
+  return platform::RunProgram("torvel", [&run](platform::Console& console) {
     torvel::RunTorvel(run, console, platform::HostFileSystem());
   });
 }
