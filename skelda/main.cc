@@ -22,7 +22,7 @@ const platform::CommandOption kOptions[] = {
 constexpr char kVersion[] = "skelda 1.2 (23 Feb 1994)\n";
 
 constexpr char kUsageTop[] =
-    "Usage: skelda [OPTION]\n"
+    "Usage: skelda [OPTION]...\n"
     "Lists the four place levels of every birth, christening, death, burial and\n"
     "marriage in the PAF files INDIV2.DAT, MARR2.DAT and NAME2.DAT as a table:\n"
     "on the screen, and on request on the printer (appended to lpt1.prn in the\n"

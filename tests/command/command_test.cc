@@ -113,8 +113,8 @@ TEST(ArgumentsTest, HelpVersionAndABadArgument) {
     const char* output_begins;  // when the status is 0
     const char* errors;
   } cases[] = {
-      {TORVEL_BINARY, {"--help"}, 0, "Usage: torvel [OPTION]\nRebuilds the PAF name file", ""},
-      {TORVEL_BINARY, {"-h"}, 0, "Usage: torvel [OPTION]\n", ""},
+      {TORVEL_BINARY, {"--help"}, 0, "Usage: torvel [OPTION]...\nRebuilds the PAF name file", ""},
+      {TORVEL_BINARY, {"-h"}, 0, "Usage: torvel [OPTION]...\n", ""},
       {TORVEL_BINARY, {"--version"}, 0, "torvel 2.0 (14 Feb 1994)\n", ""},
       {TORVEL_BINARY,
        {"C:"},
@@ -126,8 +126,8 @@ TEST(ArgumentsTest, HelpVersionAndABadArgument) {
        2,
        "",
        "torvel: unknown option '--bogus' (torvel --help lists the options)\n"},
-      {SKELDA_BINARY, {"--help"}, 0, "Usage: skelda [OPTION]\nLists the four place levels", ""},
-      {SKELDA_BINARY, {"-h"}, 0, "Usage: skelda [OPTION]\n", ""},
+      {SKELDA_BINARY, {"--help"}, 0, "Usage: skelda [OPTION]...\nLists the four place levels", ""},
+      {SKELDA_BINARY, {"-h"}, 0, "Usage: skelda [OPTION]...\n", ""},
       {SKELDA_BINARY, {"--version"}, 0, "skelda 1.2 (23 Feb 1994)\n", ""},
       {SKELDA_BINARY,
        {"-v"},
