@@ -111,4 +111,20 @@ int RefuseCommandLine(std::string_view program, const std::string& error) {
   return 2;
 }
 
+std::optional<int> ReadCommandLine(int argc, const char* const* argv, const CommandUsage& usage,
+                                   CommandLine& line) {
+  line = ParseCommandLine(std::span(argv + 1, argv + argc), usage.options);
+  if (!line.error.empty()) return RefuseCommandLine(usage.program, line.error);
+  std::string text;
+  if (line.Find("help") != nullptr) {
+    text = std::string(usage.summary) + OptionsHelp(usage.options) + std::string(usage.details);
+  } else if (line.Find("version") != nullptr) {
+    text = usage.version;
+  } else {
+    return std::nullopt;
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return 0;
+}
+
 }  // namespace platform

@@ -55,6 +55,23 @@ std::string OptionsHelp(std::span<const CommandOption> options);
 // standard error and gives the exit status for a refused command line, 2.
 int RefuseCommandLine(std::string_view program, const std::string& error);
 
+// What a program tells of itself on its command line. Its option table
+// holds "help" and "version".
+struct CommandUsage {
+  std::string_view program;  // "torvel"
+  std::string_view version;  // the line that --version prints
+  std::string_view summary;  // the usage up to the options
+  std::string_view details;  // the usage after them
+  std::span<const CommandOption> options;
+};
+
+// Reads the command line of `argv` into `line` and answers what every
+// program answers alike: a refused command line (status 2), --help and
+// --version (status 0). Returns that status, or nothing when the program
+// is to run with the options of `line`.
+std::optional<int> ReadCommandLine(int argc, const char* const* argv, const CommandUsage& usage,
+                                   CommandLine& line);
+
 }  // namespace platform
 
 #endif  // PLATFORM_COMMAND_LINE_H_

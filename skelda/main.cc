@@ -1,9 +1,8 @@
 // SKELDA: the table of the places of birth, christening, death, burial and
 // marriage in a PAF database, on the screen and, on request, the printer and
 // skelda.dat.
-#include <cstdio>
 #include <memory>
-#include <span>
+#include <optional>
 
 #include "platform/command_line.h"
 #include "platform/files.h"
@@ -46,19 +45,14 @@ constexpr char kUsageEnd[] =
     "\n"
     "More in skelda(1) and in README.md, installed as share/doc/pafutils/README.md.\n";
 
+const platform::CommandUsage kUsage = {"skelda", kVersion, kUsageTop, kUsageEnd, kOptions};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const platform::CommandLine line =
-      platform::ParseCommandLine(std::span(argv + 1, argv + argc), kOptions);
-  if (!line.error.empty()) return platform::RefuseCommandLine("skelda", line.error);
-  if (line.Find("help") != nullptr) {
-    std::printf("%s%s%s", kUsageTop, platform::OptionsHelp(kOptions).c_str(), kUsageEnd);
-    return 0;
-  }
-  if (line.Find("version") != nullptr) {
-    std::printf("%s", kVersion);
-    return 0;
+  platform::CommandLine line;
+  if (std::optional<int> status = platform::ReadCommandLine(argc, argv, kUsage, line)) {
+    return *status;
   }
   return platform::RunProgram("skelda", [](platform::Console& console) {
     // LPT1 is taken at the start, whatever the user answers later.

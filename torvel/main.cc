@@ -1,7 +1,5 @@
 // TORVEL: rebuilds the PAF name file NAME2.DAT.
-#include <cstdio>
-#include <span>
-#include <string>
+#include <optional>
 
 #include "platform/command_line.h"
 #include "platform/files.h"
@@ -45,19 +43,14 @@ constexpr char kUsageEnd[] =
     "\n"
     "More in torvel(1) and in README.md, installed as share/doc/pafutils/README.md.\n";
 
+const platform::CommandUsage kUsage = {"torvel", kVersion, kUsageTop, kUsageEnd, kOptions};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const platform::CommandLine line =
-      platform::ParseCommandLine(std::span(argv + 1, argv + argc), kOptions);
-  if (!line.error.empty()) return platform::RefuseCommandLine("torvel", line.error);
-  if (line.Find("help") != nullptr) {
-    std::printf("%s%s%s", kUsageTop, platform::OptionsHelp(kOptions).c_str(), kUsageEnd);
-    return 0;
-  }
-  if (line.Find("version") != nullptr) {
-    std::printf("%s", kVersion);
-    return 0;
+  platform::CommandLine line;
+  if (std::optional<int> status = platform::ReadCommandLine(argc, argv, kUsage, line)) {
+    return *status;
   }
   torvel::TorvelRun run;
   if (const platform::GivenOption* preview = line.Find("preview")) {
