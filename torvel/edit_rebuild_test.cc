@@ -5,58 +5,57 @@
 #include <vector>
 
 #include "platform/screen_model.h"
+#include "testsupport/database.h"
+#include "testsupport/helpers.h"
 #include "torvel/driver.h"
-#include "torvel/test_database.h"
 
 namespace torvel {
 namespace {
 
 using platform::ScopedTempDir;
+using testsupport::Database;
+using testsupport::DescribeName;
+using testsupport::Padding;
+using testsupport::SlotPointerOf;
 
 struct Rebuilt {
-  std::string names;
-  std::string individuals;
-  std::string marriages;
+  Database files;
 
   // The visible text that slot `slot` of record `n` points to now, "-" for
   // no text; "=USA" when it points at the USA record 2 of a run with it.
   std::string Text(paf::RecordKind kind, uint32_t n, int slot) const {
-    paf::NamePointer pointer =
-        SlotOf(kind == paf::kIndividual ? individuals : marriages, kind, n, slot);
+    paf::NamePointer pointer = SlotPointerOf(
+        kind == paf::kIndividual ? files.individuals : files.marriages, kind, n, slot);
     if (pointer == 0) return "-";
-    std::string area = names.substr(pointer * 21 + 2, 16);
+    std::string area = files.names.substr(pointer * 21 + 2, 16);
     area.erase(area.find_last_not_of('\0') + 1);
     return area;
   }
 };
 
 // Rebuilds `db` with `menu_keys` at the menu (ending in '7').
-Rebuilt RebuildWith(const TinyDatabase& db, const std::string& menu_keys) {
+Rebuilt RebuildWith(const Database& db, const std::string& menu_keys) {
   ScopedTempDir dir;
   db.WriteTo(dir);
   platform::ScreenModel screen;
-  screen.PushLine("");
-  screen.PushKey(16);
-  screen.PushLine(dir.DosPath());
+  testsupport::PushTorvelOpening(screen, dir.DosPath());
   screen.PushKeys(menu_keys);
   screen.PushLine("");
   TorvelRun run;
   RunTorvel(run, screen, platform::HostFileSystem());
-  return {dir.ReadFile("NAME2.DAT"), dir.ReadFile("INDIV2.DAT"), dir.ReadFile("MARR2.DAT")};
+  return {Database::ReadFrom(dir)};
 }
 
 // One individual whose place slots hold the given texts (slot, text).
-TinyDatabase OneIndividual(const std::vector<std::pair<int, std::string>>& places) {
+Database OneIndividual(const std::vector<std::pair<int, std::string>>& places) {
   std::vector<std::string> texts;
-  paf::IndividualRecord record{};
-  std::string individual = Individual({});
+  testsupport::Slots slots;
   for (const auto& [slot, text] : places) {
     texts.push_back(text);
-    auto offsets = paf::GetSlotPointer('I', record.data(), slot).offsets;
-    individual[offsets.low] = static_cast<char>(texts.size());
-    individual[offsets.high] = 0;
+    slots.push_back({slot, static_cast<paf::NamePointer>(texts.size())});
   }
-  return {RecordFileBytes(92, {individual}), RecordFileBytes(28, {}), NameFileOf(texts)};
+  return {testsupport::IndividualFile({testsupport::Individual(slots)}),
+          testsupport::MarriageFile({}), testsupport::NameFile(texts, Padding::kBlanks)};
 }
 
 struct SlotCase {
@@ -123,10 +122,10 @@ TEST(EditRebuildTest, EditsReachTheSlotsTheChoicesName) {
 
 TEST(EditRebuildTest, MarriagesFollowTheBirthAndDeathAnswers) {
   // Name records: 1 Essex, 2 Ohio, 3 Iowa, 4 USA, 5 Smith
-  TinyDatabase db{RecordFileBytes(92, {}),
-                  RecordFileBytes(28, {Marriage({{2, 1}, {3, 2}, {4, 3}, {5, 5}}),
-                                       Marriage({{3, 2}, {4, 4}})}),
-                  NameFileOf({"Essex", "Ohio", "Iowa", "USA", "Smith"})};
+  Database db{testsupport::IndividualFile({}),
+              testsupport::MarriageFile({testsupport::Marriage({{2, 1}, {3, 2}, {4, 3}, {5, 5}}),
+                                         testsupport::Marriage({{3, 2}, {4, 4}})}),
+              testsupport::NameFile({"Essex", "Ohio", "Iowa", "USA", "Smith"}, Padding::kBlanks)};
   struct Case {
     const char* keys;
     std::vector<std::string> first;   // marriage 1, slots 2 to 5
@@ -151,18 +150,18 @@ TEST(EditRebuildTest, MarriagesFollowTheBirthAndDeathAnswers) {
 
 TEST(EditRebuildTest, UsaRecordIsRecordTwoAndMarkedSlotsPointAtIt) {
   Rebuilt rebuilt = RebuildWith(OneIndividual({{8, "Ohio"}, {16, "Iowa"}}), "5" "7");
-  EXPECT_EQ("4|NAME|2", DescribeName(rebuilt.names, 1));  // Iowa went left
-  EXPECT_EQ("3|USA|0", DescribeName(rebuilt.names, 2));   // Ohio
-  EXPECT_EQ(2, SlotOf(rebuilt.individuals, 'I', 1, 9));
-  EXPECT_EQ(2, SlotOf(rebuilt.individuals, 'I', 1, 17));
-  EXPECT_EQ(0, SlotOf(rebuilt.individuals, 'I', 1, 13));
+  EXPECT_EQ("4|NAME|2", DescribeName(rebuilt.files.names, 1));  // Iowa went left
+  EXPECT_EQ("3|USA|0", DescribeName(rebuilt.files.names, 2));   // Ohio
+  EXPECT_EQ(2, SlotPointerOf(rebuilt.files.individuals, 'I', 1, 9));
+  EXPECT_EQ(2, SlotPointerOf(rebuilt.files.individuals, 'I', 1, 17));
+  EXPECT_EQ(0, SlotPointerOf(rebuilt.files.individuals, 'I', 1, 13));
 }
 
 // The menu's answers reach the edits in their own order: birth and death,
 // christening, burial on the screen; the fields birth and death, burial,
 // christening.
 TEST(EditRebuildTest, AChoiceScriptThroughTheMenu) {
-  TinyDatabase db = OneIndividual({{7, "Essex"},        // birth county, level 2
+  Database db = OneIndividual({{7, "Essex"},        // birth county, level 2
                                    {8, "Massachusetts"},
                                    {11, "Adams"},       // christening: county in level 3
                                    {12, "Adams"},
