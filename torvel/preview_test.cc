@@ -10,6 +10,7 @@
 
 #include "platform/cp437.h"
 #include "platform/error.h"
+#include "platform/fault_files.h"
 #include "platform/screen_model.h"
 #include "testsupport/database.h"
 #include "testsupport/helpers.h"
@@ -20,14 +21,6 @@ namespace torvel {
 namespace {
 
 using platform::ScopedTempDir;
-using testsupport::Database;
-using testsupport::Individual;
-using testsupport::IndividualFile;
-using testsupport::Marriage;
-using testsupport::MarriageFile;
-using testsupport::NameFile;
-using testsupport::Padding;
-using testsupport::SlotPointerOf;
 
 TEST(SlotPlacesTest, NamesEventAndLevel) {
   const std::vector<std::tuple<paf::RecordKind, int, std::string>> cases = {
@@ -76,14 +69,15 @@ TEST(ChangeListTest, TextChangesByCountThenUsaChangesInUtf8) {
 // Runs TORVEL on `dir` with `menu_keys` at the menu, as a preview into
 // `preview_file` when it is not empty.
 std::string RunOn(const ScopedTempDir& dir, const std::string& menu_keys,
-                  const std::string& preview_file, platform::ScreenModel& screen) {
+                  const std::string& preview_file, platform::ScreenModel& screen,
+                  platform::FileSystem& files = platform::HostFileSystem()) {
   testsupport::PushTorvelOpening(screen, dir.DosPath());
   screen.PushKeys(menu_keys);
   screen.PushLine("");
   TorvelRun run;
   run.preview_file = preview_file;
   try {
-    RunTorvel(run, screen, platform::HostFileSystem());
+    RunTorvel(run, screen, files);
   } catch (const platform::Failure& failure) {
     return failure.what();
   }
@@ -91,20 +85,22 @@ std::string RunOn(const ScopedTempDir& dir, const std::string& menu_keys,
 }
 
 // Name records: 1 Salem, 2 Essex, 3 Massachusetts, 4 Ohio, 5 Unused
-Database SalemDatabase() {
-  Database db;
-  db.names = NameFile({"Salem", "Essex", "Massachusetts", "Ohio", "Unused"}, Padding::kBlanks);
+testsupport::Database SalemDatabase() {
+  testsupport::Database db;
+  db.names = testsupport::NameFile({"Salem", "Essex", "Massachusetts", "Ohio", "Unused"},
+                                   testsupport::Padding::kBlanks);
   db.individuals =
-      IndividualFile({Individual({{6, 1}, {7, 2}, {8, 3}}), Individual({{14, 1}, {15, 2}, {16, 3}}),
-                      Individual({{18, 5}}, /*deleted=*/true)});
-  db.marriages = MarriageFile({Marriage({{3, 4}})});
+      testsupport::IndividualFile({testsupport::Individual({{6, 1}, {7, 2}, {8, 3}}),
+                                   testsupport::Individual({{14, 1}, {15, 2}, {16, 3}}),
+                                   testsupport::Individual({{18, 5}}, /*deleted=*/true)});
+  db.marriages = testsupport::MarriageFile({testsupport::Marriage({{3, 4}})});
   return db;
 }
 
 TEST(PreviewTest, FinalScreenListAndUntouchedFiles) {
   ScopedTempDir dir;
   ScopedTempDir out;
-  const Database db = SalemDatabase();
+  const testsupport::Database db = SalemDatabase();
   db.WriteTo(dir);
   // A name2.tmp of an earlier run is neither replaced nor removed.
   dir.WriteFile("name2.tmp", "left over");
@@ -115,7 +111,7 @@ TEST(PreviewTest, FinalScreenListAndUntouchedFiles) {
                       "7",
                       out.path() + "changes.tsv", screen));
 
-  EXPECT_TRUE(db == Database::ReadFrom(dir));
+  EXPECT_TRUE(db == testsupport::Database::ReadFrom(dir));
   EXPECT_EQ("left over", dir.ReadFile("name2.tmp"));
   EXPECT_EQ(
       "Count\tChange\tPlaces\tOld text\tNew text\n"
@@ -134,13 +130,31 @@ TEST(PreviewTest, FinalScreenListAndUntouchedFiles) {
   EXPECT_EQ(std::string(20, ' ') + "Press <ENTER> to exit to DOS", screen.TrimmedRow(19));
 }
 
+TEST(PreviewTest, OnlyOpensReadsAndCloses) {
+  ScopedTempDir dir;
+  SalemDatabase().WriteTo(dir);
+  platform::FaultFileSystem files(platform::HostFileSystem());
+  platform::ScreenModel screen;
+  ASSERT_EQ("", RunOn(dir,
+                      "1222"
+                      "3333"
+                      "5"
+                      "7",
+                      dir.path() + "list.tsv", screen, files));
+  for (const std::string& call : files.log()) {
+    const std::string kind = call.substr(0, call.find(' '));
+    EXPECT_TRUE(kind == "open" || kind == "size" || kind == "read" || kind == "close") << call;
+  }
+  EXPECT_EQ(0u, files.calls(platform::FileCall::kWrite));
+}
+
 TEST(PreviewTest, NoChosenEditListsNothingAndGivesTheFigure) {
   ScopedTempDir dir;
-  const Database db = SalemDatabase();
+  const testsupport::Database db = SalemDatabase();
   db.WriteTo(dir);
   platform::ScreenModel screen;
   ASSERT_EQ("", RunOn(dir, "7", dir.path() + "list.tsv", screen));
-  EXPECT_TRUE(db == Database::ReadFrom(dir));
+  EXPECT_TRUE(db == testsupport::Database::ReadFrom(dir));
   EXPECT_FALSE(dir.Exists("name2.tmp"));
   EXPECT_EQ(std::string(kChangeListHeader) + "\n", dir.ReadFile("list.tsv"));
   // Unused goes and NAME comes: 6 records for 6.
@@ -160,13 +174,13 @@ TEST(PreviewTest, RefusesToWriteItsListOverAFileOfTheDataDirectory) {
   // for the file they look for.
   for (const char* name : {"INDIV2.DAT", "name2.dat", "Marr2.dat", "name2.tmp"}) {
     ScopedTempDir dir;
-    const Database db = SalemDatabase();
+    const testsupport::Database db = SalemDatabase();
     db.WriteTo(dir);
     dir.WriteFile("name2.tmp", "left over");
     platform::ScreenModel screen;
     const std::string report = RunOn(dir, "7", dir.path() + name, screen);
     EXPECT_EQ(0u, report.find("Runtime error 5: creating " + dir.path() + name)) << report;
-    EXPECT_TRUE(db == Database::ReadFrom(dir));
+    EXPECT_TRUE(db == testsupport::Database::ReadFrom(dir));
     EXPECT_EQ("left over", dir.ReadFile("name2.tmp"));
   }
 }
@@ -218,7 +232,7 @@ std::string TextOf(const std::string& names, paf::NamePointer pointer) {
 
 // What a real rebuild changed in every slot of every live record, from the
 // files before and after it.
-ChangeCounts ChangesMade(const Database& before, const Database& after) {
+ChangeCounts ChangesMade(const testsupport::Database& before, const testsupport::Database& after) {
   ChangeCounts counts;
   for (paf::RecordKind kind : {paf::kIndividual, paf::kMarriage}) {
     const std::string& old_file = kind == paf::kIndividual ? before.individuals : before.marriages;
@@ -229,8 +243,10 @@ ChangeCounts ChangesMade(const Database& before, const Database& after) {
       if (paf::IsDeletedRecord(kind, reinterpret_cast<const uint8_t*>(old_file.data()) + n * size))
         continue;
       for (int slot = 1; slot <= slots; ++slot) {
-        std::string old_text = TextOf(before.names, SlotPointerOf(old_file, kind, n, slot));
-        std::string new_text = TextOf(after.names, SlotPointerOf(new_file, kind, n, slot));
+        std::string old_text =
+            TextOf(before.names, testsupport::SlotPointerOf(old_file, kind, n, slot));
+        std::string new_text =
+            TextOf(after.names, testsupport::SlotPointerOf(new_file, kind, n, slot));
         if (old_text != new_text) {
           ++counts[{SlotPlaces(kind, slot), Utf8(old_text), Utf8(new_text)}];
         }
@@ -311,7 +327,7 @@ TEST(PreviewTest, TellsWhatTheRealRebuildDoes) {
     options.names = 1200;
     options.seed = seed;
     const tools::PafDatabase db = tools::MakeLargeDatabase(options);
-    const Database before = db.Files();
+    const testsupport::Database before = db.Files();
     for (const auto& [keys, usa] : option_sets) {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", keys " + keys);
       ScopedTempDir preview_dir;
@@ -321,7 +337,7 @@ TEST(PreviewTest, TellsWhatTheRealRebuildDoes) {
 
       platform::ScreenModel preview_screen;
       ASSERT_EQ("", RunOn(preview_dir, keys, real_dir.path() + "changes.tsv", preview_screen));
-      EXPECT_TRUE(before == Database::ReadFrom(preview_dir));
+      EXPECT_TRUE(before == testsupport::Database::ReadFrom(preview_dir));
       EXPECT_FALSE(preview_dir.Exists("name2.tmp"));
 
       platform::ScreenModel real_screen;
@@ -330,7 +346,7 @@ TEST(PreviewTest, TellsWhatTheRealRebuildDoes) {
       EXPECT_NE("(no figure)", Figure(real_screen));
 
       const ChangeCounts listed = ParseChangeList(real_dir.ReadFile("changes.tsv"), usa);
-      EXPECT_EQ(ChangesMade(before, Database::ReadFrom(real_dir)), listed);
+      EXPECT_EQ(ChangesMade(before, testsupport::Database::ReadFrom(real_dir)), listed);
       if (keys == "7") {
         EXPECT_TRUE(listed.empty());
       }
