@@ -1,14 +1,8 @@
 #include "torvel/opening.h"
 
+#include "paf/letters.h"
+
 namespace torvel {
-namespace {
-
-char UpperCase(int key) {
-  return (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A')
-                                     : static_cast<char>(key);
-}
-
-}  // namespace
 
 std::string NormaliseDataPath(std::string typed) {
   if (typed.size() == 1) typed += ":";
@@ -41,7 +35,7 @@ void AskDataPath(platform::Console& console, std::string& data_path, char& quit_
 
   do {
     int key = console.ReadKey();
-    quit_answer = key >= platform::kSpecialKey ? '\0' : UpperCase(key);
+    quit_answer = key >= platform::kSpecialKey ? '\0' : static_cast<char>(paf::FoldLetter(key));
   } while (quit_answer != 'Q' && quit_answer != kProceedKey);
   if (quit_answer == 'Q') return;
 

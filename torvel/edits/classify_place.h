@@ -26,8 +26,7 @@ extern const std::array<std::string_view, 3> kExclusionTexts;
 char ClassifyPlaceText(const paf::PlaceText& place_text, char mode);
 
 // Classifies the text that slot `slot` of the record of kind `kind` points
-// to in NAME2.DAT. A kind other than 'I' or 'M', or pointer 0, reads nothing
-// and gives 'N'.
+// to in NAME2.DAT. Pointer 0 reads nothing and gives 'N'.
 char ClassifyPlace(paf::RecordKind kind, char mode, int slot, const paf::RecordsInHand& records,
                    paf::NameFile& names);
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "paf/coding.h"
+#include "paf/letters.h"
 #include "platform/files.h"
 #include "platform/testing.h"
 #include "torvel/edits/test_texts.h"
@@ -171,7 +172,7 @@ TEST_F(ClassifyPlaceTest, JudgesTheTextTheSlotPointsTo) {
   EXPECT_EQ("PPNN", Answers(7));
 }
 
-TEST_F(ClassifyPlaceTest, PointerZeroAndOtherKindsReadNothing) {
+TEST_F(ClassifyPlaceTest, PointerZeroReadsNothing) {
   // Any read of this file fails: it holds no record at all.
   dir_.WriteFile("EMPTY.DAT", "");
   auto empty = platform::HostFileSystem().Open(dir_.DosPath() + "empty.dat", paf::kNameRecordSize,
@@ -185,7 +186,6 @@ TEST_F(ClassifyPlaceTest, PointerZeroAndOtherKindsReadNothing) {
   for (char mode : {'C', ' '}) {
     EXPECT_EQ('N', ClassifyPlace(paf::kIndividual, mode, 8, records, nothing));
     EXPECT_EQ('N', ClassifyPlace(paf::kMarriage, mode, 3, records, nothing));
-    EXPECT_EQ('N', ClassifyPlace('X', mode, 8, records, nothing));
   }
 }
 
@@ -194,7 +194,7 @@ TEST_F(ClassifyPlaceTest, PointerZeroAndOtherKindsReadNothing) {
 char ClassifyByPlainSearch(const std::string& place_text, char mode) {
   std::string work = place_text.substr(0, place_text.find('\0'));
   if (place_text.find('\0') == std::string::npos) work.clear();
-  for (char& c : work) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  paf::FoldLetters(work);
   while (!work.empty() && work.back() == ' ') work.pop_back();
   auto occurs = [](const std::string& part, std::string_view whole) {
     return whole.find(part) != std::string_view::npos;
