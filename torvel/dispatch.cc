@@ -10,22 +10,6 @@
 namespace torvel {
 namespace {
 
-// The event and place level of a slot; level 0 for a slot that holds no place.
-struct SlotPlace {
-  int event;  // paf::Event; a marriage counts as the first
-  int level;
-};
-
-SlotPlace PlaceOfSlot(paf::RecordKind kind, int slot) {
-  if (kind == paf::kIndividual && slot >= paf::IndividualPlaceSlot(paf::kBirth, 1) &&
-      slot <= paf::IndividualPlaceSlot(paf::kBurial, 4)) {
-    int event = (slot - 2) / 4;
-    return {event, slot - paf::IndividualPlaceSlot(event, 0)};
-  }
-  if (kind == paf::kMarriage && slot >= 1 && slot <= 4) return {paf::kBirth, slot};
-  return {0, 0};
-}
-
 // The county level the user gave for the event; a marriage takes the birth
 // and death answer.
 char CountyLevel(paf::RecordKind kind, int event, const EditChoices& choices) {
@@ -52,10 +36,15 @@ bool IsStateSlot(paf::RecordKind kind, SlotPlace place, const EditChoices& choic
          choices.StateLevelBurial == '4';
 }
 
-void EditCountyTerm(paf::RecordKind kind, int slot, const paf::RecordsInHand& records,
-                    paf::PlaceText& text, const EditChoices& choices, paf::NameFile& names) {
-  // The state stands in the level above the county, still as it was read.
-  char answer = edits::ClassifyPlace(kind, 'C', slot + 1, records, names);
+bool TakesCountyTerm(paf::RecordKind kind, SlotPlace place, const EditChoices& choices) {
+  return (choices.CountyTermChoice == '1' || choices.CountyTermChoice == '2') &&
+         IsCountySlot(kind, place, choices);
+}
+
+void EditCountyTerm(paf::RecordKind kind, int slot, const edits::SlotTexts& old_texts,
+                    paf::PlaceText& text, const EditChoices& choices) {
+  // The state stands in the level above the county, as it was read.
+  char answer = edits::ClassifyPlace(kind, 'C', slot + 1, old_texts);
   if (answer != 'S' && answer != 'P') return;
   if (choices.CountyTermChoice == '1') {
     edits::AddCountyTerm(text, answer);
@@ -66,15 +55,23 @@ void EditCountyTerm(paf::RecordKind kind, int slot, const paf::RecordsInHand& re
 
 }  // namespace
 
-void EditSlotText(paf::RecordKind kind, int slot, const paf::RecordsInHand& records,
-                  paf::PlaceText& text, const EditChoices& choices, UsaMarks& marks,
-                  paf::NameFile& names) {
+SlotPlace PlaceOfSlot(paf::RecordKind kind, int slot) {
+  if (kind == paf::kIndividual && slot >= paf::IndividualPlaceSlot(paf::kBirth, 1) &&
+      slot <= paf::IndividualPlaceSlot(paf::kBurial, 4)) {
+    int event = (slot - 2) / 4;
+    return {event, slot - paf::IndividualPlaceSlot(event, 0)};
+  }
+  if (kind == paf::kMarriage && slot >= 1 && slot <= 4) return {paf::kBirth, slot};
+  return {0, 0};
+}
+
+void EditSlotText(paf::RecordKind kind, int slot, const edits::SlotTexts& old_texts,
+                  paf::PlaceText& text, const EditChoices& choices, UsaMarks& marks) {
   const SlotPlace place = PlaceOfSlot(kind, slot);
   if (place.level == 0) return;
 
-  if ((choices.CountyTermChoice == '1' || choices.CountyTermChoice == '2') &&
-      IsCountySlot(kind, place, choices)) {
-    EditCountyTerm(kind, slot, records, text, choices, names);
+  if (TakesCountyTerm(kind, place, choices)) {
+    EditCountyTerm(kind, slot, old_texts, text, choices);
   }
 
   if (choices.StateFormChoice == '3' && IsStateSlot(kind, place, choices)) {
@@ -85,9 +82,9 @@ void EditSlotText(paf::RecordKind kind, int slot, const paf::RecordsInHand& reco
 
   char& mark = marks[place.event - 1];
   if (choices.UsaLevelFourChoice == '5' && place.level == 3) {
-    // Judged on the text in NAME2.DAT, so a state just turned into its
-    // postal code still counts.
-    if (edits::ClassifyPlace(kind, ' ', slot, records, names) == 'S') mark = 'Y';
+    // Judged on the old text, so a state just turned into its postal code
+    // still counts.
+    if (edits::ClassifyPlace(kind, ' ', slot, old_texts) == 'S') mark = 'Y';
   } else if (choices.UsaLevelFourChoice == '6' && place.level == 4) {
     if (std::string_view(text).find("USA") != std::string_view::npos) mark = 'Y';
   }
@@ -96,13 +93,17 @@ void EditSlotText(paf::RecordKind kind, int slot, const paf::RecordsInHand& reco
 bool SlotTakesEdits(paf::RecordKind kind, int slot, const EditChoices& choices) {
   const SlotPlace place = PlaceOfSlot(kind, slot);
   if (place.level == 0) return false;
-  const bool county = (choices.CountyTermChoice == '1' || choices.CountyTermChoice == '2') &&
-                      IsCountySlot(kind, place, choices);
+  const bool county = TakesCountyTerm(kind, place, choices);
   const bool state = (choices.StateFormChoice == '3' || choices.StateFormChoice == '4') &&
                      IsStateSlot(kind, place, choices);
   const bool usa = (choices.UsaLevelFourChoice == '5' && place.level == 3) ||
                    (choices.UsaLevelFourChoice == '6' && place.level == 4);
   return county || state || usa;
+}
+
+bool SlotTextJudged(paf::RecordKind kind, int slot, const EditChoices& choices) {
+  return SlotTakesEdits(kind, slot, choices) ||
+         TakesCountyTerm(kind, PlaceOfSlot(kind, slot - 1), choices);
 }
 
 void ApplyUsaMarks(paf::RecordKind kind, paf::RecordsInHand& records, const EditChoices& choices,

@@ -6,23 +6,34 @@
 #include "paf/name_file.h"
 #include "paf/records.h"
 #include "torvel/choices.h"
+#include "torvel/edits/classify_place.h"
 
 namespace torvel {
 
+// The event and place level of a slot; level 0 for a slot that holds no place.
+struct SlotPlace {
+  int event;  // paf::Event; a marriage counts as the first
+  int level;
+};
+SlotPlace PlaceOfSlot(paf::RecordKind kind, int slot);
+
 // Applies the chosen edits to `text`, the text of slot `slot` of the record
 // in hand of kind `kind`, and notes in `marks` the events whose level four is
-// to get or lose "USA". The slot and every later slot of the record must
-// still point into NAME2.DAT (`names`): the county is judged by the state in
-// the level above, and the USA option by the old level-three text. With all
-// choices blank nothing is read and nothing changes.
-void EditSlotText(paf::RecordKind kind, int slot, const paf::RecordsInHand& records,
-                  paf::PlaceText& text, const EditChoices& choices, UsaMarks& marks,
-                  paf::NameFile& names);
+// to get or lose "USA". The county is judged by the state in the level above
+// and the USA option by the level-three text, both as `old_texts` holds them
+// from before any slot of the record was edited; it must hold every slot
+// that SlotTextJudged names. With all choices blank nothing changes.
+void EditSlotText(paf::RecordKind kind, int slot, const edits::SlotTexts& old_texts,
+                  paf::PlaceText& text, const EditChoices& choices, UsaMarks& marks);
 
 // Whether EditSlotText may change the text of slot `slot` or a mark under
 // `choices`; when it may not, the slot's text goes into the new name file as
 // it was read.
 bool SlotTakesEdits(paf::RecordKind kind, int slot, const EditChoices& choices);
+
+// Whether EditSlotText judges some slot by the old text of slot `slot`
+// under `choices`: the level above a county, and every slot it may edit.
+bool SlotTextJudged(paf::RecordKind kind, int slot, const EditChoices& choices);
 
 // After the last slot of a record: points the level four of every marked
 // event to the USA record 2 (option 5) or clears it (option 6).

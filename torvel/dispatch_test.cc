@@ -78,11 +78,8 @@ class DispatchTest : public ::testing::Test {
                                     {"Salem", "Essex", "Massachusetts", "Louisiana", "England",
                                      "Dover", "Kent", "Delaware", "Ohio", "Ontario", "USA", "USA.",
                                      "Usa", "U.S.A.", "Essex Co.", "Kent Co.", "Dover Co.", "MA"}));
-    dir_.WriteFile("EMPTY.DAT", "");
     file_ = Open("name2.dat");
-    empty_file_ = Open("empty.dat");
     names_ = std::make_unique<paf::NameFile>(*file_);
-    no_names_ = std::make_unique<paf::NameFile>(*empty_file_);
   }
 
   std::unique_ptr<platform::RecordFile> Open(const std::string& name) {
@@ -90,13 +87,20 @@ class DispatchTest : public ::testing::Test {
                                            platform::OpenMode::kRead);
   }
 
-  // Walks the record's slots as the rebuild does: read, edit, then point the
-  // slot to its stored text, so that later slots still point into NAME2.DAT;
-  // then applies the marks. Checks the edited texts and every final pointer.
+  // Walks the record's slots as the rebuild does: the old texts of the slots
+  // that SlotTextJudged names (and only those), then for each slot its
+  // edits and its new pointer; then applies the marks. Checks the edited
+  // texts and every final pointer.
   void ExpectRecord(const RecordCase& c) {
     SCOPED_TRACE(c.what);
     paf::RecordsInHand records;
     for (const auto& [slot, pointer] : c.slots) SetPointer(c.kind, records, slot, pointer);
+    edits::SlotTexts old_texts;
+    for (int slot = 1; slot <= SlotCount(c.kind); ++slot) {
+      if (SlotTextJudged(c.kind, slot, c.choices)) {
+        old_texts[slot] = names_->ReadPlaceText(PointerOf(c.kind, records, slot));
+      }
+    }
     UsaMarks marks = kNoUsaMarks;
     std::map<int, paf::PlaceText> texts;
     std::map<int, paf::NamePointer> expected;
@@ -105,7 +109,7 @@ class DispatchTest : public ::testing::Test {
       expected[slot] = pointer == 0 ? 0 : NewPointer(slot);
       if (pointer == 0) continue;
       texts[slot] = names_->ReadPlaceText(pointer);
-      EditSlotText(c.kind, slot, records, texts[slot], c.choices, marks, *names_);
+      EditSlotText(c.kind, slot, old_texts, texts[slot], c.choices, marks);
       SetPointer(c.kind, records, slot, NewPointer(slot));
     }
     ApplyUsaMarks(c.kind, records, c.choices, marks);
@@ -121,10 +125,7 @@ class DispatchTest : public ::testing::Test {
 
   platform::ScopedTempDir dir_;
   std::unique_ptr<platform::RecordFile> file_;
-  std::unique_ptr<platform::RecordFile> empty_file_;
   std::unique_ptr<paf::NameFile> names_;
-  // Every read of it fails.
-  std::unique_ptr<paf::NameFile> no_names_;
 };
 
 constexpr paf::RecordKind I = paf::kIndividual;
@@ -313,16 +314,25 @@ TEST_F(DispatchTest, UsaOutOfLevelFourNeedsTheCapitals) {
   for (const RecordCase& c : cases) ExpectRecord(c);
 }
 
-TEST_F(DispatchTest, AllChoicesBlankReadsNothingAndChangesNothing) {
+// Old texts that every edit and every mark would act on.
+edits::SlotTexts StatesEverywhere() {
+  edits::SlotTexts old_texts;
+  old_texts.fill(edits::Padded("Massachusetts"));
+  return old_texts;
+}
+
+TEST_F(DispatchTest, AllChoicesBlankJudgesNothingAndChangesNothing) {
+  const edits::SlotTexts old_texts = StatesEverywhere();
   paf::RecordsInHand records;
   records.individual.fill(kEssexCo);
   records.marriage.fill(kEssexCo);
   for (paf::RecordKind kind : {I, M}) {
     for (int slot = 1; slot <= SlotCount(kind); ++slot) {
+      EXPECT_FALSE(SlotTextJudged(kind, slot, EditChoices{})) << KindName(kind) << " slot " << slot;
       for (const char* start : {"Essex Co.", "Massachusetts", "MA", "USA"}) {
         paf::PlaceText text = edits::Padded(start);
         UsaMarks marks = kNoUsaMarks;
-        EditSlotText(kind, slot, records, text, EditChoices{}, marks, *no_names_);
+        EditSlotText(kind, slot, old_texts, text, EditChoices{}, marks);
         EXPECT_EQ(edits::Padded(start), text) << KindName(kind) << " slot " << slot;
         EXPECT_EQ(kNoUsaMarks, marks);
       }
@@ -344,16 +354,15 @@ TEST_F(DispatchTest, SlotsOutsideThePlaceLevelsTwoToFourAreNeverEdited) {
                            .StateLevelBirthDeath = '3',
                            .StateLevelBurial = '4',
                            .StateLevelChristening = '4'};
-  paf::RecordsInHand records;
-  records.individual.fill(kMassachusetts);
-  records.marriage.fill(kMassachusetts);
+  const edits::SlotTexts old_texts = StatesEverywhere();
   const std::map<paf::RecordKind, std::vector<int>> untouched = {
       {I, {1, 2, 3, 4, 5, 6, 10, 14, 18, 22, 23, 24}}, {M, {1, 5}}};
   for (const auto& [kind, slots] : untouched) {
     for (int slot : slots) {
       paf::PlaceText text = edits::Padded("Ohio USA");
       UsaMarks marks = kNoUsaMarks;
-      EditSlotText(kind, slot, records, text, all, marks, *no_names_);
+      EXPECT_FALSE(SlotTakesEdits(kind, slot, all)) << KindName(kind) << " slot " << slot;
+      EditSlotText(kind, slot, old_texts, text, all, marks);
       EXPECT_EQ(edits::Padded("Ohio USA"), text) << KindName(kind) << " slot " << slot;
       EXPECT_EQ(kNoUsaMarks, marks) << KindName(kind) << " slot " << slot;
     }

@@ -163,18 +163,11 @@ char ClassifyPlaceText(const paf::PlaceText& place_text, char mode) {
   return Classify(Field(place_text), mode, true);
 }
 
-char ClassifyPlace(paf::RecordKind kind, char mode, int slot, const paf::RecordsInHand& records,
-                   paf::NameFile& names) {
-  paf::NamePointer pointer = 0;
-  if (kind == paf::kIndividual) {
-    pointer = paf::GetSlotPointer(kind, records.individual.data(), slot).pointer;
-  } else if (kind == paf::kMarriage) {
-    pointer = paf::GetSlotPointer(kind, records.marriage.data(), slot).pointer;
-  }
-  if (pointer == 0) return Classify(std::string_view(), mode, false);
-  paf::PlaceTextArea area;
-  names.ReadPlaceText(pointer, area);
-  return Classify(std::string_view(area.data(), area.size()), mode, true);
+char ClassifyPlace(paf::RecordKind kind, char mode, int slot, const SlotTexts& old_texts) {
+  const paf::PlaceText* text = nullptr;
+  if (kind == paf::kIndividual || kind == paf::kMarriage) text = &old_texts[slot];
+  if (text == nullptr || text->empty()) return Classify(std::string_view(), mode, false);
+  return Classify(Field(*text), mode, true);
 }
 
 }  // namespace edits

@@ -25,10 +25,14 @@ extern const std::array<std::string_view, 3> kExclusionTexts;
 // counties are told apart; any other mode is the plain state test.
 char ClassifyPlaceText(const paf::PlaceText& place_text, char mode);
 
-// Classifies the text that slot `slot` of the record of kind `kind` points
-// to in NAME2.DAT. Pointer 0 reads nothing and gives 'N'.
-char ClassifyPlace(paf::RecordKind kind, char mode, int slot, const paf::RecordsInHand& records,
-                   paf::NameFile& names);
+// The texts that the slots of one record pointed to in NAME2.DAT before any
+// slot of it was edited, by slot number (1 to 24; 0 is unused); empty for
+// pointer 0. The rebuild reads them once per record, where a slot needs them.
+using SlotTexts = std::array<paf::PlaceText, paf::kIndividualSlots + 1>;
+
+// Classifies the old text of slot `slot` of a record of kind `kind`. An empty
+// text (pointer 0) gives 'N'.
+char ClassifyPlace(paf::RecordKind kind, char mode, int slot, const SlotTexts& old_texts);
 
 }  // namespace edits
 

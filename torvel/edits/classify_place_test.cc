@@ -146,13 +146,13 @@ class ClassifyPlaceTest : public ::testing::Test {
   // The answers for record `pointer` in individual slot 8 and marriage slot
   // 3, in mode 'C' and in mode blank, as "CCbb" (individual, marriage).
   std::string Answers(paf::NamePointer pointer) {
-    paf::RecordsInHand records;
-    paf::EncodeFixed16(records.individual.data() + paf::kIndividualSlotOffsets[8 - 1], pointer);
-    paf::EncodeFixed16(records.marriage.data() + paf::kMarriageSlotOffsets[3 - 1], pointer);
-    return {ClassifyPlace(paf::kIndividual, 'C', 8, records, *names_),
-            ClassifyPlace(paf::kMarriage, 'C', 3, records, *names_),
-            ClassifyPlace(paf::kIndividual, ' ', 8, records, *names_),
-            ClassifyPlace(paf::kMarriage, ' ', 3, records, *names_)};
+    SlotTexts old_texts;
+    old_texts[8] = names_->ReadPlaceText(pointer);
+    old_texts[3] = old_texts[8];
+    return {ClassifyPlace(paf::kIndividual, 'C', 8, old_texts),
+            ClassifyPlace(paf::kMarriage, 'C', 3, old_texts),
+            ClassifyPlace(paf::kIndividual, ' ', 8, old_texts),
+            ClassifyPlace(paf::kMarriage, ' ', 3, old_texts)};
   }
 
   platform::ScopedTempDir dir_;
@@ -172,20 +172,15 @@ TEST_F(ClassifyPlaceTest, JudgesTheTextTheSlotPointsTo) {
   EXPECT_EQ("PPNN", Answers(7));
 }
 
-TEST_F(ClassifyPlaceTest, PointerZeroReadsNothing) {
-  // Any read of this file fails: it holds no record at all.
-  dir_.WriteFile("EMPTY.DAT", "");
-  auto empty = platform::HostFileSystem().Open(dir_.DosPath() + "empty.dat", paf::kNameRecordSize,
-                                               platform::OpenMode::kRead);
-  paf::NameFile nothing(*empty);
-  paf::RecordsInHand records;
-  records.individual.fill(1);
-  records.marriage.fill(1);
-  paf::EncodeFixed16(records.individual.data() + paf::kIndividualSlotOffsets[8 - 1], 0);
-  paf::EncodeFixed16(records.marriage.data() + paf::kMarriageSlotOffsets[3 - 1], 0);
+TEST(ClassifyPlaceSlotTest, PointerZeroGivesN) {
+  // An empty text stands for pointer 0; the state search is left out for it,
+  // where an empty text proper is found everywhere.
+  SlotTexts old_texts;
+  old_texts[8] = Padded("Ohio");
   for (char mode : {'C', ' '}) {
-    EXPECT_EQ('N', ClassifyPlace(paf::kIndividual, mode, 8, records, nothing));
-    EXPECT_EQ('N', ClassifyPlace(paf::kMarriage, mode, 3, records, nothing));
+    EXPECT_EQ('N', ClassifyPlace(paf::kIndividual, mode, 3, old_texts));
+    EXPECT_EQ('N', ClassifyPlace(paf::kMarriage, mode, 3, old_texts));
+    EXPECT_EQ('S', ClassifyPlace(paf::kIndividual, mode, 8, old_texts));
   }
 }
 
@@ -219,9 +214,10 @@ char ClassifyByPlainSearch(const std::string& place_text, char mode) {
 }
 
 TEST(ClassifyPlaceTextTest, GivesWhatAPlainSearchGives) {
-  const std::string pieces[] = {"NEW ", "YORK", "ia", "Io", "WA", "A", ".", " ", "ALA", "BAMA",
-                                "GEORGIA", "HAWAII", "ON", "TARIO", "NS", "Louisiana", "Guam",
-                                "D.C.", "x", "SAS", "KATCHEWAN", "PR", "IS"};
+  const std::string pieces[] = {"NEW ", "YORK",  "ia",        "Io",        "WA",      "A",
+                                ".",    " ",     "ALA",       "BAMA",      "GEORGIA", "HAWAII",
+                                "ON",   "TARIO", "NS",        "Louisiana", "Guam",    "D.C.",
+                                "x",    "SAS",   "KATCHEWAN", "PR",        "IS"};
   uint32_t state = 9;
   auto next = [&state] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7FFF; };
   for (int i = 0; i < 20000; ++i) {
