@@ -71,7 +71,7 @@ TEST(RebuiltCheckTest, SoundDatabasesAreSoundAfterEveryRebuild) {
     for (const Choices& choices : AllChoices()) {
       SCOPED_TRACE(std::string(database.name) + ", " + choices.name);
       platform::ScopedTempDir dir;
-      database.db.WriteTo(dir.path());
+      database.db.Files().WriteTo(dir);
       const paf::DirectoryCheck before =
           paf::CheckDataDirectory(platform::HostFileSystem(), dir.DosPath());
       ASSERT_TRUE(before.checked() && before.result.sound()) << Problems(before);
