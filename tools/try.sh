@@ -86,9 +86,16 @@ status=0
 (cd "$run_dir" && "$build/$program/$program") || status=$?
 
 echo
-echo "$program ended with status $status. The demo database is in $run_dir"
-echo "(a fresh copy replaces it on the next try, unless you add --keep)."
-echo "To run $other on it, as it is now:"
-echo "  tools/try.sh $other --keep"
-echo "or, from any directory, $build/$other/$other and the path $run_dir"
+echo "$program ended (status $status). The demo database stays in"
+echo "  $run_dir"
+echo "until the next try, which starts on a fresh copy unless you add --keep."
+for report in skelda.dat lpt1.prn; do
+  if [ -e "$run_dir/$report" ]; then
+    echo "SKELDA's $report there is CP437 text: iconv -f CP437 demo-run/$report"
+  fi
+done
+echo "To run $other on the database as it is now:"
+echo "  tools/try-$other.sh --keep"
+echo "or start $other in that directory and type the path  .  at its prompt:"
+echo "  cd demo-run && ../build/$other/$other"
 exit "$status"
