@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds TORVEL and SKELDA and starts one of them on the demo database in
-# demo-run/ of the checkout: a fresh copy of demo/ on every run, unless
-# --keep asks to go on with the copy that is there (after a rebuild, say).
+# Builds TORVEL, SKELDA and the checker pafcheck, and starts TORVEL or SKELDA
+# on the demo database in demo-run/ of the checkout: a fresh copy of demo/ on
+# every run, unless --keep asks to go on with the copy that is there.
 #
 #   tools/try.sh torvel|skelda [--keep]
 set -euo pipefail
@@ -29,7 +29,7 @@ run_dir="$top/demo-run"
 # One line that shows how far the build is; the whole log only on a failure.
 log="$build/try-build.log"
 mkdir -p "$build"
-echo "Building torvel and skelda in build/ (the first build takes about half a minute)"
+echo "Building torvel, skelda and pafcheck in build/ (the first build takes about half a minute)"
 show_progress() {
   local line percent=""
   while IFS= read -r line; do
@@ -47,7 +47,7 @@ show_progress() {
 }
 : >"$log"
 if ! { cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-       cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target torvel skelda; } 2>&1 |
+       cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target torvel skelda pafcheck; } 2>&1 |
      show_progress; then
   cat "$log" >&2
   echo "The build failed; the messages above are also in build/try-build.log." >&2
@@ -94,6 +94,10 @@ for report in skelda.dat lpt1.prn; do
     echo "SKELDA's $report there is CP437 text: iconv -f CP437 demo-run/$report"
   fi
 done
+if [ "$program" = torvel ] && [ "$status" = 0 ]; then
+  echo "Check the files as the final message asks (VIREZ is PAF's checker; pafcheck is ours):"
+  echo "  build/pafcheck/pafcheck demo-run"
+fi
 echo "To run $other on the database as it is now:"
 echo "  tools/try-$other.sh --keep"
 echo "or start $other in that directory and type the path  .  at its prompt:"
