@@ -96,7 +96,7 @@ for report in skelda.dat lpt1.prn; do
 done
 if [ "$program" = torvel ] && [ "$status" = 0 ]; then
   echo "Check the files as the final message asks (VIREZ is PAF's checker; pafcheck is ours):"
-  echo "  build/pafcheck/pafcheck demo-run"
+  echo "  build/pafcheck/pafcheck demo-run/"
 fi
 echo "To run $other on the database as it is now:"
 echo "  tools/try-$other.sh --keep"
