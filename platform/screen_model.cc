@@ -81,11 +81,17 @@ void ScreenGrid::EndLine() {
   NextRow();
 }
 
-void ScreenGrid::BackSpace() {
+bool ScreenGrid::BackSpace() {
   if (column_ > left_) {
     --column_;
-    cells_[row_ - 1][column_ - 1] = ' ';
+  } else if (row_ > top_) {
+    --row_;
+    column_ = right_;
+  } else {
+    return false;
   }
+  cells_[row_ - 1][column_ - 1] = ' ';
+  return true;
 }
 
 void ScreenGrid::SetWindow(int left, int top, int right, int bottom) {

@@ -39,8 +39,10 @@ class ScreenGrid {
   template <typename Piece>
   void Write(std::string_view text, Piece&& piece);
   void EndLine();
-  // Removes the character before the cursor on its row (line editing).
-  void BackSpace();
+  // Removes the character before the cursor, the last one of the row above
+  // when the cursor stands at the window's left edge (line editing); false
+  // at the window's top left, where nothing changes.
+  bool BackSpace();
   void SetWindow(int left, int top, int right, int bottom);
 
   // The 80 bytes of screen row `row` (1 to 25).

@@ -71,8 +71,7 @@ void Vt100Writer::NewRow(int row_before) {
 }
 
 void Vt100Writer::EraseBack() {
-  if (grid_.cursor_column() == grid_.window_left()) return;
-  grid_.BackSpace();
+  if (!grid_.BackSpace()) return;
   EmitCursor();
   out_ += ' ';
   EmitCursor();

@@ -89,6 +89,20 @@ TEST(Vt100WriterTest, EchoAndEraseBackShowALineBeingTyped) {
   writer.EraseBack();
   EXPECT_EQ("> ab\x1b[1;4H \x1b[1;4H", Taken(writer));
   EXPECT_EQ("> a", writer.grid().TrimmedRow(1));
+
+  // Over a wrapped row: back to column 80 of the row above.
+  writer.GotoXY(80, 2);
+  writer.Echo('x');
+  writer.Echo('y');
+  writer.EraseBack();
+  writer.EraseBack();
+  EXPECT_EQ("\x1b[2;80Hx\r\ny\x1b[3;1H \x1b[3;1H\x1b[2;80H \x1b[2;80H", Taken(writer));
+  // At the window's top left there is nothing to take back.
+  writer.GotoXY(1, 1);
+  Taken(writer);
+  writer.EraseBack();
+  EXPECT_EQ("", Taken(writer));
+  EXPECT_EQ("> a", writer.grid().TrimmedRow(1));
 }
 
 TEST(Vt100WriterTest, RedrawSendsTheWholePictureInPlaceOfWhatWaits) {
