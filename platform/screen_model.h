@@ -21,7 +21,18 @@ namespace platform {
 // The cells and cursor of an 80x25 screen with a window; no keyboard.
 class ScreenGrid {
  public:
+  // Told of every scroll of the window, just before and just after it.
+  class ScrollListener {
+   public:
+    virtual void BeforeScroll() = 0;
+    virtual void AfterScroll() = 0;
+
+   protected:
+    ~ScrollListener() = default;
+  };
+
   ScreenGrid();
+  void set_scroll_listener(ScrollListener* listener) { listener_ = listener; }
 
   void Clear();
   void GotoXY(int column, int row);
@@ -67,6 +78,7 @@ class ScreenGrid {
   std::array<std::array<unsigned char, kScreenColumns>, kScreenRows> cells_;
   int column_ = 1, row_ = 1;
   int left_ = 1, top_ = 1, right_ = kScreenColumns, bottom_ = kScreenRows;
+  ScrollListener* listener_ = nullptr;
 };
 
 template <typename Piece>

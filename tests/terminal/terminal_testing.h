@@ -128,6 +128,10 @@ std::unique_ptr<TmuxSession> StartInTmux(Program program, const std::string& dir
 // Sends `keys` of the script to tmux as the keys that a terminal sends.
 void SendScriptKeys(TmuxSession& session, const std::vector<ScriptKey>& keys);
 
+// Waits until tmux shows `screen` and its cursor (in the top-left corner of
+// a larger pane, the rest blank). Returns "" or what differed.
+std::string WaitForScreen(TmuxSession& session, const PaneScreen& screen);
+
 // Walks the reads of `model` from `first_read` to before `end_read`: waits
 // until tmux shows each read's screen and cursor (in the top-left corner of
 // a larger pane, the rest blank), then types that read's keys. Returns "" or
