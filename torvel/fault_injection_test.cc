@@ -14,8 +14,9 @@
 #include "platform/error.h"
 #include "platform/fault_files.h"
 #include "platform/screen_model.h"
+#include "testsupport/database.h"
+#include "testsupport/helpers.h"
 #include "torvel/driver.h"
-#include "torvel/test_database.h"
 
 namespace torvel {
 namespace {
@@ -24,21 +25,31 @@ using platform::FaultFileSystem;
 using platform::FileSystem;
 using platform::ScopedTempDir;
 using platform::ScreenModel;
+using testsupport::Database;
+using testsupport::Individual;
+using testsupport::IndividualFile;
+using testsupport::Marriage;
+using testsupport::MarriageFile;
+using testsupport::NameFile;
+using testsupport::Padding;
+using testsupport::PadRight;
+using testsupport::PushTorvelOpening;
 
 // Name records: 1 Smith, 2 John, 3 Salem, 4 Essex, 5 Massachusetts,
 // 6 Unused, 7 Orphan, 8 Ohio, 9 USA, 10 Dead. Deleted records and texts
 // that nothing live uses make the new file differ from the old one; the
 // places give options 1, 3 and 5 something to change.
-TinyDatabase Database() {
-  TinyDatabase db;
-  db.names = NameFileOf({"Smith", "John", "Salem", "Essex", "Massachusetts", "Unused", "Orphan",
-                         "Ohio", "USA", "Dead"});
-  db.individuals = RecordFileBytes(92, {Individual({{1, 1}, {2, 2}, {6, 3}, {7, 4}, {8, 5}}),
-                                        Individual({{1, 6}, {24, 7}}, /*deleted=*/true),
-                                        Individual({{1, 1}, {22, 2}, {16, 8}, {17, 9}}),
-                                        Individual({{1, 1}, {10, 3}, {12, 5}})});
-  db.marriages = RecordFileBytes(
-      28, {Marriage({{2, 4}, {3, 5}}), Marriage({{1, 10}}, true), Marriage({{3, 8}, {5, 1}})});
+Database TestDatabase() {
+  Database db;
+  db.names = NameFile({"Smith", "John", "Salem", "Essex", "Massachusetts", "Unused", "Orphan",
+                       "Ohio", "USA", "Dead"},
+                      Padding::kBlanks);
+  db.individuals = IndividualFile({Individual({{1, 1}, {2, 2}, {6, 3}, {7, 4}, {8, 5}}),
+                                   Individual({{1, 6}, {24, 7}}, /*deleted=*/true),
+                                   Individual({{1, 1}, {22, 2}, {16, 8}, {17, 9}}),
+                                   Individual({{1, 1}, {10, 3}, {12, 5}})});
+  db.marriages = MarriageFile(
+      {Marriage({{2, 4}, {3, 5}}), Marriage({{1, 10}}, true), Marriage({{3, 8}, {5, 1}})});
   return db;
 }
 
@@ -71,23 +82,17 @@ struct Outcome {
   }
 };
 
-void PushOpening(ScreenModel& screen, const std::string& path) {
-  screen.PushLine("");
-  screen.PushKey(16);
-  screen.PushLine(path);
-}
-
 // One run on a fresh copy of `db` through `files`, made by `make_files`
 // over the host file system.
 template <typename MakeFiles>
-Outcome RunOn(const TinyDatabase& db, const std::string& menu_keys, bool second_opening,
+Outcome RunOn(const Database& db, const std::string& menu_keys, bool second_opening,
               MakeFiles make_files) {
   ScopedTempDir dir;
   db.WriteTo(dir);
   ScreenModel screen;
-  PushOpening(screen, dir.DosPath());
+  PushTorvelOpening(screen, dir.DosPath());
   // A failed check of INDIV2.DAT brings the opening back.
-  if (second_opening) PushOpening(screen, dir.DosPath());
+  if (second_opening) PushTorvelOpening(screen, dir.DosPath());
   screen.PushKeys(menu_keys);
   screen.PushLine("");
   Outcome outcome;
@@ -140,7 +145,7 @@ struct DoubleFault {
   FaultFileSystem outer_;
 };
 
-Outcome RunFailing(const TinyDatabase& db, const std::string& menu_keys, uint64_t n,
+Outcome RunFailing(const Database& db, const std::string& menu_keys, uint64_t n,
                    bool second_opening = false) {
   return RunOn(db, menu_keys, second_opening, [n] { return std::make_unique<SingleFault>(n); });
 }
@@ -156,7 +161,7 @@ const char* StateOf(const std::string& bytes, const std::string& old_bytes,
 }
 
 // What the directory holds, file by file, against the old and the new database.
-std::string DescribeState(const Outcome& o, const TinyDatabase& old_db, const Outcome& clean) {
+std::string DescribeState(const Outcome& o, const Database& old_db, const Outcome& clean) {
   std::string state = std::string("INDIV2 ") +
                       StateOf(o.individuals, old_db.individuals, clean.individuals) + ", MARR2 " +
                       StateOf(o.marriages, old_db.marriages, clean.marriages) + ", NAME2 " +
@@ -165,7 +170,7 @@ std::string DescribeState(const Outcome& o, const TinyDatabase& old_db, const Ou
   return state + (o.tmp == clean.names ? "complete" : "incomplete");
 }
 
-bool IsOld(const Outcome& o, const TinyDatabase& db) {
+bool IsOld(const Outcome& o, const Database& db) {
   return o.entries == kPafFiles && o.individuals == db.individuals && o.marriages == db.marriages &&
          o.names == db.names;
 }
@@ -177,7 +182,7 @@ bool IsNew(const Outcome& o, const Outcome& clean) {
 
 // Where the records may point into name2.tmp, the new name file must be
 // there whole, under one name or the other.
-void ExpectNewNameFileKept(const Outcome& o, const TinyDatabase& old_db, const Outcome& clean,
+void ExpectNewNameFileKept(const Outcome& o, const Database& old_db, const Outcome& clean,
                            const std::string& context) {
   if (o.individuals == old_db.individuals && o.marriages == old_db.marriages) return;
   EXPECT_TRUE(o.names == clean.names || (o.entries.count("name2.tmp") && o.tmp == clean.names))
@@ -196,8 +201,8 @@ struct Phase {
 
 // Names the outcome of a run with one failed call and checks that it is
 // one of the sound ones.
-std::string Classify(const Outcome& o, const TinyDatabase& old_db, const Outcome& clean,
-                     Phase phase, const std::string& context) {
+std::string Classify(const Outcome& o, const Database& old_db, const Outcome& clean, Phase phase,
+                     const std::string& context) {
   EXPECT_FALSE(o.input_ended) << context;
   if (!o.report.empty()) {
     EXPECT_EQ(0u, o.report.find("Runtime error ")) << context << ": " << o.report;
@@ -239,11 +244,6 @@ std::string Classify(const Outcome& o, const TinyDatabase& old_db, const Outcome
   return "left as: " + DescribeState(o, old_db, clean);
 }
 
-std::string Padded(std::string text, std::size_t width) {
-  if (text.size() < width) text.resize(width, ' ');
-  return text;
-}
-
 // The directory's path inside a log entry, cut down to the file name.
 std::string ShortCall(const std::string& entry) {
   std::string shortened;
@@ -258,7 +258,7 @@ std::string ShortCall(const std::string& entry) {
 }
 
 TEST(FaultInjectionTest, EveryFailingCallLeavesTheOldOrTheNewDatabase) {
-  const TinyDatabase old_db = Database();
+  const Database old_db = TestDatabase();
   for (const Scenario& scenario : kScenarios) {
     SCOPED_TRACE(scenario.what);
     const Outcome clean = RunFailing(old_db, scenario.menu_keys, 0);
@@ -272,7 +272,7 @@ TEST(FaultInjectionTest, EveryFailingCallLeavesTheOldOrTheNewDatabase) {
       ScopedTempDir dir;
       old_db.WriteTo(dir);
       ScreenModel screen;
-      PushOpening(screen, dir.DosPath());
+      PushTorvelOpening(screen, dir.DosPath());
       screen.PushKeys(scenario.menu_keys);
       screen.PushLine("");
       TorvelRun run;
@@ -319,7 +319,7 @@ TEST(FaultInjectionTest, EveryFailingCallLeavesTheOldOrTheNewDatabase) {
       char number[16];
       std::snprintf(number, sizeof number, "%4llu ", static_cast<unsigned long long>(n));
       table += std::string(number) + (window ? "W " : "  ") +
-               Padded(n <= calls ? ShortCall(log[n - 1]) : "(none)", 30) + outcome + "\n";
+               PadRight(n <= calls ? ShortCall(log[n - 1]) : "(none)", 30) + outcome + "\n";
     }
     table += "  W: in the write-back window (calls " + std::to_string(first_write_back) + " to " +
              std::to_string(rename) + ")\n";
@@ -337,7 +337,7 @@ TEST(FaultInjectionTest, EveryFailingCallLeavesTheOldOrTheNewDatabase) {
 // that reach the disk may point into name2.tmp: it must stay, whole, and the
 // report must name the first failure.
 TEST(FaultInjectionTest, AFailedUndoOfTheWriteBackKeepsTheNewNameFile) {
-  const TinyDatabase old_db = Database();
+  const Database old_db = TestDatabase();
   const Outcome clean = RunFailing(old_db, "7", 0);
   std::vector<uint64_t> write_back;  // call numbers of the write-back's writes and flushes
   uint64_t first_close = 0;

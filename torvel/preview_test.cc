@@ -10,10 +10,12 @@
 
 #include "platform/cp437.h"
 #include "platform/error.h"
+#include "platform/fault_files.h"
 #include "platform/screen_model.h"
+#include "testsupport/database.h"
+#include "testsupport/helpers.h"
 #include "tools/paf_builder.h"
 #include "torvel/driver.h"
-#include "torvel/test_database.h"
 
 namespace torvel {
 namespace {
@@ -22,18 +24,18 @@ using platform::ScopedTempDir;
 
 TEST(SlotPlacesTest, NamesEventAndLevel) {
   const std::vector<std::tuple<paf::RecordKind, int, std::string>> cases = {
-      {'I', 1, "name"},
-      {'I', 6, "birth/death level 1"},
-      {'I', 7, "birth/death level 2"},
-      {'I', 11, "christening level 2"},
-      {'I', 16, "birth/death level 3"},
-      {'I', 21, "burial level 4"},
-      {'I', 22, "name"},
-      {'M', 3, "marriage level 3"},
-      {'M', 5, "name"},
+      {paf::kIndividual, 1, "name"},
+      {paf::kIndividual, 6, "birth/death level 1"},
+      {paf::kIndividual, 7, "birth/death level 2"},
+      {paf::kIndividual, 11, "christening level 2"},
+      {paf::kIndividual, 16, "birth/death level 3"},
+      {paf::kIndividual, 21, "burial level 4"},
+      {paf::kIndividual, 22, "name"},
+      {paf::kMarriage, 3, "marriage level 3"},
+      {paf::kMarriage, 5, "name"},
   };
   for (const auto& [kind, slot, places] : cases) {
-    EXPECT_EQ(places, SlotPlaces(kind, slot)) << kind << " slot " << slot;
+    EXPECT_EQ(places, SlotPlaces(kind, slot)) << "slot " << slot;
   }
 }
 
@@ -67,16 +69,15 @@ TEST(ChangeListTest, TextChangesByCountThenUsaChangesInUtf8) {
 // Runs TORVEL on `dir` with `menu_keys` at the menu, as a preview into
 // `preview_file` when it is not empty.
 std::string RunOn(const ScopedTempDir& dir, const std::string& menu_keys,
-                  const std::string& preview_file, platform::ScreenModel& screen) {
-  screen.PushLine("");
-  screen.PushKey(16);
-  screen.PushLine(dir.DosPath());
+                  const std::string& preview_file, platform::ScreenModel& screen,
+                  platform::FileSystem& files = platform::HostFileSystem()) {
+  testsupport::PushTorvelOpening(screen, dir.DosPath());
   screen.PushKeys(menu_keys);
   screen.PushLine("");
   TorvelRun run;
   run.preview_file = preview_file;
   try {
-    RunTorvel(run, screen, platform::HostFileSystem());
+    RunTorvel(run, screen, files);
   } catch (const platform::Failure& failure) {
     return failure.what();
   }
@@ -84,20 +85,22 @@ std::string RunOn(const ScopedTempDir& dir, const std::string& menu_keys,
 }
 
 // Name records: 1 Salem, 2 Essex, 3 Massachusetts, 4 Ohio, 5 Unused
-TinyDatabase SalemDatabase() {
-  TinyDatabase db;
-  db.names = NameFileOf({"Salem", "Essex", "Massachusetts", "Ohio", "Unused"});
-  db.individuals = RecordFileBytes(
-      92, {Individual({{6, 1}, {7, 2}, {8, 3}}), Individual({{14, 1}, {15, 2}, {16, 3}}),
-           Individual({{18, 5}}, /*deleted=*/true)});
-  db.marriages = RecordFileBytes(28, {Marriage({{3, 4}})});
+testsupport::Database SalemDatabase() {
+  testsupport::Database db;
+  db.names = testsupport::NameFile({"Salem", "Essex", "Massachusetts", "Ohio", "Unused"},
+                                   testsupport::Padding::kBlanks);
+  db.individuals =
+      testsupport::IndividualFile({testsupport::Individual({{6, 1}, {7, 2}, {8, 3}}),
+                                   testsupport::Individual({{14, 1}, {15, 2}, {16, 3}}),
+                                   testsupport::Individual({{18, 5}}, /*deleted=*/true)});
+  db.marriages = testsupport::MarriageFile({testsupport::Marriage({{3, 4}})});
   return db;
 }
 
 TEST(PreviewTest, FinalScreenListAndUntouchedFiles) {
   ScopedTempDir dir;
   ScopedTempDir out;
-  const TinyDatabase db = SalemDatabase();
+  const testsupport::Database db = SalemDatabase();
   db.WriteTo(dir);
   // A name2.tmp of an earlier run is neither replaced nor removed.
   dir.WriteFile("name2.tmp", "left over");
@@ -108,7 +111,7 @@ TEST(PreviewTest, FinalScreenListAndUntouchedFiles) {
                       "7",
                       out.path() + "changes.tsv", screen));
 
-  EXPECT_TRUE(db.Equals(dir));
+  EXPECT_TRUE(db == testsupport::Database::ReadFrom(dir));
   EXPECT_EQ("left over", dir.ReadFile("name2.tmp"));
   EXPECT_EQ(
       "Count\tChange\tPlaces\tOld text\tNew text\n"
@@ -127,13 +130,31 @@ TEST(PreviewTest, FinalScreenListAndUntouchedFiles) {
   EXPECT_EQ(std::string(20, ' ') + "Press <ENTER> to exit to DOS", screen.TrimmedRow(19));
 }
 
+TEST(PreviewTest, OnlyOpensReadsAndCloses) {
+  ScopedTempDir dir;
+  SalemDatabase().WriteTo(dir);
+  platform::FaultFileSystem files(platform::HostFileSystem());
+  platform::ScreenModel screen;
+  ASSERT_EQ("", RunOn(dir,
+                      "1222"
+                      "3333"
+                      "5"
+                      "7",
+                      dir.path() + "list.tsv", screen, files));
+  for (const std::string& call : files.log()) {
+    const std::string kind = call.substr(0, call.find(' '));
+    EXPECT_TRUE(kind == "open" || kind == "size" || kind == "read" || kind == "close") << call;
+  }
+  EXPECT_EQ(0u, files.calls(platform::FileCall::kWrite));
+}
+
 TEST(PreviewTest, NoChosenEditListsNothingAndGivesTheFigure) {
   ScopedTempDir dir;
-  const TinyDatabase db = SalemDatabase();
+  const testsupport::Database db = SalemDatabase();
   db.WriteTo(dir);
   platform::ScreenModel screen;
   ASSERT_EQ("", RunOn(dir, "7", dir.path() + "list.tsv", screen));
-  EXPECT_TRUE(db.Equals(dir));
+  EXPECT_TRUE(db == testsupport::Database::ReadFrom(dir));
   EXPECT_FALSE(dir.Exists("name2.tmp"));
   EXPECT_EQ(std::string(kChangeListHeader) + "\n", dir.ReadFile("list.tsv"));
   // Unused goes and NAME comes: 6 records for 6.
@@ -153,13 +174,13 @@ TEST(PreviewTest, RefusesToWriteItsListOverAFileOfTheDataDirectory) {
   // for the file they look for.
   for (const char* name : {"INDIV2.DAT", "name2.dat", "Marr2.dat", "name2.tmp"}) {
     ScopedTempDir dir;
-    const TinyDatabase db = SalemDatabase();
+    const testsupport::Database db = SalemDatabase();
     db.WriteTo(dir);
     dir.WriteFile("name2.tmp", "left over");
     platform::ScreenModel screen;
     const std::string report = RunOn(dir, "7", dir.path() + name, screen);
     EXPECT_EQ(0u, report.find("Runtime error 5: creating " + dir.path() + name)) << report;
-    EXPECT_TRUE(db.Equals(dir));
+    EXPECT_TRUE(db == testsupport::Database::ReadFrom(dir));
     EXPECT_EQ("left over", dir.ReadFile("name2.tmp"));
   }
 }
@@ -211,7 +232,7 @@ std::string TextOf(const std::string& names, paf::NamePointer pointer) {
 
 // What a real rebuild changed in every slot of every live record, from the
 // files before and after it.
-ChangeCounts ChangesMade(const TinyDatabase& before, const TinyDatabase& after) {
+ChangeCounts ChangesMade(const testsupport::Database& before, const testsupport::Database& after) {
   ChangeCounts counts;
   for (paf::RecordKind kind : {paf::kIndividual, paf::kMarriage}) {
     const std::string& old_file = kind == paf::kIndividual ? before.individuals : before.marriages;
@@ -222,8 +243,10 @@ ChangeCounts ChangesMade(const TinyDatabase& before, const TinyDatabase& after) 
       if (paf::IsDeletedRecord(kind, reinterpret_cast<const uint8_t*>(old_file.data()) + n * size))
         continue;
       for (int slot = 1; slot <= slots; ++slot) {
-        std::string old_text = TextOf(before.names, SlotOf(old_file, kind, n, slot));
-        std::string new_text = TextOf(after.names, SlotOf(new_file, kind, n, slot));
+        std::string old_text =
+            TextOf(before.names, testsupport::SlotPointerOf(old_file, kind, n, slot));
+        std::string new_text =
+            TextOf(after.names, testsupport::SlotPointerOf(new_file, kind, n, slot));
         if (old_text != new_text) {
           ++counts[{SlotPlaces(kind, slot), Utf8(old_text), Utf8(new_text)}];
         }
@@ -231,10 +254,6 @@ ChangeCounts ChangesMade(const TinyDatabase& before, const TinyDatabase& after) 
     }
   }
   return counts;
-}
-
-TinyDatabase ReadDatabase(const ScopedTempDir& dir) {
-  return {dir.ReadFile("INDIV2.DAT"), dir.ReadFile("MARR2.DAT"), dir.ReadFile("NAME2.DAT")};
 }
 
 // The report line: "You deleted  120  records ..." -> "deleted 120 from".
@@ -308,7 +327,7 @@ TEST(PreviewTest, TellsWhatTheRealRebuildDoes) {
     options.names = 1200;
     options.seed = seed;
     const tools::PafDatabase db = tools::MakeLargeDatabase(options);
-    const TinyDatabase before{db.IndividualFileBytes(), db.MarriageFileBytes(), db.NameFileBytes()};
+    const testsupport::Database before = db.Files();
     for (const auto& [keys, usa] : option_sets) {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", keys " + keys);
       ScopedTempDir preview_dir;
@@ -318,7 +337,7 @@ TEST(PreviewTest, TellsWhatTheRealRebuildDoes) {
 
       platform::ScreenModel preview_screen;
       ASSERT_EQ("", RunOn(preview_dir, keys, real_dir.path() + "changes.tsv", preview_screen));
-      EXPECT_TRUE(before.Equals(preview_dir));
+      EXPECT_TRUE(before == testsupport::Database::ReadFrom(preview_dir));
       EXPECT_FALSE(preview_dir.Exists("name2.tmp"));
 
       platform::ScreenModel real_screen;
@@ -327,7 +346,7 @@ TEST(PreviewTest, TellsWhatTheRealRebuildDoes) {
       EXPECT_NE("(no figure)", Figure(real_screen));
 
       const ChangeCounts listed = ParseChangeList(real_dir.ReadFile("changes.tsv"), usa);
-      EXPECT_EQ(ChangesMade(before, ReadDatabase(real_dir)), listed);
+      EXPECT_EQ(ChangesMade(before, testsupport::Database::ReadFrom(real_dir)), listed);
       if (keys == "7") {
         EXPECT_TRUE(listed.empty());
       }
