@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/line_editor.h"
 #include "platform/screen_model.h"
@@ -32,6 +33,8 @@ class ScreenWriter : public LineEcho {
   const ScreenGrid& grid() const { return grid_; }
   // The bytes not yet sent; the console empties it once they are.
   std::string& bytes() { return out_; }
+  // The bytes not yet sent, taken.
+  std::string TakeBytes() { return std::exchange(out_, std::string()); }
 
  protected:
   ScreenGrid grid_;

@@ -170,19 +170,18 @@ void TerminalConsole::CheckSize(bool resumed) {
 void TerminalConsole::Flush() {
   bool resumed = TakeResumed();
   if (TakeResized() || resumed) CheckSize(resumed);
-  std::string& bytes = screen_->bytes();
   if (too_small_) {
     // The picture goes on in memory; the terminal keeps the message.
-    bytes.clear();
+    screen_->bytes().clear();
     if (!message_due_) return;
     message_due_ = false;
-    bytes = TooSmallMessage(program_name_, columns_, rows_);
+    screen_->bytes() = TooSmallMessage(program_name_, columns_, rows_);
   } else if (redraw_due_ || resumed) {
     redraw_due_ = false;
     screen_->Redraw();
   }
+  const std::string bytes = screen_->TakeBytes();
   int error = WriteToOutput(bytes.data(), bytes.size());
-  bytes.clear();
   if (error != 0) Fail(kConsoleFault, Operation::kConsoleWrite, "", -1, std::strerror(error));
   last_flush_ = NowNanoseconds();
 }

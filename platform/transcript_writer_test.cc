@@ -9,35 +9,28 @@
 namespace platform {
 namespace {
 
-// The lines the writer has made since the last call, taken.
-std::string Taken(TranscriptWriter& writer) {
-  std::string bytes = writer.bytes();
-  writer.bytes().clear();
-  return bytes;
-}
-
 TEST(TranscriptWriterTest, ALineGoesOutWhenALineEndOrAWrapCompletesIt) {
   TranscriptWriter writer(true);
   writer.GotoXY(30, 2);
   writer.Write("TITLE\x01");
-  EXPECT_EQ("", Taken(writer));
+  EXPECT_EQ("", writer.TakeBytes());
   writer.EndLine();
-  EXPECT_EQ(std::string(29, ' ') + "TITLE☺\n", Taken(writer));
+  EXPECT_EQ(std::string(29, ' ') + "TITLE☺\n", writer.TakeBytes());
   // An empty line ended is an empty line.
   writer.EndLine();
-  EXPECT_EQ("\n", Taken(writer));
+  EXPECT_EQ("\n", writer.TakeBytes());
   writer.GotoXY(75, 5);
   writer.Write("0123456789");
-  EXPECT_EQ(std::string(74, ' ') + "012345\n", Taken(writer));
+  EXPECT_EQ(std::string(74, ' ') + "012345\n", writer.TakeBytes());
   writer.Finish();
-  EXPECT_EQ("6789\n", Taken(writer));
+  EXPECT_EQ("6789\n", writer.TakeBytes());
   writer.Finish();
-  EXPECT_EQ("", Taken(writer));
+  EXPECT_EQ("", writer.TakeBytes());
 
   TranscriptWriter ascii(false);
   ascii.Write("\x01\xe9x");
   ascii.EndLine();
-  EXPECT_EQ("??x\n", Taken(ascii));
+  EXPECT_EQ("??x\n", ascii.TakeBytes());
 }
 
 TEST(TranscriptWriterTest, RowsNeverEndedGoOutInTheirOrderWhenTheScreenIsCleared) {
@@ -52,7 +45,7 @@ TEST(TranscriptWriterTest, RowsNeverEndedGoOutInTheirOrderWhenTheScreenIsCleared
   writer.Echo('x');
   writer.EraseBack();
   writer.ClearScreen();
-  EXPECT_EQ("written first\nthen this\nPrompt ? y\n", Taken(writer));
+  EXPECT_EQ("written first\nthen this\nPrompt ? y\n", writer.TakeBytes());
   // Rows that have not changed since do not go out again.
   writer.GotoXY(1, 1);
   writer.Write("again");
@@ -60,7 +53,7 @@ TEST(TranscriptWriterTest, RowsNeverEndedGoOutInTheirOrderWhenTheScreenIsCleared
   writer.GotoXY(1, 1);
   writer.Write("again");
   writer.SetWindow(1, 4, 80, 22);
-  EXPECT_EQ("again\n", Taken(writer));
+  EXPECT_EQ("again\n", writer.TakeBytes());
 }
 
 TEST(TranscriptWriterTest, ACounterEndedInPlaceGoesOutAsItStandsWhenSomethingElseDoes) {
@@ -74,11 +67,12 @@ TEST(TranscriptWriterTest, ACounterEndedInPlaceGoesOutAsItStandsWhenSomethingEls
     writer.EndLine();
   }
   const std::string header = std::string(19, ' ') + "Individual record  RIN #";
-  EXPECT_EQ(header + "\n", Taken(writer));
+  EXPECT_EQ(header + "\n", writer.TakeBytes());
   writer.GotoXY(25, 8);
   writer.Write("Processing names in");
   writer.EndLine();
-  EXPECT_EQ(header + "   300\n" + std::string(24, ' ') + "Processing names in\n", Taken(writer));
+  EXPECT_EQ(header + "   300\n" + std::string(24, ' ') + "Processing names in\n",
+            writer.TakeBytes());
 }
 
 TEST(TranscriptWriterTest, AScrollingWindowGivesEachLineOnceAndTheFrameFirst) {
@@ -88,17 +82,17 @@ TEST(TranscriptWriterTest, AScrollingWindowGivesEachLineOnceAndTheFrameFirst) {
   writer.GotoXY(1, 5);
   writer.Write("FOOT");
   writer.SetWindow(1, 2, 80, 4);
-  EXPECT_EQ(std::string(24, ' ') + "HEAD\nFOOT\n", Taken(writer));
+  EXPECT_EQ(std::string(24, ' ') + "HEAD\nFOOT\n", writer.TakeBytes());
   for (const char* line : {"one", "two", "three", "four", "", "six"}) {
     writer.Write(line);
     writer.EndLine();
   }
   writer.Write(std::string(80, 'x') + "y");
-  EXPECT_EQ("one\ntwo\nthree\nfour\n\nsix\n" + std::string(80, 'x') + "\n", Taken(writer));
+  EXPECT_EQ("one\ntwo\nthree\nfour\n\nsix\n" + std::string(80, 'x') + "\n", writer.TakeBytes());
   writer.EndLine();
-  EXPECT_EQ("y\n", Taken(writer));
+  EXPECT_EQ("y\n", writer.TakeBytes());
   writer.Finish();
-  EXPECT_EQ("", Taken(writer));
+  EXPECT_EQ("", writer.TakeBytes());
 }
 
 }  // namespace

@@ -52,9 +52,7 @@ TEST_P(SmallTerminalTest, TheMessageWaitsAndTheFirstScreenComesAt80x25) {
        {std::pair{Program::kTorvel, torvel}, std::pair{Program::kSkelda, skelda}}) {
     SCOPED_TRACE(ProgramName(program));
     ScopedTempDir model_dir, tmux_dir;
-    CopyDemo(model_dir);
-    CopyDemo(tmux_dir);
-    ModelRun model = RunInModel(program, script, model_dir.path());
+    ModelRun model = RunDemoInModel(program, script, model_dir, tmux_dir);
     ASSERT_EQ("", model.failure);
     const WindowSize size = GetParam();
     auto session = StartInTmux(program, tmux_dir.path(), size.columns, size.rows);

@@ -166,9 +166,7 @@ TEST_F(TerminalTest, SkeldaTakesSpecialKeysAsSingleKeys) {
   printed.Append(special).Type("y").Append(special).Type("f").Append(special).Type("n");
   for (const Script* script : {&paused, &printed}) {
     ScopedTempDir model_dir, tmux_dir;
-    CopyDemo(model_dir);
-    CopyDemo(tmux_dir);
-    ModelRun model = RunInModel(Program::kSkelda, *script, model_dir.path());
+    ModelRun model = RunDemoInModel(Program::kSkelda, *script, model_dir, tmux_dir);
     ASSERT_EQ("", model.failure);
     ASSERT_TRUE(model.reads.back().key_press_test);
     auto session = StartInTmux(Program::kSkelda, tmux_dir.path(), 80, 25);
@@ -217,9 +215,7 @@ TEST_F(TerminalTest, SkeldaPathLineEditsAsInTheModel) {
   script.Key(platform::kBackspaceKey).Key('\t').Line("");
   script.Mark("not found").Type("a");
   ScopedTempDir model_dir, tmux_dir;
-  CopyDemo(model_dir);
-  CopyDemo(tmux_dir);
-  ModelRun model = RunInModel(Program::kSkelda, script, model_dir.path());
+  ModelRun model = RunDemoInModel(Program::kSkelda, script, model_dir, tmux_dir);
   ASSERT_EQ("", model.failure);
   auto session = StartInTmux(Program::kSkelda, tmux_dir.path(), 80, 25);
   ASSERT_EQ("", FollowModel(*session, script, model));

@@ -170,9 +170,7 @@ TEST_F(TerminalTest, CtrlZHandsTheTerminalToTheShellAndFgRedraws) {
        {std::pair{Program::kTorvel, torvel}, std::pair{Program::kSkelda, skelda}}) {
     SCOPED_TRACE(ProgramName(program));
     ScopedTempDir model_dir, tmux_dir;
-    CopyDemo(model_dir);
-    CopyDemo(tmux_dir);
-    ModelRun model = RunInModel(program, script, model_dir.path());
+    ModelRun model = RunDemoInModel(program, script, model_dir, tmux_dir);
     ASSERT_EQ("", model.failure);
     // A shell with job control; it waits for a line before it continues the
     // stopped program.
@@ -210,9 +208,7 @@ TEST_F(TerminalTest, OverlongPathLinesWrapAsInTheModel) {
        {std::pair{Program::kTorvel, torvel}, std::pair{Program::kSkelda, skelda}}) {
     SCOPED_TRACE(ProgramName(program));
     ScopedTempDir model_dir, tmux_dir;
-    CopyDemo(model_dir);
-    CopyDemo(tmux_dir);
-    ModelRun model = RunInModel(program, script, model_dir.path());
+    ModelRun model = RunDemoInModel(program, script, model_dir, tmux_dir);
     ASSERT_EQ("", model.failure);
     auto session = StartInTmux(program, tmux_dir.path(), 80, 25);
     ASSERT_EQ("", FollowModel(*session, script, model));

@@ -227,6 +227,13 @@ void CopyDemo(const ScopedTempDir& dir) {
   }
 }
 
+ModelRun RunDemoInModel(Program program, const Script& script, const ScopedTempDir& model_dir,
+                        const ScopedTempDir& tmux_dir) {
+  CopyDemo(model_dir);
+  CopyDemo(tmux_dir);
+  return RunInModel(program, script, model_dir.path());
+}
+
 void GenerateDatabase(const ScopedTempDir& dir, int individuals, int marriages) {
   std::string command = ShellQuote(PAFGEN_PATH) + " large " + ShellQuote(dir.path()) +
                         " --individuals " + std::to_string(individuals) + " --marriages " +

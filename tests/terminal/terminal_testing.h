@@ -114,6 +114,11 @@ ModelRun RunInModel(Program program, const Script& script, const std::string& di
 
 // A copy of the demo database in a fresh directory.
 void CopyDemo(const platform::ScopedTempDir& dir);
+// Copies the demo database into both directories and runs `program` in the
+// model in `model_dir`; `tmux_dir` is for the same run in tmux.
+ModelRun RunDemoInModel(Program program, const Script& script,
+                        const platform::ScopedTempDir& model_dir,
+                        const platform::ScopedTempDir& tmux_dir);
 // A generated database of `individuals` individuals.
 void GenerateDatabase(const platform::ScopedTempDir& dir, int individuals, int marriages);
 
