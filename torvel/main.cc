@@ -4,8 +4,9 @@
 #include "torvel/driver.h"
 
 int main() {
-  return platform::RunProgram("torvel", [](platform::Console& console) {
-    torvel::TorvelRun run;
+  torvel::TorvelRun run;
+  const int status = platform::RunProgram("torvel", [&run](platform::Console& console) {
     torvel::RunTorvel(run, console, platform::HostFileSystem());
   });
+  return status != 0 ? status : run.exit_status;
 }

@@ -4,8 +4,7 @@ namespace torvel {
 namespace {
 
 char UpperCase(int key) {
-  return (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A')
-                                     : static_cast<char>(key);
+  return (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A') : static_cast<char>(key);
 }
 
 }  // namespace
