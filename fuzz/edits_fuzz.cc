@@ -38,13 +38,32 @@ char CheckClassify(const paf::PlaceText& text, char mode) {
   return answer;
 }
 
+// Whether `edited` holds a county or parish term at some position p with
+// every character of `text` before p in front of it, where p in `text` is a
+// blank or the end of the text: the name stands whole before the term.
+bool NameStandsBeforeTerm(const paf::PlaceText& text, const paf::PlaceText& edited) {
+  for (std::size_t p = 0; p < kPositions; ++p) {
+    std::string_view rest = std::string_view(edited).substr(p, kPositions - p);
+    if (!rest.starts_with(" Co.") && !rest.starts_with(" Par.")) continue;
+    if (text[p] != ' ' && text[p] != '\0') continue;
+    if (text.compare(0, p, edited, 0, p) == 0) return true;
+  }
+  return false;
+}
+
 paf::PlaceText CheckAdd(const paf::PlaceText& text, char answer) {
   paf::PlaceText edited = text;
   edits::AddCountyTerm(edited, answer);
   CheckTailKept(text, edited, "AddCountyTerm");
-  if (answer != 'S' && answer != 'P' && edited != text) {
+  if (edited == text) return edited;
+  if (answer != 'S' && answer != 'P') {
     Violation("AddCountyTerm changed a text for an answer other than S or P");
   }
+  // In the padded form nothing stands behind the name that a term could be
+  // found in or written over.
+  const std::size_t end = std::min(text.find('\0'), kPositions);
+  const bool padded = text.find_first_not_of('\0', end) >= kPositions;
+  if (padded && !NameStandsBeforeTerm(text, edited)) Violation("AddCountyTerm cut the name");
   return edited;
 }
 

@@ -11,7 +11,8 @@
 // the call set with CrashAtCall the power goes: the call is not made, the
 // disk is taken as it stands then (Disk()), and that call and every later
 // one throws PowerLoss, except Erase and Rename, which return false so that
-// the destructors that call them unwind quietly. The two losses:
+// the destructors that call them unwind quietly (a caller may then take
+// that for a failure and throw one). The two losses:
 //
 //   kUnsyncedLost    every write since a file's last flush and every change
 //                    of the directory since its last sync are gone

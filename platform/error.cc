@@ -46,14 +46,19 @@ std::string RunErrorReport(const RunError& error) {
   report += OperationWords(error.operation);
   if (error.record >= 0) report += " record " + std::to_string(error.record);
   if (!error.file.empty()) report += (error.record >= 0 ? " of " : " ") + error.file;
+  if (!error.host_path.empty() && error.host_path != error.file) {
+    report += " (host path " + error.host_path + ")";
+  }
   if (!error.detail.empty()) report += ": " + error.detail;
   return report;
 }
 
-RunError PosixError(Operation op, const std::string& file, int64_t record, int error_number) {
+RunError PosixError(Operation op, const std::string& file, int64_t record, int error_number,
+                    const std::string& host_path) {
   RunError error;
   error.operation = op;
   error.file = file;
+  error.host_path = host_path;
   error.record = record;
   error.detail = std::strerror(error_number);
   switch (error_number) {
@@ -90,8 +95,8 @@ RunError PosixError(Operation op, const std::string& file, int64_t record, int e
 }
 
 void Fail(int number, Operation op, const std::string& file, int64_t record,
-          const std::string& detail) {
-  throw Failure(RunError{number, op, file, record, detail});
+          const std::string& detail, const std::string& host_path) {
+  throw Failure(RunError{number, op, file, record, detail, host_path});
 }
 
 }  // namespace platform

@@ -47,9 +47,10 @@ enum ErrorNumber : int {
 struct RunError {
   int number = 0;
   Operation operation = Operation::kRead;
-  std::string file;     // as the program names it: the data path and the file name
-  int64_t record = -1;  // record number, or -1 when the failure has none
-  std::string detail;   // plain words on the cause
+  std::string file;       // as the program names it: the data path and the file name
+  int64_t record = -1;    // record number, or -1 when the failure has none
+  std::string detail;     // plain words on the cause
+  std::string host_path;  // the host path the file system used for `file`, when known
 };
 
 class Failure : public std::exception {
@@ -63,14 +64,16 @@ class Failure : public std::exception {
   std::string report_;
 };
 
-// The report: "Runtime error 100: reading record 7 of C:\PAF\name2.dat: ...".
+// The report: "Runtime error 100: reading record 7 of C:\PAF\name2.dat
+// (host path /PAF/NAME2.DAT): ..."; the host path only when it differs.
 std::string RunErrorReport(const RunError& error);
 
 // The error number and plain words for errno `error_number` during `op`.
-RunError PosixError(Operation op, const std::string& file, int64_t record, int error_number);
+RunError PosixError(Operation op, const std::string& file, int64_t record, int error_number,
+                    const std::string& host_path = "");
 
 [[noreturn]] void Fail(int number, Operation op, const std::string& file, int64_t record,
-                       const std::string& detail);
+                       const std::string& detail, const std::string& host_path = "");
 
 // Thrown when standard input ends while a program waits for a key or a line.
 class InputEnded : public std::exception {

@@ -24,6 +24,44 @@ TEST(ResolveDosPathTest, DropsTheDriveAndTurnsBackslashes) {
   for (const Case& c : cases) EXPECT_EQ(c.host, ResolveDosPath(c.dos)) << c.dos;
 }
 
+TEST(ResolveDosPathTest, ANameThatHoldsASlashIsAHostPath) {
+  struct Case {
+    const char* name;
+    const char* host;
+  } cases[] = {
+      {"/no-such-dir-x/paf/indiv2.dat", "/no-such-dir-x/paf/indiv2.dat"},
+      {"./no-such-dir-x/indiv2.dat", "./no-such-dir-x/indiv2.dat"},
+      {"no-such-dir-x/a\\b/indiv2.dat", "no-such-dir-x/a\\b/indiv2.dat"},
+      {"C:/no-such-dir-x/indiv2.dat", "C:/no-such-dir-x/indiv2.dat"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.host, ResolveDosPath(c.name)) << c.name;
+}
+
+TEST(RecordFileTest, AFailureNamesTheFileAsGivenAndTheHostPathUsed) {
+  ScopedTempDir dir;
+  ::mkdir((dir.path() + "PAF").c_str(), 0755);
+  try {
+    HostFileSystem().Open(dir.DosPath() + "paf\\marr2.dat", 28, OpenMode::kRead);
+    FAIL() << "opened";
+  } catch (const Failure& failure) {
+    EXPECT_EQ("Runtime error 2: opening " + dir.DosPath() + "paf\\marr2.dat (host path " +
+                  dir.path() + "PAF/marr2.dat): No such file or directory",
+              failure.what());
+  }
+  // A host path that is used as given is not repeated.
+  dir.WriteFile("PAF/F.DAT", "abcd");
+  auto file = HostFileSystem().Open(dir.path() + "PAF/F.DAT", 3, OpenMode::kRead);
+  uint8_t record[3];
+  try {
+    file->Read(1, record);
+    FAIL() << "read";
+  } catch (const Failure& failure) {
+    EXPECT_EQ("Runtime error 100: reading record 1 of " + dir.path() +
+                  "PAF/F.DAT: the file ends inside the record",
+              failure.what());
+  }
+}
+
 TEST(ResolveDosPathTest, MatchesEachPartCaseInsensitivelyWhenNoExactEntry) {
   ScopedTempDir dir;
   ::mkdir((dir.path() + "PafData").c_str(), 0755);

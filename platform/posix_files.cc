@@ -61,8 +61,14 @@ std::string MatchPart(const std::string& dir, const std::string& part) {
 // and a failed write is still reported (at the latest by Flush or Close).
 class PosixRecordFile : public RecordFile {
  public:
-  PosixRecordFile(std::string name, std::size_t record_size, int fd, uint64_t size)
-      : name_(std::move(name)), record_size_(record_size), fd_(fd), size_(size), disk_size_(size) {}
+  PosixRecordFile(std::string name, std::string path, std::size_t record_size, int fd,
+                  uint64_t size)
+      : name_(std::move(name)),
+        path_(std::move(path)),
+        record_size_(record_size),
+        fd_(fd),
+        size_(size),
+        disk_size_(size) {}
   ~PosixRecordFile() override {
     if (fd_ < 0) return;
     try {
@@ -90,7 +96,8 @@ class PosixRecordFile : public RecordFile {
            n < whole || offset < size_
                ? "the file ends inside the record"
                : "the record lies beyond the end of the file, which holds " +
-                     std::to_string(whole) + " whole records");
+                     std::to_string(whole) + " whole records",
+           path_);
     }
     if (!picture_taken_ || offset < picture_start_ ||
         offset + record_size_ > picture_start_ + picture_.size()) {
@@ -135,7 +142,7 @@ class PosixRecordFile : public RecordFile {
   void Flush() override {
     CheckOpen(Operation::kFlush, -1);
     WritePages();
-    if (::fsync(fd_) != 0) throw Failure(PosixError(Operation::kFlush, name_, -1, errno));
+    if (::fsync(fd_) != 0) throw Failure(PosixError(Operation::kFlush, name_, -1, errno, path_));
   }
 
   void Close() override {
@@ -144,7 +151,7 @@ class PosixRecordFile : public RecordFile {
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) {
-      throw Failure(PosixError(Operation::kClose, name_, -1, errno));
+      throw Failure(PosixError(Operation::kClose, name_, -1, errno, path_));
     }
   }
 
@@ -155,7 +162,7 @@ class PosixRecordFile : public RecordFile {
   static constexpr uint64_t kStretchSize = 256 << 10;
 
   void CheckOpen(Operation op, int64_t record) {
-    if (fd_ < 0) Fail(kFileNotOpen, op, name_, record, "the file is not open");
+    if (fd_ < 0) Fail(kFileNotOpen, op, name_, record, "the file is not open", path_);
   }
 
   // Reads `count` bytes at `offset` of the file on the disk.
@@ -165,7 +172,7 @@ class PosixRecordFile : public RecordFile {
       ssize_t got = ::pread(fd_, bytes + done, count - done, static_cast<off_t>(offset + done));
       if (got < 0) {
         if (errno == EINTR) continue;
-        throw Failure(PosixError(Operation::kRead, name_, record, errno));
+        throw Failure(PosixError(Operation::kRead, name_, record, errno, path_));
       }
       if (got == 0) break;  // shorter on the disk than we knew: the rest reads as 0
       done += static_cast<std::size_t>(got);
@@ -222,7 +229,8 @@ class PosixRecordFile : public RecordFile {
           int error = errno;
           pages_.clear();
           throw Failure(PosixError(Operation::kWrite, name_,
-                                   static_cast<int64_t>((run_start + done) / record_size_), error));
+                                   static_cast<int64_t>((run_start + done) / record_size_), error,
+                                   path_));
         }
         done += static_cast<std::size_t>(put);
       }
@@ -240,6 +248,7 @@ class PosixRecordFile : public RecordFile {
   }
 
   std::string name_;
+  std::string path_;  // the host path that `name_` resolved to
   std::size_t record_size_;
   int fd_;
   uint64_t size_;       // bytes of the file, the waiting writes included
@@ -274,22 +283,22 @@ class PosixFileSystem : public FileSystem {
                                    OpenMode mode) override {
     std::string path = ResolveDosPath(name);
     int fd = ::open(path.c_str(), (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0) throw Failure(PosixError(Operation::kOpen, name, -1, errno));
+    if (fd < 0) throw Failure(PosixError(Operation::kOpen, name, -1, errno, path));
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
       ::close(fd);
-      throw Failure(PosixError(Operation::kOpen, name, -1, error == 0 ? EINVAL : error));
+      throw Failure(PosixError(Operation::kOpen, name, -1, error == 0 ? EINVAL : error, path));
     }
-    return std::make_unique<PosixRecordFile>(name, record_size, fd,
+    return std::make_unique<PosixRecordFile>(name, path, record_size, fd,
                                              static_cast<uint64_t>(st.st_size));
   }
 
   std::unique_ptr<RecordFile> Create(const std::string& name, std::size_t record_size) override {
     std::string path = ResolveDosPath(name);
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw Failure(PosixError(Operation::kCreate, name, -1, errno));
-    return std::make_unique<PosixRecordFile>(name, record_size, fd, 0);
+    if (fd < 0) throw Failure(PosixError(Operation::kCreate, name, -1, errno, path));
+    return std::make_unique<PosixRecordFile>(name, path, record_size, fd, 0);
   }
 
   bool Erase(const std::string& name) override {
@@ -303,13 +312,15 @@ class PosixFileSystem : public FileSystem {
   }
 
   void SyncDirectory(const std::string& name) override {
-    std::string dir = DirectoryOf(ResolveDosPath(name));
+    std::string path = ResolveDosPath(name);
+    std::string dir = DirectoryOf(path);
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw Failure(PosixError(Operation::kFlush, name, -1, errno));
+    if (fd < 0) throw Failure(PosixError(Operation::kFlush, name, -1, errno, path));
     int rc = ::fsync(fd);
     int error = errno;
     ::close(fd);
-    if (rc != 0 && error != EINVAL) throw Failure(PosixError(Operation::kFlush, name, -1, error));
+    if (rc != 0 && error != EINVAL)
+      throw Failure(PosixError(Operation::kFlush, name, -1, error, path));
   }
 
   bool Exists(const std::string& name) override { return EntryExists(ResolveDosPath(name)); }
@@ -354,21 +365,25 @@ FileSystem& HostFileSystem() {
 }
 
 std::string ResolveDosPath(const std::string& dos_path) {
+  // A name that holds '/' is a host path: it has no drive, and a backslash
+  // in it is an ordinary character.
+  const bool host = dos_path.find('/') != std::string::npos;
+  auto is_separator = [host](char c) { return host ? c == '/' : IsSeparator(c); };
   std::string rest = dos_path;
-  if (rest.size() >= 2 && rest[1] == ':' &&
+  if (!host && rest.size() >= 2 && rest[1] == ':' &&
       ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
     rest = rest.substr(2);
   }
   std::string path;
   std::size_t i = 0;
-  if (!rest.empty() && IsSeparator(rest[0])) {
+  if (!rest.empty() && is_separator(rest[0])) {
     path = "/";
     i = 1;
   }
   std::vector<std::string> parts;
   std::string part;
   for (; i <= rest.size(); ++i) {
-    if (i == rest.size() || IsSeparator(rest[i])) {
+    if (i == rest.size() || is_separator(rest[i])) {
       if (!part.empty()) parts.push_back(part);
       part.clear();
     } else {

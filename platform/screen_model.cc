@@ -4,8 +4,23 @@
 #include <cstring>
 
 #include "platform/error.h"
+#include "platform/line_editor.h"
 
 namespace platform {
+namespace {
+
+// A line typed into the model echoes into its cells.
+class GridEcho final : public LineEcho {
+ public:
+  explicit GridEcho(ScreenGrid& grid) : grid_(grid) {}
+  void Echo(unsigned char c) override { grid_.Put(c); }
+  void EraseBack() override { grid_.BackSpace(); }
+
+ private:
+  ScreenGrid& grid_;
+};
+
+}  // namespace
 
 ScreenGrid::ScreenGrid() {
   for (auto& row : cells_) row.fill(' ');
@@ -115,14 +130,7 @@ void ScreenModel::PushLine(const std::string& line) {
 }
 
 void ScreenModel::Write(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t done = 0;
-  while (done < text.size()) {
-    std::size_t run = std::min(grid_.RoomWithinRow(), text.size() - done);
-    grid_.PutWithinRow(bytes + done, run);
-    done += run;
-    if (done < text.size()) grid_.Put(bytes[done++]);
-  }
+  grid_.Write(text, [](std::string_view, bool, int) {});
 }
 
 int ScreenModel::NextScriptKey() {
@@ -139,23 +147,13 @@ int ScreenModel::ReadKey() {
 
 std::string ScreenModel::ReadLine(std::size_t max_length) {
   screens_at_reads_.push_back(grid_.Text());
-  std::string line;
-  for (;;) {
-    int key = NextScriptKey();
-    if (key == kEnterKey || key == '\n') break;
-    if (key == kBackspaceKey || key == 127) {
-      if (!line.empty()) {
-        line.pop_back();
-        grid_.BackSpace();
-      }
-      continue;
-    }
-    if (key >= kSpecialKey || line.size() >= max_length) continue;
-    line.push_back(static_cast<char>(key));
-    grid_.Put(static_cast<unsigned char>(key));
+  GridEcho echo(grid_);
+  LineEditor editor(max_length, echo);
+  for (int key = NextScriptKey(); key != kEnterKey && key != '\n'; key = NextScriptKey()) {
+    editor.Take(key);
   }
   grid_.EndLine();
-  return line;
+  return editor.line();
 }
 
 }  // namespace platform

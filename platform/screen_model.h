@@ -7,9 +7,11 @@
 #ifndef PLATFORM_SCREEN_MODEL_H_
 #define PLATFORM_SCREEN_MODEL_H_
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/console.h"
@@ -30,6 +32,12 @@ class ScreenGrid {
   void PutWithinRow(const unsigned char* bytes, std::size_t count);
   // How many bytes PutWithinRow takes from the cursor on.
   std::size_t RoomWithinRow() const { return static_cast<std::size_t>(right_ - column_); }
+  // Puts `text` from the cursor on as Put does, a piece at a time: after
+  // each piece put, `piece(bytes, wraps, row_before)` learns its bytes and
+  // whether it ended at the window's right edge, so that the cursor went on
+  // to the next row from `row_before`.
+  template <typename Piece>
+  void Write(std::string_view text, Piece&& piece);
   void EndLine();
   // Removes the character before the cursor on its row (line editing).
   void BackSpace();
@@ -58,6 +66,24 @@ class ScreenGrid {
   int column_ = 1, row_ = 1;
   int left_ = 1, top_ = 1, right_ = kScreenColumns, bottom_ = kScreenRows;
 };
+
+template <typename Piece>
+void ScreenGrid::Write(std::string_view text, Piece&& piece) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t done = 0;
+  while (done < text.size()) {
+    // What fits before the right edge goes in one piece; the byte at the
+    // edge wraps.
+    const std::size_t room = RoomWithinRow() + 1;
+    const std::size_t run = std::min(room, text.size() - done);
+    const bool wraps = run == room;
+    const int row_before = row_;
+    PutWithinRow(bytes + done, wraps ? run - 1 : run);
+    if (wraps) Put(bytes[done + run - 1]);
+    piece(text.substr(done, run), wraps, row_before);
+    done += run;
+  }
+}
 
 class ScreenModel : public Console {
  public:

@@ -10,12 +10,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/key_decoder.h"
-#include "platform/terminal_console.h"
 #include "platform/testing.h"
 
 namespace platform {
@@ -25,6 +25,30 @@ constexpr char kProbe[] = CONSOLE_PROBE;
 constexpr char kRestore[] = "\x1b[r\x1b[?25h\x1b[25;1H\r\n";
 // The terminal's output processing turns LF into CR LF.
 constexpr char kRestoreOnTerminal[] = "\x1b[r\x1b[?25h\x1b[25;1H\r\r\n";
+
+// A new pseudo-terminal of the given size: its controller and its terminal.
+bool OpenPseudoTerminal(int columns, int rows, int& controller, int& terminal) {
+  controller = posix_openpt(O_RDWR | O_NOCTTY);
+  if (controller < 0 || grantpt(controller) != 0 || unlockpt(controller) != 0) return false;
+  const char* name = ptsname(controller);
+  if (name == nullptr || (terminal = open(name, O_RDWR | O_NOCTTY)) < 0) return false;
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  return ioctl(terminal, TIOCSWINSZ, &size) == 0;
+}
+
+// The settings of terminal `fd` (modes and control characters) as stty
+// gives them, empty when it cannot.
+std::string TerminalSettings(int fd) {
+  std::string command = "stty -g <&" + std::to_string(fd) + " 2>/dev/null";
+  FILE* stty = popen(command.c_str(), "r");
+  if (stty == nullptr) return "";
+  std::string settings;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, stty) != nullptr) settings += buffer;
+  return pclose(stty) == 0 ? settings : "";
+}
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -194,9 +218,7 @@ class TerminalConsoleTest : public ::testing::Test {
   // Waits for the probe to end, taking all its output.
   void Finish() { ASSERT_TRUE(ReadUntil("")) << "the probe did not end"; }
 
-  bool ModesAsBefore() {
-    return TerminalSettings(slave_) == before_;
-  }
+  bool ModesAsBefore() { return TerminalSettings(slave_) == before_; }
 
   std::string Results() const { return dir_.ReadFile("results"); }
 

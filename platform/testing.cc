@@ -1,9 +1,12 @@
 #include "platform/testing.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -40,6 +43,49 @@ std::string ScopedTempDir::ReadFile(const std::string& name) const {
 bool ScopedTempDir::Exists(const std::string& name) const {
   struct stat st;
   return ::stat((path_ + name).c_str(), &st) == 0;
+}
+
+CommandResult RunCommand(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& input, const std::string& dir,
+                         const std::string& home) {
+  ScopedTempDir streams;
+  streams.WriteFile("input", input);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const std::string in = streams.path() + "input";
+  const std::string out = streams.path() + "output";
+  const std::string err = streams.path() + "errors";
+  CommandResult result;
+  pid_t pid = ::fork();
+  if (pid < 0) return result;
+  if (pid == 0) {
+    int fd_in = ::open(in.c_str(), O_RDONLY);
+    int fd_out = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int fd_err = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd_in < 0 || fd_out < 0 || fd_err < 0 || ::dup2(fd_in, 0) < 0 || ::dup2(fd_out, 1) < 0 ||
+        ::dup2(fd_err, 2) < 0 || ::chdir(dir.c_str()) != 0 ||
+        (!home.empty() && ::setenv("HOME", home.c_str(), 1) != 0)) {
+      ::_exit(127);
+    }
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return result;
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.output = streams.ReadFile("output");
+  result.errors = streams.ReadFile("errors");
+  return result;
+}
+
+void CopyDatabase(const std::string& from, const std::string& to) {
+  for (const char* name : {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"}) {
+    WriteHostFile(to + "/" + name, ReadHostFile(from + "/" + name));
+  }
 }
 
 std::string ReadHostFile(const std::string& path) {

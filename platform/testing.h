@@ -3,6 +3,7 @@
 #define PLATFORM_TESTING_H_
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -27,6 +28,22 @@ class ScopedTempDir {
  private:
   std::string path_;
 };
+
+// What a program run by RunCommand left.
+struct CommandResult {
+  int status = -1;  // the exit status, or -1 when it did not exit
+  std::string output;
+  std::string errors;
+};
+
+// Runs `program` with `arguments` in directory `dir`, with `input` on its
+// standard input and HOME set to `home` when that is not empty.
+CommandResult RunCommand(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& input, const std::string& dir,
+                         const std::string& home = "");
+
+// Copies INDIV2.DAT, MARR2.DAT and NAME2.DAT from host directory `from` to `to`.
+void CopyDatabase(const std::string& from, const std::string& to);
 
 // Reads a whole host file; empty when it cannot be read.
 std::string ReadHostFile(const std::string& path);

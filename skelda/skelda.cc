@@ -5,6 +5,7 @@
 
 #include "paf/commit.h"
 #include "paf/name_file.h"
+#include "platform/data_path.h"
 #include "platform/error.h"
 
 namespace skelda {
@@ -42,9 +43,11 @@ void PutDotEveryHundred(SkeldaRun& run, uint32_t number) {
 
 }  // namespace
 
-std::string NormaliseDataPath(std::string typed) {
-  if (typed.size() > 2 && typed.back() != '\\') typed.push_back('\\');
-  return typed;
+std::string NormaliseDataPath(const std::string& typed) {
+  return platform::NormaliseTypedPath(typed, [](std::string dos) {
+    if (dos.size() > 2 && dos.back() != '\\') dos.push_back('\\');
+    return dos;
+  });
 }
 
 void ShowTitle(SkeldaRun& run) {

@@ -41,8 +41,9 @@ struct SkeldaRun {
 };
 
 // The typed path with '\' appended when it is longer than 2 characters and
-// does not end in one; "C:" and "" stay as typed so file names follow directly.
-std::string NormaliseDataPath(std::string typed);
+// does not end in one; "C:" and "" stay as typed so file names follow
+// directly. A host path gets a '/' instead (platform/data_path.h).
+std::string NormaliseDataPath(const std::string& typed);
 
 // Runs SKELDA once, from the title screen to the cleared screen at the end.
 // Failures other than a missing INDIV2.DAT propagate as platform::Failure.

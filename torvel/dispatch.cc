@@ -10,22 +10,6 @@
 namespace torvel {
 namespace {
 
-// The event and place level of a slot; level 0 for a slot that holds no place.
-struct SlotPlace {
-  int event;  // paf::Event; a marriage counts as the first
-  int level;
-};
-
-SlotPlace PlaceOfSlot(paf::RecordKind kind, int slot) {
-  if (kind == paf::kIndividual && slot >= paf::IndividualPlaceSlot(paf::kBirth, 1) &&
-      slot <= paf::IndividualPlaceSlot(paf::kBurial, 4)) {
-    int event = (slot - 2) / 4;
-    return {event, slot - paf::IndividualPlaceSlot(event, 0)};
-  }
-  if (kind == paf::kMarriage && slot >= 1 && slot <= 4) return {paf::kBirth, slot};
-  return {0, 0};
-}
-
 // The county level the user gave for the event; a marriage takes the birth
 // and death answer.
 char CountyLevel(paf::RecordKind kind, int event, const EditChoices& choices) {
@@ -70,6 +54,16 @@ void EditCountyTerm(paf::RecordKind kind, int slot, const edits::SlotTexts& old_
 }
 
 }  // namespace
+
+SlotPlace PlaceOfSlot(paf::RecordKind kind, int slot) {
+  if (kind == paf::kIndividual && slot >= paf::IndividualPlaceSlot(paf::kBirth, 1) &&
+      slot <= paf::IndividualPlaceSlot(paf::kBurial, 4)) {
+    int event = (slot - 2) / 4;
+    return {event, slot - paf::IndividualPlaceSlot(event, 0)};
+  }
+  if (kind == paf::kMarriage && slot >= 1 && slot <= 4) return {paf::kBirth, slot};
+  return {0, 0};
+}
 
 void EditSlotText(paf::RecordKind kind, int slot, const edits::SlotTexts& old_texts,
                   paf::PlaceText& text, const EditChoices& choices, UsaMarks& marks) {

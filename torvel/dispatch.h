@@ -10,6 +10,13 @@
 
 namespace torvel {
 
+// The event and place level of a slot; level 0 for a slot that holds no place.
+struct SlotPlace {
+  int event;  // paf::Event; a marriage counts as the first
+  int level;
+};
+SlotPlace PlaceOfSlot(paf::RecordKind kind, int slot);
+
 // Applies the chosen edits to `text`, the text of slot `slot` of the record
 // in hand of kind `kind`, and notes in `marks` the events whose level four is
 // to get or lose "USA". The county is judged by the state in the level above

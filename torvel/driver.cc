@@ -1,6 +1,8 @@
 #include "torvel/driver.h"
 
+#include <cctype>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,9 +12,12 @@
 #include "paf/name_tree.h"
 #include "platform/error.h"
 #include "platform/interrupts.h"
+#include "platform/memory_files.h"
+#include "platform/text_file.h"
 #include "torvel/dispatch.h"
 #include "torvel/menu.h"
 #include "torvel/opening.h"
+#include "torvel/preview.h"
 
 namespace torvel {
 namespace {
@@ -99,10 +104,11 @@ void ReadOldTexts(paf::RecordKind kind, const uint8_t* record, int slots,
 }
 
 // Walks the records of one kind, renumbering every slot of every live record
-// into the new tree; the records stay in memory.
+// into the new tree; the records stay in memory. `observer`, when there is
+// one, is told of every live record rewritten.
 RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind kind,
                              RecordFile& file, paf::NameFile& names, paf::NameTreeBuilder& builder,
-                             std::vector<paf::NamePointer>& renumbered) {
+                             std::vector<paf::NamePointer>& renumbered, RecordObserver* observer) {
   const bool individual = kind == paf::kIndividual;
   const std::size_t size = paf::RecordSize(kind);
   const int slots = individual ? paf::kIndividualSlots : paf::kMarriageSlots;
@@ -124,11 +130,13 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
   rewritten.bytes.reserve(file_bytes);
   edits::SlotTexts old_texts;
   paf::PlaceText text;
+  std::vector<uint8_t> as_read(size);  // for the observer
   for (number = 1; file_bytes > static_cast<uint64_t>(number) * size; ++number) {
     console.GotoXY(47, progress_row);
     console.Write(std::to_string(number));
     console.EndLine();
     file.Read(number, record);
+    if (observer != nullptr) std::copy(record, record + size, as_read.begin());
     if (!paf::IsDeletedRecord(kind, record)) {
       ReadOldTexts(kind, record, slots, judged, renumbered, names, old_texts);
       for (int slot = 1; slot <= slots; ++slot) {
@@ -149,6 +157,7 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
         paf::SetSlotPointer(record, stored, slot_pointer.offsets);
       }
       ApplyUsaMarks(kind, run.records, run.choices, run.marks);
+      if (observer != nullptr) observer->RecordRewritten(kind, as_read.data(), record, run.marks);
     }
     rewritten.bytes.insert(rewritten.bytes.end(), record, record + size);
     run.marks = kNoUsaMarks;
@@ -159,7 +168,7 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
 // Phase 1: walks every record into memory and fills name2.tmp; nothing
 // else is written.
 NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& open,
-                             RecordFile& new_names) {
+                             RecordFile& new_names, RecordObserver* observer = nullptr) {
   paf::NameTreeBuilder builder(new_names);
   run.next_free = builder.StartNameTree(run.choices.UsaLevelFourChoice == '5');
 
@@ -171,13 +180,13 @@ NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& ope
   // New record numbers of the old texts that went in unedited.
   std::vector<paf::NamePointer> renumbered(paf::kMaxNameRecord + 1, 0);
   NewDatabase built;
-  built.individuals =
-      WalkRecords(run, console, paf::kIndividual, *open.individuals, names, builder, renumbered);
+  built.individuals = WalkRecords(run, console, paf::kIndividual, *open.individuals, names, builder,
+                                  renumbered, observer);
   if (open.marriages->SizeInRecords() >= 2) {
     platform::WriteLineAt(console, 25, 8, "Processing names in ");
     platform::WriteLineAt(console, 21, 9, "Marriage record MRIN # ");
-    built.marriages =
-        WalkRecords(run, console, paf::kMarriage, *open.marriages, names, builder, renumbered);
+    built.marriages = WalkRecords(run, console, paf::kMarriage, *open.marriages, names, builder,
+                                  renumbered, observer);
   }
 
   built.old_size = static_cast<int64_t>(open.names->SizeInRecords());
@@ -212,18 +221,31 @@ bool CloseAndReplace(RebuildFiles& open, paf::NewFiles& new_files, InterruptNoti
   return true;
 }
 
-void Report(Console& console, int64_t old_size, int64_t new_size) {
+// Closes `file`; a failure is kept in `first` unless an earlier one is.
+void CloseKeepingFirstFailure(RecordFile& file, std::optional<platform::Failure>& first) {
+  try {
+    file.Close();
+  } catch (const platform::Failure& failure) {
+    if (!first) first = failure;
+  }
+}
+
+// The final screen; a preview keeps its layout and says what the rebuild
+// would do. `preview_file` is empty for a real rebuild.
+void Report(Console& console, int64_t old_size, int64_t new_size, const std::string& preview_file) {
+  const bool preview = !preview_file.empty();
   int64_t difference = old_size - new_size;
-  const char* verb = "deleted";
+  const char* verb = preview ? "would delete" : "deleted";
   const char* preposition = "from";
   if (difference < 1) {
-    verb = "added";
+    verb = preview ? "would add" : "added";
     preposition = "to";
     difference = -difference;
   }
   console.EndLine();
   console.EndLine();
-  platform::WriteRightAligned(console, "FINISHED", 38);
+  platform::WriteRightAligned(console, preview ? "PREVIEW FINISHED" : "FINISHED",
+                              preview ? 42 : 38);
   console.EndLine();
   console.EndLine();
   console.Write(std::string("          You ") + verb + " ");
@@ -231,25 +253,75 @@ void Report(Console& console, int64_t old_size, int64_t new_size) {
   console.Write(std::string("  records ") + preposition + " your NAME2.DAT file.");
   console.EndLine();
   console.EndLine();
-  platform::WriteRightAligned(console, "Your new files are now ready to use", 50);
+  if (preview) {
+    platform::WriteRightAligned(console, "This was a preview: no file was changed.", 53);
+    console.EndLine();
+    console.Write("The changes are listed in " + preview_file);
+  } else {
+    platform::WriteRightAligned(console, "Your new files are now ready to use", 50);
+    console.EndLine();
+    console.Write("Run VIREZ.EXE to insure they are good before deleting your old files.");
+  }
   console.EndLine();
-  console.Write("Run VIREZ.EXE to insure they are good before deleting your old files.");
-  console.EndLine();
+}
+
+// NAME2.DAT for reading, INDIV2.DAT and MARR2.DAT in `mode`, in this order.
+RebuildFiles OpenPafFiles(const TorvelRun& run, FileSystem& files, OpenMode mode) {
+  RebuildFiles open;
+  open.names = files.Open(run.DataPath + "name2.dat", paf::kNameRecordSize, OpenMode::kRead);
+  open.individuals = files.Open(run.DataPath + "indiv2.dat", paf::kIndividualRecordSize, mode);
+  open.marriages = files.Open(run.DataPath + "marr2.dat", paf::kMarriageRecordSize, mode);
+  return open;
+}
+
+// A preview writes its list and nothing else: not over a file of the data
+// directory that it reads or that a rebuild would write, nor beside them
+// under such a name, which the programs would then take for the file.
+void CheckPreviewFile(const TorvelRun& run) {
+  const std::string& list = run.preview_file;
+  const std::size_t slash = list.find_last_of('/');
+  const std::string list_dir = slash == std::string::npos ? "." : list.substr(0, slash + 1);
+  std::string list_name = slash == std::string::npos ? list : list.substr(slash + 1);
+  for (char& c : list_name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool in_data_dir =
+      platform::SameHostFile(list_dir, platform::ResolveDosPath(run.DataPath + "."));
+  for (const char* name : {"indiv2.dat", "marr2.dat", "name2.dat", "name2.tmp"}) {
+    const std::string file = run.DataPath + name;
+    if ((in_data_dir && list_name == name) ||
+        platform::SameHostFile(list, platform::ResolveDosPath(file))) {
+      platform::Fail(platform::kAccessDenied, platform::Operation::kCreate, list, -1,
+                     "that is " + file + "; a preview changes no file of the data directory");
+    }
+  }
+}
+
+// A preview: phase 1 over the PAF files opened for reading only, with the
+// new name tree in memory, and the list of changes in place of phases 2
+// and 3.
+void PreviewRebuild(TorvelRun& run, Console& console, FileSystem& files) {
+  CheckPreviewFile(run);
+  RebuildFiles open = OpenPafFiles(run, files, OpenMode::kRead);
+  platform::MemoryRecordFile new_names(run.DataPath + "name2.tmp", paf::kNameRecordSize);
+  ChangeRecorder recorder(*open.names, new_names, run.choices);
+  const NewDatabase built = BuildNewNameFile(run, console, open, new_names, &recorder);
+  platform::WriteTextFile(run.preview_file, recorder.changes().Text());
+  Report(console, built.old_size, built.new_size, run.preview_file);
+  std::optional<platform::Failure> close_failure;
+  CloseKeepingFirstFailure(*open.names, close_failure);
+  CloseKeepingFirstFailure(*open.individuals, close_failure);
+  CloseKeepingFirstFailure(*open.marriages, close_failure);
+  if (close_failure) throw *close_failure;
 }
 
 }  // namespace
 
 void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
+  if (!run.preview_file.empty()) return PreviewRebuild(run, console, files);
   // An interrupt from here on waits until the files are replaced, or the
   // rebuild has failed, and is then told of in a line.
   platform::InterruptHold hold;
   InterruptNotice notice(console);
-  RebuildFiles open;
-  open.names = files.Open(run.DataPath + "name2.dat", paf::kNameRecordSize, OpenMode::kRead);
-  open.individuals =
-      files.Open(run.DataPath + "indiv2.dat", paf::kIndividualRecordSize, OpenMode::kReadWrite);
-  open.marriages =
-      files.Open(run.DataPath + "marr2.dat", paf::kMarriageRecordSize, OpenMode::kReadWrite);
+  RebuildFiles open = OpenPafFiles(run, files, OpenMode::kReadWrite);
   paf::NewFiles new_files(files, run.DataPath);
   RecordFile& new_names = new_files.Create("name2.dat", paf::kNameRecordSize);
 
@@ -258,7 +330,7 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
   // nothing has been replaced yet: the place to check them.
   WriteNewRecordFile(new_files, "indiv2.dat", paf::kIndividualRecordSize, built.individuals);
   WriteNewRecordFile(new_files, "marr2.dat", paf::kMarriageRecordSize, built.marriages);
-  Report(console, built.old_size, built.new_size);
+  Report(console, built.old_size, built.new_size, run.preview_file);
   if (!CloseAndReplace(open, new_files, notice)) {
     console.Write("Error in either erasing or killing");
     console.EndLine();
@@ -302,7 +374,12 @@ void RunTorvel(TorvelRun& run, Console& console, FileSystem& files) {
     }
     // Only a failed open means the files are not there.
     check->Close();
-    lock = files.LockDirectory(run.DataPath + "indiv2.dat", platform::LockMode::kExclusive);
+    // A preview only reads: it leaves an unfinished rebuild as it is, and
+    // reads no database in the middle of one.
+    const bool preview = !run.preview_file.empty();
+    lock =
+        files.LockDirectory(run.DataPath + "indiv2.dat",
+                            preview ? platform::LockMode::kShared : platform::LockMode::kExclusive);
     if (!lock) {
       console.ClearScreen();
       platform::WriteLineAt(console, 1, 12,
@@ -310,7 +387,16 @@ void RunTorvel(TorvelRun& run, Console& console, FileSystem& files) {
       run.exit_status = kUnchangedExitStatus;
       break;
     }
-    {
+    if (preview) {
+      if (paf::FindUnfinishedRebuild(files, run.DataPath) == paf::UnfinishedRebuild::kCommitBegun) {
+        console.ClearScreen();
+        platform::WriteLineAt(console, 1, 12,
+                              "A rebuild was interrupted here: start TORVEL without --preview to "
+                              "complete it.");
+        run.exit_status = kUnchangedExitStatus;
+        break;
+      }
+    } else {
       platform::InterruptHold hold;
       recovery_line = RecoveryLine(paf::RecoverUnfinishedRebuild(files, run.DataPath));
     }

@@ -32,6 +32,10 @@ struct TorvelRun {
   uint32_t MRIN = 0;
   uint32_t next_free = 0;  // the next record number of the new name file
   int exit_status = 0;
+  // With --preview: the host path of the list of changes; the rebuild then
+  // builds the new name tree in memory and changes no file. Empty for a
+  // real rebuild.
+  std::string preview_file;
 };
 
 // The exit status of a run that ended with the files unchanged although the

@@ -46,9 +46,9 @@ class RebuildTest : public ::testing::Test {
 TinyDatabase SmallDatabase() {
   TinyDatabase db;
   db.names = NameFileOf({"Smith", "John", "Ohio", "Unused", "USA", "Orphan"});
-  db.individuals = RecordFileBytes(
-      92, {Individual({{1, 1}, {2, 2}, {8, 3}, {9, 5}}),
-           Individual({{1, 4}, {24, 6}}, /*deleted=*/true), Individual({{1, 1}, {22, 2}})});
+  db.individuals = RecordFileBytes(92, {Individual({{1, 1}, {2, 2}, {8, 3}, {9, 5}}),
+                                        Individual({{1, 4}, {24, 6}}, /*deleted=*/true),
+                                        Individual({{1, 1}, {22, 2}})});
   db.marriages = RecordFileBytes(28, {Marriage({{3, 3}, {5, 2}})});
   return db;
 }
@@ -71,9 +71,9 @@ TEST_F(RebuildTest, PlainRebuildCopiesUsedTextsIntoAFreshTree) {
   EXPECT_FALSE(dir_.Exists("name2.tmp"));
 
   std::string individuals = dir_.ReadFile("INDIV2.DAT");
-  std::string expected =
-      RecordFileBytes(92, {Individual({{1, 2}, {2, 3}, {8, 4}, {9, 5}}),
-                           Individual({{1, 4}, {24, 6}}, true), Individual({{1, 2}, {22, 3}})});
+  std::string expected = RecordFileBytes(92, {Individual({{1, 2}, {2, 3}, {8, 4}, {9, 5}}),
+                                              Individual({{1, 4}, {24, 6}}, true),
+                                              Individual({{1, 2}, {22, 3}})});
   EXPECT_EQ(expected, individuals);  // record 0, deleted record and carried bytes untouched
   EXPECT_EQ(RecordFileBytes(28, {Marriage({{3, 4}, {5, 3}})}), dir_.ReadFile("MARR2.DAT"));
 
@@ -202,8 +202,9 @@ TEST_F(RebuildTest, QuittingChangesNoFile) {
     // The menu's prompt is on row 21; two line ends, then the quit line.
     // (Enter at the exit prompt on row 25 then scrolls the screen.)
     const std::string& last = screen.screens_at_reads().back();
-    EXPECT_NE(std::string::npos, last.find("\n\n                           User Terminated\n\n"
-                                           "                    Press <ENTER> to exit to DOS\n"))
+    EXPECT_NE(std::string::npos,
+              last.find("\n\n                           User Terminated\n\n"
+                        "                    Press <ENTER> to exit to DOS\n"))
         << keys;
     EXPECT_EQ(std::string(20, ' ') + "Press <ENTER> to exit to DOS", screen.TrimmedRow(24));
   }

@@ -70,92 +70,47 @@ TEST(EditRebuildTest, EditsReachTheSlotsTheChoicesName) {
   const SlotCase cases[] = {
       {"county term added, decided by the state above",
        {{6, "Salem"}, {7, "Essex"}, {8, "Massachusetts"}},
-       "1222"
-       "7",
+       "1222" "7",
        {{6, "Salem"}, {7, "Essex Co."}, {8, "Massachusetts"}}},
-      {"a Louisiana parish",
-       {{7, "Essex"}, {8, "Louisiana"}},
-       "1222"
-       "7",
+      {"a Louisiana parish", {{7, "Essex"}, {8, "Louisiana"}}, "1222" "7",
        {{7, "Essex Par."}, {8, "Louisiana"}}},
-      {"no term outside the United States",
-       {{7, "Essex"}, {8, "England"}},
-       "1222"
-       "7",
+      {"no term outside the United States", {{7, "Essex"}, {8, "England"}}, "1222" "7",
        {{7, "Essex"}}},
       {"christening county in level 3 only",
-       {{11, "Essex"},
-        {12, "Essex"},
-        {13, "Massachusetts"},
-        {14, "Salem"},
-        {15, "Essex"},
+       {{11, "Essex"}, {12, "Essex"}, {13, "Massachusetts"}, {14, "Salem"}, {15, "Essex"},
         {16, "Massachusetts"}},
-       "1232"
-       "7",
+       "1232" "7",
        {{11, "Essex"}, {12, "Essex Co."}, {15, "Essex Co."}, {16, "Massachusetts"}}},
       {"county term removed",
-       {{11, "Essex Co."}, {12, "Essex Co."}, {13, "Massachusetts"}},
-       "2232"
-       "7",
+       {{11, "Essex Co."}, {12, "Essex Co."}, {13, "Massachusetts"}}, "2232" "7",
        {{11, "Essex Co."}, {12, "Essex"}}},
-      {"an empty level above the county",
-       {{7, "Essex"}},
-       "1222"
-       "7",
-       {{7, "Essex"}}},
+      {"an empty level above the county", {{7, "Essex"}}, "1222" "7", {{7, "Essex"}}},
       {"states in level 4 for birth and death: every level four, no level three",
        {{8, "Ohio"}, {9, "Iowa"}, {12, "Ohio"}, {13, "Iowa"}, {20, "Ohio"}, {21, "Iowa"}},
-       "3433"
-       "7",
+       "3433" "7",
        {{8, "Ohio"}, {9, "IA"}, {12, "Ohio"}, {13, "IA"}, {20, "Ohio"}, {21, "IA"}}},
       {"states in level 3 and, for burials, 4: both levels of every event",
        {{8, "Ohio"}, {9, "Iowa"}, {16, "Texas"}, {17, "Utah"}, {7, "Ohio"}},
-       "3334"
-       "7",
+       "3334" "7",
        {{8, "OH"}, {9, "IA"}, {16, "TX"}, {17, "UT"}, {7, "Ohio"}}},
-      {"codes to names",
-       {{8, "oh"}, {12, "DC"}},
-       "4333"
-       "7",
+      {"codes to names", {{8, "oh"}, {12, "DC"}}, "4333" "7",
        {{8, "Ohio"}, {12, "District of Colu"}}},
-      {"USA put into level four of a state",
-       {{8, "Ohio"}},
-       "5"
-       "7",
-       {{8, "Ohio"}, {9, "USA"}}},
-      {"USA replaces what level four held",
-       {{8, "Ohio"}, {9, "United States"}},
-       "5"
-       "7",
+      {"USA put into level four of a state", {{8, "Ohio"}}, "5" "7", {{8, "Ohio"}, {9, "USA"}}},
+      {"USA replaces what level four held", {{8, "Ohio"}, {9, "United States"}}, "5" "7",
        {{9, "USA"}}},
       {"no USA for a province, a country or an empty level three",
-       {{8, "Ontario"}, {9, "Canada"}, {12, "England"}, {15, "Leeds"}},
-       "5"
-       "7",
+       {{8, "Ontario"}, {9, "Canada"}, {12, "England"}, {15, "Leeds"}}, "5" "7",
        {{9, "Canada"}, {13, "-"}, {17, "-"}}},
-      {"USA judged on the state before it became its code",
-       {{8, "Massachusetts"}},
-       "3333"
-       "5"
-       "7",
-       {{8, "MA"}, {9, "USA"}}},
+      {"USA judged on the state before it became its code", {{8, "Massachusetts"}},
+       "3333" "5" "7", {{8, "MA"}, {9, "USA"}}},
       {"USA taken out of level four",
-       {{9, "USA"}, {13, "USA."}, {17, "Usa"}, {21, "U.S.A."}},
-       "6"
-       "7",
+       {{9, "USA"}, {13, "USA."}, {17, "Usa"}, {21, "U.S.A."}}, "6" "7",
        // Usa finds the record of USA, which stays in the new file.
        {{9, "-"}, {13, "-"}, {17, "USA"}, {21, "U.S.A."}}},
-      {"only the death place has USA",
-       {{9, "England"}, {17, "USA"}, {21, "Wales"}},
-       "6"
-       "7",
+      {"only the death place has USA", {{9, "England"}, {17, "USA"}, {21, "Wales"}}, "6" "7",
        {{9, "England"}, {17, "-"}, {21, "Wales"}}},
       {"slots outside the places are never edited",
-       {{1, "Ohio"}, {5, "Essex"}, {22, "Massachusetts"}, {24, "USA"}},
-       "1222"
-       "3333"
-       "6"
-       "7",
+       {{1, "Ohio"}, {5, "Essex"}, {22, "Massachusetts"}, {24, "USA"}}, "1222" "3333" "6" "7",
        {{1, "Ohio"}, {5, "Essex"}, {22, "Massachusetts"}, {24, "USA"}}},
   };
   for (const SlotCase& c : cases) {
@@ -168,43 +123,21 @@ TEST(EditRebuildTest, EditsReachTheSlotsTheChoicesName) {
 
 TEST(EditRebuildTest, MarriagesFollowTheBirthAndDeathAnswers) {
   // Name records: 1 Essex, 2 Ohio, 3 Iowa, 4 USA, 5 Smith
-  TinyDatabase db{
-      RecordFileBytes(92, {}),
-      RecordFileBytes(28, {Marriage({{2, 1}, {3, 2}, {4, 3}, {5, 5}}), Marriage({{3, 2}, {4, 4}})}),
-      NameFileOf({"Essex", "Ohio", "Iowa", "USA", "Smith"})};
+  TinyDatabase db{RecordFileBytes(92, {}),
+                  RecordFileBytes(28, {Marriage({{2, 1}, {3, 2}, {4, 3}, {5, 5}}),
+                                       Marriage({{3, 2}, {4, 4}})}),
+                  NameFileOf({"Essex", "Ohio", "Iowa", "USA", "Smith"})};
   struct Case {
     const char* keys;
     std::vector<std::string> first;   // marriage 1, slots 2 to 5
     std::vector<std::string> second;  // marriage 2, slots 3 and 4
   } cases[] = {
-      {"1"
-       "232"
-       "7",
-       {"Essex Co.", "Ohio", "Iowa", "Smith"},
-       {"Ohio", "USA"}},
-      {"1"
-       "323"
-       "7",
-       {"Essex", "Ohio Co.", "Iowa", "Smith"},
-       {"Ohio", "USA"}},
-      {"3"
-       "334"
-       "7",
-       {"Essex", "OH", "Iowa", "Smith"},
-       {"OH", "USA"}},
-      {"3"
-       "443"
-       "7",
-       {"Essex", "Ohio", "IA", "Smith"},
-       {"Ohio", "USA"}},
-      {"5"
-       "7",
-       {"Essex", "Ohio", "USA", "Smith"},
-       {"Ohio", "USA"}},
-      {"6"
-       "7",
-       {"Essex", "Ohio", "Iowa", "Smith"},
-       {"Ohio", "-"}},
+      {"1" "232" "7", {"Essex Co.", "Ohio", "Iowa", "Smith"}, {"Ohio", "USA"}},
+      {"1" "323" "7", {"Essex", "Ohio Co.", "Iowa", "Smith"}, {"Ohio", "USA"}},
+      {"3" "334" "7", {"Essex", "OH", "Iowa", "Smith"}, {"OH", "USA"}},
+      {"3" "443" "7", {"Essex", "Ohio", "IA", "Smith"}, {"Ohio", "USA"}},
+      {"5" "7", {"Essex", "Ohio", "USA", "Smith"}, {"Ohio", "USA"}},
+      {"6" "7", {"Essex", "Ohio", "Iowa", "Smith"}, {"Ohio", "-"}},
   };
   for (const Case& c : cases) {
     Rebuilt rebuilt = RebuildWith(db, c.keys);
@@ -217,9 +150,7 @@ TEST(EditRebuildTest, MarriagesFollowTheBirthAndDeathAnswers) {
 }
 
 TEST(EditRebuildTest, UsaRecordIsRecordTwoAndMarkedSlotsPointAtIt) {
-  Rebuilt rebuilt = RebuildWith(OneIndividual({{8, "Ohio"}, {16, "Iowa"}}),
-                                "5"
-                                "7");
+  Rebuilt rebuilt = RebuildWith(OneIndividual({{8, "Ohio"}, {16, "Iowa"}}), "5" "7");
   EXPECT_EQ("4|NAME|2", DescribeName(rebuilt.names, 1));  // Iowa went left
   EXPECT_EQ("3|USA|0", DescribeName(rebuilt.names, 2));   // Ohio
   EXPECT_EQ(2, SlotOf(rebuilt.individuals, 'I', 1, 9));
@@ -231,21 +162,15 @@ TEST(EditRebuildTest, UsaRecordIsRecordTwoAndMarkedSlotsPointAtIt) {
 // christening, burial on the screen; the fields birth and death, burial,
 // christening.
 TEST(EditRebuildTest, AChoiceScriptThroughTheMenu) {
-  TinyDatabase db = OneIndividual({{7, "Essex"},  // birth county, level 2
+  TinyDatabase db = OneIndividual({{7, "Essex"},        // birth county, level 2
                                    {8, "Massachusetts"},
-                                   {11, "Adams"},  // christening: county in level 3
+                                   {11, "Adams"},       // christening: county in level 3
                                    {12, "Adams"},
                                    {13, "Ohio"},
-                                   {19, "Kent"},  // burial county, level 2
+                                   {19, "Kent"},        // burial county, level 2
                                    {20, "Delaware"},
                                    {21, "Vermont"}});
-  Rebuilt rebuilt = RebuildWith(db,
-                                "1"
-                                "232"
-                                "3"
-                                "344"
-                                "5"
-                                "7");
+  Rebuilt rebuilt = RebuildWith(db, "1" "232" "3" "344" "5" "7");
   EXPECT_EQ("Essex Co.", rebuilt.Text('I', 1, 7));
   EXPECT_EQ("MA", rebuilt.Text('I', 1, 8));  // level three follows birth and death: 3
   EXPECT_EQ("Adams", rebuilt.Text('I', 1, 11));

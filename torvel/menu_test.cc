@@ -8,9 +8,9 @@ namespace torvel {
 namespace {
 
 std::string Choices(const EditChoices& c) {
-  return {c.CountyTermChoice,      c.StateFormChoice,   c.UsaLevelFourChoice,
-          c.CountyLevelBirthDeath, c.CountyLevelBurial, c.CountyLevelChristening,
-          c.StateLevelBirthDeath,  c.StateLevelBurial,  c.StateLevelChristening};
+  return {c.CountyTermChoice,       c.StateFormChoice,      c.UsaLevelFourChoice,
+          c.CountyLevelBirthDeath,  c.CountyLevelBurial,    c.CountyLevelChristening,
+          c.StateLevelBirthDeath,   c.StateLevelBurial,     c.StateLevelChristening};
 }
 
 // The column-5 marks of the menu screen `text`, as the rows that hold "*".
@@ -43,37 +43,14 @@ TEST(MenuTest, ChoicesAndMarks) {
     const char* marks;    // rows marked on the last menu screen
   } cases[] = {
       {"7", "         ", ""},
-      {"1232"
-       "7",
-       "1  223   ", "5 "},
-      {"1232"
-       "1"
-       "7",
-       "   223   ", ""},
-      {"1232"
-       "2333"
-       "7",
-       "2  333   ", "7 "},
-      {"56"
-       "7",
-       "  6      ", "15 "},
-      {"55"
-       "7",
-       "         ", ""},
-      {"3"
-       "434"
-       "6"
-       "7",
-       " 36   443", "9 15 "},
+      {"1232" "7", "1  223   ", "5 "},
+      {"1232" "1" "7", "   223   ", ""},
+      {"1232" "2333" "7", "2  333   ", "7 "},
+      {"56" "7", "  6      ", "15 "},
+      {"55" "7", "         ", ""},
+      {"3" "434" "6" "7", " 36   443", "9 15 "},
       // Keys a question does not take are ignored: 1 and 4 for counties, 2 and 5 for states.
-      {"1"
-       "14"
-       "232"
-       "3"
-       "52"
-       "434"
-       "7",
-       "13 223443", "5 9 "},
+      {"1" "14" "232" "3" "52" "434" "7", "13 223443", "5 9 "},
       {"890aQ", "         ", ""},
   };
   for (const Case& c : cases) {
@@ -126,12 +103,7 @@ TEST(MenuTest, MenuScreenAndPrompts) {
 
 TEST(MenuTest, LevelQuestions) {
   MenuRun run;
-  RunMenu(run,
-          "3"
-          "4"
-          "3"
-          "3"
-          "7");
+  RunMenu(run, "3" "4" "3" "3" "7");
   const auto& screens = run.screen.screens_at_reads();
   EXPECT_EQ("\n\n\n      What level are your birth & death States entered in 3 or 4 ?\n" +
                 std::string(21, '\n'),
@@ -143,6 +115,7 @@ TEST(MenuTest, LevelQuestions) {
       screens[2]);
   EXPECT_NE(std::string::npos,
             screens[3].find("\n\n      What level are your burial States entered in 3 or 4 ?\n"));
+
 }
 
 }  // namespace

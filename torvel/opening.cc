@@ -1,19 +1,28 @@
 #include "torvel/opening.h"
 
+#include "platform/data_path.h"
+
 namespace torvel {
 namespace {
 
 char UpperCase(int key) {
-  return (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A') : static_cast<char>(key);
+  return (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A')
+                                     : static_cast<char>(key);
 }
 
-}  // namespace
-
-std::string NormaliseDataPath(std::string typed) {
+// A DOS path: a drive letter gets its colon, and a longer text a backslash
+// at its end and as its third character.
+std::string NormaliseDosPath(std::string typed) {
   if (typed.size() == 1) typed += ":";
   if (typed.size() > 2 && typed.back() != '\\') typed += "\\";
   if (typed.size() > 2 && typed[2] != '\\') typed = typed.substr(0, 2) + '\\' + typed.substr(2);
   return typed;
+}
+
+}  // namespace
+
+std::string NormaliseDataPath(const std::string& typed) {
+  return platform::NormaliseTypedPath(typed, NormaliseDosPath);
 }
 
 void AskDataPath(platform::Console& console, std::string& data_path, char& quit_answer) {

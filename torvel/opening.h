@@ -16,8 +16,9 @@ constexpr char kProceedKey = 16;  // Ctrl-P
 void AskDataPath(platform::Console& console, std::string& data_path, char& quit_answer);
 
 // The data path as typed, made into a directory that file names follow:
-// "C" gives "C:", "C:PAF" gives "C:\PAF\", "PAF" gives "PA\F\".
-std::string NormaliseDataPath(std::string typed);
+// "C" gives "C:", "C:PAF" gives "C:\PAF\", "PAF" gives "PA\F\"; a host path
+// such as "~/paf" gives "/home/ann/paf/" (platform/data_path.h).
+std::string NormaliseDataPath(const std::string& typed);
 
 }  // namespace torvel
 

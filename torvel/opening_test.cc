@@ -12,14 +12,11 @@ TEST(NormaliseDataPathTest, TypedPaths) {
     const char* typed;
     const char* data_path;
   } cases[] = {
-      {"C", "C:"},
-      {"C:", "C:"},
-      {"C:\\", "C:\\"},
-      {"C:\\PAF", "C:\\PAF\\"},
-      {"C:PAF", "C:\\PAF\\"},
-      {"C:\\PAF\\", "C:\\PAF\\"},
-      {"d:\\paf\\data", "d:\\paf\\data\\"},
-      {"PAF", "PA\\F\\"},
+      {"C", "C:"},           {"C:", "C:"},           {"C:\\", "C:\\"},
+      {"C:\\PAF", "C:\\PAF\\"}, {"C:PAF", "C:\\PAF\\"}, {"C:\\PAF\\", "C:\\PAF\\"},
+      {"d:\\paf\\data", "d:\\paf\\data\\"}, {"PAF", "PA\\F\\"},
+      // Host paths get only their final '/'.
+      {"/home/ann/paf", "/home/ann/paf/"}, {".", "./"}, {"paf/data/", "paf/data/"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.data_path, NormaliseDataPath(c.typed)) << c.typed;
 }

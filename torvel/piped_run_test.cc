@@ -51,7 +51,8 @@ TEST(PipedRunTest, InputThatEndsEarlyStopsBeforeAnyFileIsChanged) {
     CopyDemo(dir);
     EXPECT_EQ(1, RunPiped(dir, input)) << input;
     for (const char* name : kDemoFiles) {
-      EXPECT_TRUE(dir.ReadFile(name) == platform::ReadHostFile(std::string(DEMO_DIR) + "/" + name))
+      EXPECT_TRUE(dir.ReadFile(name) ==
+                  platform::ReadHostFile(std::string(DEMO_DIR) + "/" + name))
           << name;
     }
     EXPECT_FALSE(dir.Exists("name2.tmp"));

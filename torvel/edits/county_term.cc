@@ -38,83 +38,77 @@ void ClearEnding(paf::PlaceText& text, std::string_view term) {
   if (int p = EndingAt(text, term)) ClearPositions(text, p, p + Length(term) - 1);
 }
 
+// The steps below answer false where the term would need a position that a
+// character of the name holds; the caller then gives the text back as it
+// came in.
+
 // Clears the text from its first character 0 on and writes `term` behind
-// the text proper, no later than `last_start`. A text without character 0
-// has no room and stays as it is.
-void AppendTerm(paf::PlaceText& text, std::string_view term, int last_start) {
+// the text proper, when it starts no later than `last_start`. A text without
+// character 0 has no room and stays as it is.
+bool AppendTerm(paf::PlaceText& text, std::string_view term, int last_start) {
   int q = FirstZero(text);
-  if (q == 0) return;
+  if (q == 0) return true;
+  if (q > last_start) return false;
   ClearPositions(text, q, kLastPosition);
-  if (q > last_start) q = last_start;
   PutText(text, q, term);
   PutChar(text, q + Length(term), '\0');
+  return true;
 }
 
-// Writes " Par." at p, no later than position 12, and character 0 behind it;
-// whatever stood further behind stays.
-void PutParishTerm(paf::PlaceText& text, int p) {
-  if (p > kLastParishTermStart) p = kLastParishTermStart;
+// Writes " Par." at p, when p is no later than position 12, and character 0
+// behind it; whatever stood further behind stays.
+bool PutParishTerm(paf::PlaceText& text, int p) {
+  if (p > kLastParishTermStart) return false;
   PutText(text, p, " Par.");
   PutChar(text, p + 5, '\0');
+  return true;
 }
 
-void AddParishTerm(paf::PlaceText& text) {
+bool AddParishTerm(paf::PlaceText& text) {
   PointAfter(text, " PAR");
   PointAfter(text, " Par");
   PointForComma(text, " PAR,");
   ClearEnding(text, " Co,");
   ClearEnding(text, " Co.");
   ClearEnding(text, " County");
-  if (int p = FindTerm(text, " PAR.")) {
-    PutParishTerm(text, p);
-    return;
-  }
-  if (int p = FindTerm(text, " Par.")) {
-    PutParishTerm(text, p);
-    return;
-  }
+  if (int p = FindTerm(text, " PAR.")) return PutParishTerm(text, p);
+  if (int p = FindTerm(text, " Par.")) return PutParishTerm(text, p);
   if (int p = FindTerm(text, " Parish")) PutChar(text, p, '\0');
   if (int p = FindTerm(text, " PARISH")) PutChar(text, p, '\0');
-  AppendTerm(text, " Par.", kLastParishTermStart);
+  return AppendTerm(text, " Par.", kLastParishTermStart);
 }
 
-void AddCountyTermProper(paf::PlaceText& text) {
+bool AddCountyTermProper(paf::PlaceText& text) {
   PointAfter(text, " CO");
   PointAfter(text, " Co");
   PointForComma(text, " CO,");
   PointForComma(text, " Co,");
   if (int p = FindTerm(text, " CO.")) {
     PutChar(text, p + 2, 'o');
-    return;
+    return true;
   }
-  if (int p = FindTerm(text, " Co.")) {
-    if (p > kLastCountyTermStart) {
-      PutText(text, kLastCountyTermStart, " Co.");
-      PutChar(text, kLastPosition, '\0');
-    }
-    return;
-  }
+  // A term behind position 13 would move over the end of the name.
+  if (int p = FindTerm(text, " Co.")) return p <= kLastCountyTermStart;
   // The rest of the word stays behind the character 0 until the term is
   // appended, which clears it.
   if (int p = FindTerm(text, " County")) PutChar(text, p, '\0');
   // A text that already carries a parish term is a parish whatever the answer.
   if (int p = EndingAt(text, " Parish")) {
     ClearPositions(text, p, p + 6);
-    AddParishTerm(text);
-    return;
+    return AddParishTerm(text);
   }
   // " Par" with at most one more character, such as " Par.", ends the text.
   if (int p = FindTerm(text, " Par"); p != 0 && CharAt(text, p + 5) == '\0') {
     ClearPositions(text, p, p + 4);
-    AddParishTerm(text);
-    return;
+    return AddParishTerm(text);
   }
-  AppendTerm(text, " Co.", kLastCountyTermStart);
+  return AppendTerm(text, " Co.", kLastCountyTermStart);
 }
 
 // One step of the removal: a term, whether it is looked for in the
 // upper-case copy or in the text, and the positions after the term's blank
-// of which one must hold character 0 (0 for no condition).
+// of which one must hold character 0 (0 for no condition). A step with that
+// condition allows a point or a comma behind the term, but no letter.
 struct RemovalStep {
   std::string_view term;
   bool in_copy;
@@ -149,14 +143,26 @@ constexpr std::array<RemovalStep, 9> kParishRemovalSteps = {{
 // The term's blank must have at least two characters before it.
 constexpr int kFirstRemovableTermPosition = 3;
 
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Whether a letter stands between the end of the term at p and the end of
+// the text: then the term only begins another word, such as " Co" in
+// "Lake Como" or " Par" in "Deer Park".
+bool BeginsAnotherWord(const paf::PlaceText& text, int p, std::string_view term) {
+  for (int q = p + Length(term); CharAt(text, q) != '\0'; ++q) {
+    if (IsLetter(CharAt(text, q))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void AddCountyTerm(paf::PlaceText& text, char answer) {
-  if (answer == 'S') {
-    AddCountyTermProper(text);
-  } else if (answer == 'P') {
-    AddParishTerm(text);
-  }
+  if (answer != 'S' && answer != 'P') return;
+  const paf::PlaceText as_given = text;
+  bool fits = answer == 'S' ? AddCountyTermProper(text) : AddParishTerm(text);
+  // A cut name names no place, and its letters would be gone for good.
+  if (!fits) text = as_given;
 }
 
 void RemoveCountyTerm(paf::PlaceText& text, char answer) {
@@ -168,8 +174,9 @@ void RemoveCountyTerm(paf::PlaceText& text, char answer) {
   for (const RemovalStep& step : steps) {
     int p = step.in_copy ? FindIn(copy, step.term) : FindTerm(text, step.term);
     if (p < kFirstRemovableTermPosition) continue;
-    if (step.end_at_first != 0 && CharAt(text, p + step.end_at_first) != '\0' &&
-        CharAt(text, p + step.end_at_second) != '\0') {
+    if (step.end_at_first != 0 && ((CharAt(text, p + step.end_at_first) != '\0' &&
+                                    CharAt(text, p + step.end_at_second) != '\0') ||
+                                   BeginsAnotherWord(text, p, step.term))) {
       continue;
     }
     ClearPositions(text, p, kLastPosition);

@@ -14,11 +14,13 @@
 namespace edits {
 
 // Brings a county term at the end of the text into the standard form, or
-// appends it, cutting the text so that the result ends at position 16 at
-// the latest.
+// appends it so that the result ends at position 16 at the latest. Where the
+// term would need a position that a character of the name holds, the text is
+// left exactly as it came in: no letter of the name is ever cut.
 void AddCountyTerm(paf::PlaceText& text, char answer);
 
-// Cuts the county term, and everything after it, off the text.
+// Cuts the county term, and everything after it, off the text. A term
+// followed by letters is the start of another word and stays.
 void RemoveCountyTerm(paf::PlaceText& text, char answer);
 
 }  // namespace edits

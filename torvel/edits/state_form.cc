@@ -182,6 +182,9 @@ void StateNamesToCodes(paf::PlaceText& text) {
   const std::string folded = FoldedField(text);
   const VariantsByPair::Entry* first = nullptr;
   for (std::size_t i = 0; i + 1 < folded.size(); ++i) {
+    // A variant counts only at the start of a word: "LA." inside "OKLA." is
+    // no Louisiana, and "SC." inside "WISC." no South Carolina.
+    if (i > 0 && folded[i - 1] != ' ') continue;
     for (const VariantsByPair::Entry& entry :
          by_pair->lists[VariantsByPair::Pair(folded[i], folded[i + 1])]) {
       if (first != nullptr && entry.order >= first->order) break;

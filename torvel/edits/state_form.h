@@ -36,8 +36,9 @@ struct StateNameRow {
 // 17 positions of a text.
 extern const std::array<StateNameRow, 67> StateNameTable;
 
-// Replaces a text in which a state or province name or abbreviation occurs
-// anywhere by its code in capitals; other texts stay as they are.
+// Replaces a text in which a state or province name or abbreviation begins
+// at position 1 or right after a blank by its code in capitals; other texts
+// stay as they are.
 void StateNamesToCodes(paf::PlaceText& text);
 
 // Replaces a text that is a code alone, in any case, by the full name; other

@@ -101,6 +101,35 @@ TEST(StateNamesToCodesTest, EdgeCases) {
   for (const Case& c : cases) ExpectEdit(c, StateNamesToCodes);
 }
 
+// A variant counts only where it begins a word: inside a word it would name
+// another state.
+TEST(StateNamesToCodesTest, VariantsBeginAWord) {
+  const Case cases[] = {
+      {Padded("Okla."), Padded("OK")},
+      {Padded("Ala."), Padded("Ala.")},
+      {Padded("Kans."), Padded("Kans.")},
+      {Padded("N.Dak."), Padded("N.Dak.")},
+      {Padded("S.Dak."), Padded("S.Dak.")},
+      {Padded("N. Dak."), Padded("ND")},
+      {Padded("S. Dak."), Padded("SD")},
+      {Padded("Wisc."), Padded("WI")},
+      {Padded("Ont."), Padded("Ont.")},
+      {Padded("W.Va."), Padded("W.Va.")},
+      {Padded("Cal."), Padded("Cal.")},
+      {Padded("Sask."), Padded("Sask.")},
+      // After a blank, wherever it stands.
+      {Padded("Washington, D.C."), Padded("DC")},
+      {Padded("St. Louis"), Padded("LA")},
+      {Padded("  Alabama"), Padded("AL")},
+      {Padded("Ohio, USA"), Padded("OH")},
+      // Behind a character 0 or a point no word begins.
+      {std::string("X\0Ohio", 6) + std::string(11, '\0'),
+       std::string("X\0Ohio", 6) + std::string(11, '\0')},
+      {Padded("Ft.Ohio"), Padded("Ft.Ohio")},
+  };
+  for (const Case& c : cases) ExpectEdit(c, StateNamesToCodes);
+}
+
 TEST(CodesToStateNamesTest, EdgeCases) {
   const Case cases[] = {
       {Padded("AL"), Padded("Alabama")},
@@ -166,14 +195,23 @@ TEST(StateFormTest, CodesAndNamesRoundTrip) {
 namespace edits {
 namespace {
 
-// The plain rule: the first variant in table order that occurs anywhere in
-// the text, in capitals, gives the code.
+// Whether `variant` stands in `folded` at the start of a word.
+bool BeginsAWord(const std::string& folded, std::string_view variant) {
+  for (std::size_t at = folded.find(variant); at != std::string::npos;
+       at = folded.find(variant, at + 1)) {
+    if (at == 0 || folded[at - 1] == ' ') return true;
+  }
+  return false;
+}
+
+// The plain rule: the first variant in table order that begins a word of the
+// text, in capitals, gives the code.
 void StateNamesToCodesByRule(paf::PlaceText& text) {
   std::string folded = text.substr(0, 17);
   for (char& c : folded) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
   for (const StateVariantRow& row : StateVariantTable) {
     for (const StateVariant& variant : row.variants) {
-      if (variant.text.empty() || folded.find(variant.text) == std::string::npos) continue;
+      if (variant.text.empty() || !BeginsAWord(folded, variant.text)) continue;
       if (variant.whole_text_only && text.size() >= 4 && text[3] != '\0') continue;
       text.replace(0, 2, row.code);
       for (std::size_t i = 2; i < 17 && i < text.size(); ++i) text[i] = '\0';
@@ -185,9 +223,10 @@ void StateNamesToCodesByRule(paf::PlaceText& text) {
 // The search goes through the variants by their first two letters; it must
 // give what the rule gives, on texts made of pieces of state names.
 TEST(StateNamesToCodesTest, GivesWhatThePlainRuleGives) {
-  const std::string pieces[] = {"MONT", "VER", "ARK", "KANSAS", "WEST ", "VIRGIN", "IA", "WYO",
-                                "MIN", "N. ", "DAK", "D.C.", "CO.", "CAL", "IF", "al.", "Ia",
-                                " ", ".", "x", "Ohio", "St. Louis", "PENNA", "MISS", "\x81"};
+  const std::string pieces[] = {"MONT",   "VER",  "ARK",       "KANSAS", "LA.",  "OK",  "WEST ",
+                                "VIRGIN", "IA",   "WYO",       "MIN",    "N. ",  "DAK", "D.C.",
+                                "CO.",    "CAL",  "IF",        "al.",    "Ia",   " ",   ".",
+                                "x",      "Ohio", "St. Louis", "PENNA",  "MISS", "\x81"};
   uint32_t state = 5;
   auto next = [&state] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7FFF; };
   for (int i = 0; i < 20000; ++i) {

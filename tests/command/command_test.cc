@@ -1,0 +1,106 @@
+// TORVEL and SKELDA started from a shell in some directory, with the data
+// path typed in every form a user types it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/testing.h"
+
+namespace {
+
+using platform::CommandResult;
+using platform::RunCommand;
+
+// <dir>/home is the home directory; <dir>/home/paf holds the demo database.
+class CommandTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* sub : {"home", "home/paf", "home/paf/old", "elsewhere"}) {
+      ::mkdir((dir_.path() + sub).c_str(), 0755);
+    }
+    platform::CopyDatabase(DEMO_DIR, dir_.path() + "home/paf");
+  }
+
+  // A plain rebuild with the path answers `typed`, started in `cwd`; each
+  // answer after the first follows the title and the warning again.
+  CommandResult Rebuild(const std::string& cwd, const std::string& typed) {
+    return RunCommand(TORVEL_BINARY, {}, "\n\020" + typed + "\n7\n\n", dir_.path() + cwd,
+                      dir_.path() + "home");
+  }
+
+  // A report into skelda.dat with the path answers `typed`, started in
+  // `cwd`; the blanks go on through the pauses and the exit prompt.
+  CommandResult Report(const std::string& cwd, const std::string& typed) {
+    return RunCommand(SKELDA_BINARY, {}, typed + "\nNY" + std::string(20, ' '), dir_.path() + cwd,
+                      dir_.path() + "home");
+  }
+
+  platform::ScopedTempDir dir_;
+};
+
+TEST_F(CommandTest, BothProgramsTakeHostPathsAndDosPaths) {
+  const std::string dos_dir = dir_.DosPath() + "home\\paf";
+  struct Case {
+    const char* cwd;
+    std::string typed;
+    bool torvel_finds;
+    bool skelda_finds;
+  } cases[] = {
+      // Host paths.
+      {"elsewhere", dir_.path() + "home/paf", true, true},
+      {"home/paf", ".", true, true},
+      {"home/paf/old", "..", true, true},
+      {"home", "paf/", true, true},
+      {"home", "./paf", true, true},
+      {"elsewhere", "~/paf", true, true},
+      {"elsewhere", "~", false, false},
+      // DOS paths, each program by its own rule.
+      {"home/paf", "C:", true, true},
+      {"home/paf", "c", true, false},  // SKELDA looks for cindiv2.dat
+      {"home/paf", "", false, true},   // TORVEL asks again
+      {"home", "PAF", false, true},    // TORVEL makes it PA\F\.
+      {"home", "C:PAF", false, true},  // TORVEL makes it C:\PAF\, at the root
+      {"elsewhere", dos_dir, true, true},
+      {"elsewhere", dos_dir + "\\", true, true},
+  };
+  for (const Case& c : cases) {
+    CommandResult torvel = Rebuild(c.cwd, c.typed);
+    if (c.torvel_finds) {
+      EXPECT_EQ(0, torvel.status) << c.typed << "\n" << torvel.errors;
+      EXPECT_NE(std::string::npos, torvel.output.find(" your NAME2.DAT file.")) << c.typed;
+      EXPECT_EQ(212u * 21, dir_.ReadFile("home/paf/NAME2.DAT").size()) << c.typed;
+    } else {
+      EXPECT_EQ(1, torvel.status) << c.typed;  // input ends at the second title
+    }
+
+    CommandResult skelda = Report(c.cwd, c.typed);
+    if (c.skelda_finds) {
+      EXPECT_EQ(0, skelda.status) << c.typed << "\n" << skelda.errors;
+      EXPECT_EQ(0u, dir_.ReadFile("home/paf/skelda.dat").size() % 81) << c.typed;
+      EXPECT_LT(81u, dir_.ReadFile("home/paf/skelda.dat").size()) << c.typed;
+    } else {
+      EXPECT_EQ(1, skelda.status) << c.typed;  // input ends at "<R>e-enter or <A>bort"
+      EXPECT_FALSE(dir_.Exists("home/paf/skelda.dat")) << c.typed;
+    }
+    ::unlink((dir_.path() + "home/paf/skelda.dat").c_str());
+  }
+}
+
+TEST_F(CommandTest, AWrongPathIsShownAsTheProgramUsesIt) {
+  CommandResult torvel = Rebuild("home", "~/nowhere\n\n\020PAF\n\n\020paf/");
+  EXPECT_EQ(0, torvel.status) << torvel.errors;
+  EXPECT_NE(std::string::npos,
+            torvel.output.find("Data Files not found in " + dir_.path() + "home/nowhere/"));
+  EXPECT_NE(std::string::npos, torvel.output.find("Data Files not found in PA\\F\\"));
+
+  CommandResult skelda = Report("home", "~/nowhere\nRNOPAF\nR./paf");
+  EXPECT_EQ(0, skelda.status) << skelda.errors;
+  EXPECT_NE(std::string::npos,
+            skelda.output.find("PAF data files not found in " + dir_.path() + "home/nowhere/"));
+  EXPECT_NE(std::string::npos, skelda.output.find("PAF data files not found in NOPAF\\   "));
+  EXPECT_TRUE(dir_.Exists("home/paf/skelda.dat"));
+}
+
+}  // namespace

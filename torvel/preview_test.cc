@@ -1,0 +1,339 @@
+#include "torvel/preview.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/error.h"
+#include "platform/screen_model.h"
+#include "tools/paf_builder.h"
+#include "torvel/driver.h"
+#include "torvel/test_database.h"
+
+namespace torvel {
+namespace {
+
+using platform::ScopedTempDir;
+
+TEST(SlotPlacesTest, NamesEventAndLevel) {
+  const std::vector<std::tuple<paf::RecordKind, int, std::string>> cases = {
+      {'I', 1, "name"},
+      {'I', 6, "birth/death level 1"},
+      {'I', 7, "birth/death level 2"},
+      {'I', 11, "christening level 2"},
+      {'I', 16, "birth/death level 3"},
+      {'I', 21, "burial level 4"},
+      {'I', 22, "name"},
+      {'M', 3, "marriage level 3"},
+      {'M', 5, "name"},
+  };
+  for (const auto& [kind, slot, places] : cases) {
+    EXPECT_EQ(places, SlotPlaces(kind, slot)) << kind << " slot " << slot;
+  }
+}
+
+TEST(ChangeListTest, TextChangesByCountThenUsaChangesInUtf8) {
+  ChangeList list;
+  list.Add({false, "birth/death level 2", "Essex", "Essex Co."}, 2);
+  list.Add({false, "burial level 2", "Essex", "Essex Co."});
+  list.Add({true, "birth/death level 4", "", "USA"}, 5);
+  list.Add({false, "christening level 3", "Massachusetts", "MA"}, 4);
+  list.Add({true, "marriage level 4", "United States", "USA"});
+  // CP437: 0x82 is e acute; a tab in a text shows as its glyph, not a tab.
+  list.Add({false, "birth/death level 1",
+            "Montr\x82"
+            "al",
+            "Mont\treal"});
+  list.Add({false, "birth/death level 2", "Essex", "Essex Co."});
+
+  EXPECT_EQ(
+      "Count\tChange\tPlaces\tOld text\tNew text\n"
+      "4\ttext\tchristening level 3\tMassachusetts\tMA\n"
+      "3\ttext\tbirth/death level 2\tEssex\tEssex Co.\n"
+      "1\ttext\tbirth/death level 1\tMontr\xC3\xA9"
+      "al\tMont\xE2\x97\x8Breal\n"
+      "1\ttext\tburial level 2\tEssex\tEssex Co.\n"
+      "5\tUSA\tbirth/death level 4\t\tUSA\n"
+      "1\tUSA\tmarriage level 4\tUnited States\tUSA\n",
+      list.Text());
+  EXPECT_EQ(std::string(kChangeListHeader) + "\n", ChangeList().Text());
+}
+
+// Runs TORVEL on `dir` with `menu_keys` at the menu, as a preview into
+// `preview_file` when it is not empty.
+std::string RunOn(const ScopedTempDir& dir, const std::string& menu_keys,
+                  const std::string& preview_file, platform::ScreenModel& screen) {
+  screen.PushLine("");
+  screen.PushKey(16);
+  screen.PushLine(dir.DosPath());
+  screen.PushKeys(menu_keys);
+  screen.PushLine("");
+  TorvelRun run;
+  run.preview_file = preview_file;
+  try {
+    RunTorvel(run, screen, platform::HostFileSystem());
+  } catch (const platform::Failure& failure) {
+    return failure.what();
+  }
+  return "";
+}
+
+// Name records: 1 Salem, 2 Essex, 3 Massachusetts, 4 Ohio, 5 Unused
+TinyDatabase SalemDatabase() {
+  TinyDatabase db;
+  db.names = NameFileOf({"Salem", "Essex", "Massachusetts", "Ohio", "Unused"});
+  db.individuals = RecordFileBytes(
+      92, {Individual({{6, 1}, {7, 2}, {8, 3}}), Individual({{14, 1}, {15, 2}, {16, 3}}),
+           Individual({{18, 5}}, /*deleted=*/true)});
+  db.marriages = RecordFileBytes(28, {Marriage({{3, 4}})});
+  return db;
+}
+
+TEST(PreviewTest, FinalScreenListAndUntouchedFiles) {
+  ScopedTempDir dir;
+  ScopedTempDir out;
+  const TinyDatabase db = SalemDatabase();
+  db.WriteTo(dir);
+  // A name2.tmp of an earlier run is neither replaced nor removed.
+  dir.WriteFile("name2.tmp", "left over");
+  platform::ScreenModel screen;
+  // Add the county term with counties in level 2; USA into level four.
+  ASSERT_EQ("", RunOn(dir,
+                      "12225"
+                      "7",
+                      out.path() + "changes.tsv", screen));
+
+  EXPECT_TRUE(db.Equals(dir));
+  EXPECT_EQ("left over", dir.ReadFile("name2.tmp"));
+  EXPECT_EQ(
+      "Count\tChange\tPlaces\tOld text\tNew text\n"
+      "2\ttext\tbirth/death level 2\tEssex\tEssex Co.\n"
+      "2\tUSA\tbirth/death level 4\t\tUSA\n"
+      "1\tUSA\tmarriage level 4\t\tUSA\n",
+      out.ReadFile("changes.tsv"));
+  // The new tree: header, NAME, USA, Salem, Essex Co., Massachusetts, Ohio:
+  // 7 records for 6, one more.
+  EXPECT_EQ("***    STANDBY   ***", screen.TrimmedRow(2).substr(24));
+  EXPECT_EQ(std::string(26, ' ') + "PREVIEW FINISHED", screen.TrimmedRow(12));
+  EXPECT_EQ("          You would add    1  records to your NAME2.DAT file.", screen.TrimmedRow(14));
+  EXPECT_EQ(std::string(13, ' ') + "This was a preview: no file was changed.",
+            screen.TrimmedRow(16));
+  EXPECT_EQ("The changes are listed in " + out.path() + "changes.tsv", screen.TrimmedRow(17));
+  EXPECT_EQ(std::string(20, ' ') + "Press <ENTER> to exit to DOS", screen.TrimmedRow(19));
+}
+
+TEST(PreviewTest, NoChosenEditListsNothingAndGivesTheFigure) {
+  ScopedTempDir dir;
+  const TinyDatabase db = SalemDatabase();
+  db.WriteTo(dir);
+  platform::ScreenModel screen;
+  ASSERT_EQ("", RunOn(dir, "7", dir.path() + "list.tsv", screen));
+  EXPECT_TRUE(db.Equals(dir));
+  EXPECT_FALSE(dir.Exists("name2.tmp"));
+  EXPECT_EQ(std::string(kChangeListHeader) + "\n", dir.ReadFile("list.tsv"));
+  // Unused goes and NAME comes: 6 records for 6.
+  EXPECT_EQ("          You would add    0  records to your NAME2.DAT file.", screen.TrimmedRow(14));
+}
+
+TEST(PreviewTest, QuitAtTheMenuWritesNoList) {
+  ScopedTempDir dir;
+  SalemDatabase().WriteTo(dir);
+  platform::ScreenModel screen;
+  ASSERT_EQ("", RunOn(dir, "Q", dir.path() + "list.tsv", screen));
+  EXPECT_FALSE(dir.Exists("list.tsv"));
+}
+
+TEST(PreviewTest, RefusesToWriteItsListOverAFileOfTheDataDirectory) {
+  // The same file, or a new one under a name that the programs would take
+  // for the file they look for.
+  for (const char* name : {"INDIV2.DAT", "name2.dat", "Marr2.dat", "name2.tmp"}) {
+    ScopedTempDir dir;
+    const TinyDatabase db = SalemDatabase();
+    db.WriteTo(dir);
+    dir.WriteFile("name2.tmp", "left over");
+    platform::ScreenModel screen;
+    const std::string report = RunOn(dir, "7", dir.path() + name, screen);
+    EXPECT_EQ(0u, report.find("Runtime error 5: creating " + dir.path() + name)) << report;
+    EXPECT_TRUE(db.Equals(dir));
+    EXPECT_EQ("left over", dir.ReadFile("name2.tmp"));
+  }
+}
+
+// The change list as a multiset: (places, old, new) in UTF-8 -> slots.
+using ChangeCounts = std::map<std::tuple<std::string, std::string, std::string>, uint64_t>;
+
+ChangeCounts ParseChangeList(const std::string& text, char usa_choice) {
+  ChangeCounts counts;
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(kChangeListHeader, line);
+  while (std::getline(lines, line)) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
+      fields.push_back(line.substr(start, tab - start));
+    }
+    fields.push_back(line.substr(start));
+    EXPECT_EQ(5u, fields.size()) << line;
+    if (fields.size() != 5) continue;
+    if (fields[1] == "USA") {
+      // Only the chosen USA option changes a level four that way.
+      EXPECT_NE(' ', usa_choice) << line;
+      EXPECT_NE(std::string::npos, fields[2].find("level 4")) << line;
+      EXPECT_EQ(usa_choice == '5' ? "USA" : "", fields[4]) << line;
+    } else {
+      EXPECT_EQ("text", fields[1]) << line;
+    }
+    counts[{fields[2], fields[3], fields[4]}] += std::stoull(fields[0]);
+  }
+  return counts;
+}
+
+std::string Utf8(const std::string& cp437) {
+  std::string text;
+  platform::AppendCp437Glyphs(cp437, true, text);
+  return text;
+}
+
+// The text proper of record `pointer` of name file bytes `names`.
+std::string TextOf(const std::string& names, paf::NamePointer pointer) {
+  if (pointer == 0) return "";
+  paf::NameRecord record;
+  std::copy_n(names.begin() + pointer * paf::kNameRecordSize, paf::kNameRecordSize, record.begin());
+  return TextProper(paf::PlaceTextOf(record));
+}
+
+// What a real rebuild changed in every slot of every live record, from the
+// files before and after it.
+ChangeCounts ChangesMade(const TinyDatabase& before, const TinyDatabase& after) {
+  ChangeCounts counts;
+  for (paf::RecordKind kind : {paf::kIndividual, paf::kMarriage}) {
+    const std::string& old_file = kind == paf::kIndividual ? before.individuals : before.marriages;
+    const std::string& new_file = kind == paf::kIndividual ? after.individuals : after.marriages;
+    const std::size_t size = paf::RecordSize(kind);
+    const int slots = kind == paf::kIndividual ? paf::kIndividualSlots : paf::kMarriageSlots;
+    for (uint32_t n = 1; (n + 1) * size <= old_file.size(); ++n) {
+      if (paf::IsDeletedRecord(kind, reinterpret_cast<const uint8_t*>(old_file.data()) + n * size))
+        continue;
+      for (int slot = 1; slot <= slots; ++slot) {
+        std::string old_text = TextOf(before.names, SlotOf(old_file, kind, n, slot));
+        std::string new_text = TextOf(after.names, SlotOf(new_file, kind, n, slot));
+        if (old_text != new_text) {
+          ++counts[{SlotPlaces(kind, slot), Utf8(old_text), Utf8(new_text)}];
+        }
+      }
+    }
+  }
+  return counts;
+}
+
+TinyDatabase ReadDatabase(const ScopedTempDir& dir) {
+  return {dir.ReadFile("INDIV2.DAT"), dir.ReadFile("MARR2.DAT"), dir.ReadFile("NAME2.DAT")};
+}
+
+// The report line: "You deleted  120  records ..." -> "deleted 120 from".
+std::string Figure(const platform::ScreenModel& screen) {
+  for (int row = 1; row <= platform::kScreenRows; ++row) {
+    std::istringstream words(screen.TrimmedRow(row));
+    std::string you, verb, number, records, preposition;
+    words >> you;
+    if (you != "You") continue;
+    words >> verb;
+    if (verb == "would") words >> verb;
+    words >> number >> records >> preposition;
+    if (verb == "add") verb = "added";
+    if (verb == "delete") verb = "deleted";
+    return verb + " " + number + " " + preposition;
+  }
+  return "(no figure)";
+}
+
+// For random databases and option sets: the preview leaves every file as
+// it was, gives the real run's figure, and lists exactly the changes of
+// texts that the real run makes, slot by slot.
+TEST(PreviewTest, TellsWhatTheRealRebuildDoes) {
+  struct OptionSet {
+    std::string keys;  // at the menu
+    char usa;          // the USA option chosen, or a blank
+  };
+  const std::vector<OptionSet> option_sets = {
+      {"7", ' '},  // no edit
+      {"1"
+       "232"
+       "7",
+       ' '},  // county term added, counties in 2 and 3
+      {"2"
+       "333"
+       "7",
+       ' '},  // county term removed
+      {"3"
+       "334"
+       "7",
+       ' '},  // state names to codes
+      {"4"
+       "444"
+       "7",
+       ' '},  // codes to state names
+      {"5"
+       "7",
+       '5'},  // USA into level four
+      {"6"
+       "7",
+       '6'},  // USA out of level four
+      {"1"
+       "222"
+       "3"
+       "333"
+       "5"
+       "7",
+       '5'},
+      {"2"
+       "232"
+       "4"
+       "343"
+       "6"
+       "7",
+       '6'},
+  };
+  for (uint64_t seed : {1, 2, 3}) {
+    tools::LargeOptions options;
+    options.individuals = 500;
+    options.marriages = 200;
+    options.names = 1200;
+    options.seed = seed;
+    const tools::PafDatabase db = tools::MakeLargeDatabase(options);
+    const TinyDatabase before{db.IndividualFileBytes(), db.MarriageFileBytes(), db.NameFileBytes()};
+    for (const auto& [keys, usa] : option_sets) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", keys " + keys);
+      ScopedTempDir preview_dir;
+      ScopedTempDir real_dir;
+      before.WriteTo(preview_dir);
+      before.WriteTo(real_dir);
+
+      platform::ScreenModel preview_screen;
+      ASSERT_EQ("", RunOn(preview_dir, keys, real_dir.path() + "changes.tsv", preview_screen));
+      EXPECT_TRUE(before.Equals(preview_dir));
+      EXPECT_FALSE(preview_dir.Exists("name2.tmp"));
+
+      platform::ScreenModel real_screen;
+      ASSERT_EQ("", RunOn(real_dir, keys, "", real_screen));
+      EXPECT_EQ(Figure(real_screen), Figure(preview_screen));
+      EXPECT_NE("(no figure)", Figure(real_screen));
+
+      const ChangeCounts listed = ParseChangeList(real_dir.ReadFile("changes.tsv"), usa);
+      EXPECT_EQ(ChangesMade(before, ReadDatabase(real_dir)), listed);
+      if (keys == "7") {
+        EXPECT_TRUE(listed.empty());
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace torvel
