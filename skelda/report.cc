@@ -42,9 +42,9 @@ void ShowLine(ReportState& report) {
   ++report.screen_line_count;
 }
 
+// A new page begins only with the first line that goes on it, so a report
+// that fills its last page exactly ends without an empty page.
 void PrintTableLine(ReportState& report) {
-  PrintLine(report, Shown(report.line));
-  ++report.printed_line_count;
   if (report.printed_line_count == kPrintedLinesPerPage) {
     report.printer.Write(std::string_view(&kFormFeed, 1));
     report.printer.Write(kLineEnd);
@@ -52,6 +52,8 @@ void PrintTableLine(ReportState& report) {
     report.printed_line_count = kPageHeaderLines;
     ++report.page_number;
   }
+  PrintLine(report, Shown(report.line));
+  ++report.printed_line_count;
 }
 
 }  // namespace

@@ -195,5 +195,30 @@ TEST_F(ReportTest, PrinterPagesHoldFiftyFiveLines) {
   EXPECT_EQ(3u, report_.page_number);
 }
 
+// The form feed and the header of a page come just before its first line,
+// so a report that fills its last page exactly ends with that page's last
+// line.
+TEST_F(ReportTest, PrinterNeverEndsWithAnEmptyPage) {
+  auto page_header = [](int page) {
+    return "\r\npage " + std::to_string(page) + "                     PLACE NAME LEVELS\r\n\r\n" +
+           kHeader + "\r\n" + kRuleLine + "\r\n";
+  };
+  for (uint32_t lines : {0u, 1u, 54u, 55u, 56u, 110u, 111u}) {
+    SCOPED_TRACE(lines);
+    printer_.bytes.clear();
+    Start('Y', 'F', 'N');
+    std::string expected = page_header(1);
+    for (uint32_t rin = 1; rin <= lines; ++rin) {
+      if (rin % 55 == 1 && rin > 1) expected += "\x0C\r\n" + page_header(rin / 55 + 1);
+      PutTown(rin);
+      // An event without a place prints nothing, not even a new page.
+      Put(Event{{"", "", "", ""}, "dea", 'R', rin});
+      expected += Padded("Town" + std::to_string(rin), 68) + "bir" +
+                  Padded("  R" + std::to_string(rin), 8) + "\r\n";
+    }
+    EXPECT_EQ(expected, printer_.bytes);
+  }
+}
+
 }  // namespace
 }  // namespace skelda

@@ -28,12 +28,8 @@ char ReadChoice(platform::Console& console, char first, char second) {
   }
 }
 
-// The text of a place slot. A deleted record keeps the pointers it had when
-// it was deleted; after a rebuild of the name file they may lie beyond its
-// end, and such a level lists as empty rather than stopping the report.
 std::string PlaceLevelText(SkeldaRun& run, paf::RecordKind kind, const uint8_t* record, int slot) {
   paf::NamePointer pointer = paf::GetSlotPointer(kind, record, slot).pointer;
-  if (pointer >= run.name_records && paf::IsDeletedRecord(kind, record)) return std::string();
   return paf::NameFile(*run.names).ReadVisiblePlaceText(pointer);
 }
 
@@ -100,7 +96,6 @@ void OpenReportFiles(SkeldaRun& run) {
                                  platform::OpenMode::kRead);
   run.names =
       run.files.Open(run.data_path + "name2.dat", paf::kNameRecordSize, platform::OpenMode::kRead);
-  run.name_records = run.names->SizeInRecords();
   if (run.choices.disk == 'Y') {
     run.disk_file = run.files.Create(run.data_path + "skelda.dat", kPlaceLineSize);
   }
@@ -115,6 +110,9 @@ void WalkIndividuals(SkeldaRun& run) {
   for (run.rin = 1; size > uint64_t{run.rin} * paf::kIndividualRecordSize; ++run.rin) {
     PutDotEveryHundred(run, run.rin);
     run.individuals->Read(run.rin, record);
+    // A deleted record is no part of the family tree, and after a rebuild
+    // its pointers name texts that belong to nobody.
+    if (paf::IsDeletedRecord(paf::kIndividual, record)) continue;
     for (int event = paf::kBirth; event <= paf::kBurial; ++event) {
       for (int level = 1; level <= 4; ++level) {
         std::string text =
@@ -132,6 +130,7 @@ void WalkMarriages(SkeldaRun& run) {
   for (run.mrin = 1; size > uint64_t{run.mrin} * paf::kMarriageRecordSize; ++run.mrin) {
     PutDotEveryHundred(run, run.mrin);
     run.marriages->Read(run.mrin, record);
+    if (paf::IsDeletedRecord(paf::kMarriage, record)) continue;
     // Marriage slots 1 to 4 are the place levels; slot 5 is no place.
     for (int level = 1; level <= 4; ++level) {
       std::string text = PlaceLevelText(run, paf::kMarriage, record, level);

@@ -30,7 +30,6 @@ struct SkeldaRun {
   std::unique_ptr<platform::RecordFile> marriages;
   std::unique_ptr<platform::RecordFile> names;
   std::unique_ptr<platform::RecordFile> disk_file;  // skelda.dat when asked for
-  uint64_t name_records = 0;                        // whole records of NAME2.DAT
 
   uint32_t rin = 1;
   uint32_t mrin = 1;

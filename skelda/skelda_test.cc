@@ -67,54 +67,55 @@ class SkeldaTest : public ::testing::Test {
   RecordingPrinter printer_;
 };
 
-TEST_F(SkeldaTest, ListsIndividualsThenMarriagesDeletedRecordsIncluded) {
+TEST_F(SkeldaTest, ListsLiveIndividualsThenLiveMarriages) {
   paf::NamePointer ohio = db_.AddName("Ohio");
   paf::NamePointer usa = db_.AddName("USA");
   paf::NamePointer utah = db_.AddName("Utah");
   db_.AddIndividual(
       {{IndividualPlaceSlot(kBirth, 3), ohio}, {IndividualPlaceSlot(kBirth, 4), usa}});
-  db_.AddIndividual({{IndividualPlaceSlot(kDeath, 3), utah}}, /*deleted=*/true);
+  db_.AddIndividual({{IndividualPlaceSlot(kBirth, 3), ohio}}, /*deleted=*/true);
   db_.AddIndividual({{1, ohio}, {22, usa}});  // name slots are not places
+  db_.AddIndividual({{IndividualPlaceSlot(kDeath, 3), utah}});
   // Marriage slot 5 is no place: a pointer there beyond NAME2.DAT is never read.
   db_.AddMarriage({{4, usa}, {5, 999}});
   db_.AddMarriage({});
+  db_.AddMarriage({{3, utah}}, /*deleted=*/true);
   db_.Write(dir_);
   const std::string indiv = dir_.ReadFile("INDIV2.DAT");
 
   Run("NY");
 
-  EXPECT_EQ(Line("", "", "Ohio", "USA", "bir", "R1") + Line("", "", "Utah", "", "dea", "R2") +
+  EXPECT_EQ(Line("", "", "Ohio", "USA", "bir", "R1") + Line("", "", "Utah", "", "dea", "R4") +
                 Line("", "", "", "USA", "mar", "M1"),
             dir_.ReadFile("skelda.dat"));
   EXPECT_EQ(243u, dir_.ReadFile("skelda.dat").size());
   EXPECT_EQ("", printer_.bytes);
   EXPECT_EQ(0u, screen_.keys_left());
   EXPECT_EQ("Press any key to exit to DOS......", Row(screen_.at_exit, 24));
-  EXPECT_EQ(Line("", "", "Utah", "", "dea", "R2").substr(0, 79),
+  EXPECT_EQ(Line("", "", "Utah", "", "dea", "R4").substr(0, 79),
             FullRow(screen_.at_exit, 5).substr(0, 79));
   EXPECT_EQ(std::string(25, '\n'), screen_.Text());
   // The PAF files are only read.
   EXPECT_EQ(indiv, dir_.ReadFile("INDIV2.DAT"));
 }
 
-TEST_F(SkeldaTest, DeletedRecordPointingPastTheNameFileListsAnEmptyLevel) {
+// A deleted record is not looked at beyond its mark: pointers past the end of
+// NAME2.DAT, which a live record stops the report with, give nothing.
+TEST_F(SkeldaTest, DeletedRecordsAreNotListedWhereverTheyPoint) {
   paf::NamePointer ohio = db_.AddName("Ohio");
   paf::NamePointer usa = db_.AddName("USA");
-  // A torn record after the last whole one counts as beyond the end too.
-  db_.name_bytes() += "0123456789";
   db_.AddIndividual({{IndividualPlaceSlot(kBirth, 3), ohio},
                      {IndividualPlaceSlot(kBirth, 4), 50},
-                     {IndividualPlaceSlot(kDeath, 1), 3},
                      {IndividualPlaceSlot(kBurial, 2), 65535}},
                     /*deleted=*/true);
   db_.AddIndividual({{IndividualPlaceSlot(kBirth, 4), usa}});
   db_.AddMarriage({{1, 3}, {3, ohio}}, /*deleted=*/true);
+  db_.AddMarriage({{3, ohio}});
   db_.Write(dir_);
 
   Run("NY");
 
-  EXPECT_EQ(Line("", "", "Ohio", "", "bir", "R1") + Line("", "", "", "USA", "bir", "R2") +
-                Line("", "", "Ohio", "", "mar", "M1"),
+  EXPECT_EQ(Line("", "", "", "USA", "bir", "R2") + Line("", "", "Ohio", "", "mar", "M2"),
             dir_.ReadFile("skelda.dat"));
 }
 
@@ -138,6 +139,9 @@ TEST_F(SkeldaTest, ADotComesBeforeTheLinesOfEveryHundredthRecord) {
   db_.AddIndividual({{IndividualPlaceSlot(kBirth, 4), usa}});
   for (int mrin = 1; mrin < 100; ++mrin) db_.AddMarriage({});
   db_.AddMarriage({{4, usa}});
+  // The dots count records: a deleted one gets its dot, and no line.
+  for (int mrin = 101; mrin < 200; ++mrin) db_.AddMarriage({});
+  db_.AddMarriage({{4, usa}}, /*deleted=*/true);
   db_.Write(dir_);
 
   Run("NY");
@@ -151,6 +155,7 @@ TEST_F(SkeldaTest, ADotComesBeforeTheLinesOfEveryHundredthRecord) {
   EXPECT_EQ("", Row(screen_.at_exit, 6));
   EXPECT_EQ("." + Line("", "", "", "USA", "mar", "M100").substr(0, 79),
             FullRow(screen_.at_exit, 7));
+  EXPECT_EQ(".", Row(screen_.at_exit, 9));
   // skelda.dat gets the lines without the dots.
   EXPECT_EQ(Line("", "", "", "USA", "bir", "R99") + Line("", "", "", "USA", "bir", "R100") +
                 Line("", "", "", "USA", "mar", "M100"),

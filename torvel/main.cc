@@ -1,19 +1,63 @@
 // TORVEL: rebuilds the PAF name file NAME2.DAT.
-#include <cstdio>
-#include <string>
+#include <optional>
 
+#include "platform/command_line.h"
 #include "platform/files.h"
 #include "platform/program.h"
 #include "torvel/driver.h"
 
+namespace {
+
+// The options; a new one is a row here and its answer in main.
+const platform::CommandOption kOptions[] = {
+    {"help", 'h', platform::OptionArgument::kNone, "", "show this help and exit"},
+    {"version", 0, platform::OptionArgument::kNone, "", "show the version and exit"},
+    {"preview", 0, platform::OptionArgument::kRequired, "FILE",
+     "list in FILE what a rebuild would change, and change nothing"},
+};
+
+constexpr char kVersion[] = "torvel 2.0 (14 Feb 1994)\n";
+
+constexpr char kUsageTop[] =
+    "Usage: torvel [OPTION]...\n"
+    "Rebuilds the PAF name file NAME2.DAT: copies every name and place text that\n"
+    "INDIV2.DAT and MARR2.DAT still point to into a fresh name file, rewrites the\n"
+    "pointers and drops the texts that nothing uses. On the way it can edit place\n"
+    "names: the county term, state names and postal codes, \"USA\" in level four.\n"
+    "It changes your files: keep a backup.\n"
+    "\n"
+    "TORVEL is interactive: it takes an 80x25 terminal and asks for everything,\n"
+    "the directory of the PAF files first (a path such as ~/paf or ., or a DOS\n"
+    "path: C: is the current directory). When standard input is not a terminal\n"
+    "it reads its keys and lines from it, as in this plain rebuild of the files\n"
+    "in the current directory:\n"
+    "  printf '\\n\\020C:\\n7\\n\\n' | torvel\n"
+    "\n"
+    "Options:\n";
+
+constexpr char kUsageEnd[] =
+    "\n"
+    "Exit status: 0 when it runs through (quitting included), 1 when piped input\n"
+    "ends while it waits for a key or a line, 2 after a run-time error or on a\n"
+    "bad argument.\n"
+    "\n"
+    "More in torvel(1) and in README.md, installed as share/doc/pafutils/README.md.\n";
+
+const platform::CommandUsage kUsage = {"torvel", kVersion, kUsageTop, kUsageEnd, kOptions};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  platform::CommandLine line;
+  if (std::optional<int> status = platform::ReadCommandLine(argc, argv, kUsage, line)) {
+    return *status;
+  }
   torvel::TorvelRun run;
-  std::string argument = argc > 1 ? argv[1] : "";
-  if (argc == 3 && argument == "--preview" && argv[2][0] != '\0') {
-    run.preview_file = argv[2];
-  } else if (argc != 1) {
-    std::fprintf(stderr, "usage: torvel [--preview FILE]\n");
-    return 2;
+  if (const platform::GivenOption* preview = line.Find("preview")) {
+    if (preview->value->empty()) {
+      return platform::RefuseCommandLine("torvel", "option '--preview' needs FILE");
+    }
+    run.preview_file = *preview->value;
   }
   const int status = platform::RunProgram("torvel", [&run](platform::Console& console) {
     torvel::RunTorvel(run, console, platform::HostFileSystem());

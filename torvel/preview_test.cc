@@ -10,6 +10,7 @@
 
 #include "platform/cp437.h"
 #include "platform/error.h"
+#include "platform/fault_files.h"
 #include "platform/screen_model.h"
 #include "tools/paf_builder.h"
 #include "torvel/driver.h"
@@ -67,7 +68,8 @@ TEST(ChangeListTest, TextChangesByCountThenUsaChangesInUtf8) {
 // Runs TORVEL on `dir` with `menu_keys` at the menu, as a preview into
 // `preview_file` when it is not empty.
 std::string RunOn(const ScopedTempDir& dir, const std::string& menu_keys,
-                  const std::string& preview_file, platform::ScreenModel& screen) {
+                  const std::string& preview_file, platform::ScreenModel& screen,
+                  platform::FileSystem& files = platform::HostFileSystem()) {
   screen.PushLine("");
   screen.PushKey(16);
   screen.PushLine(dir.DosPath());
@@ -76,7 +78,7 @@ std::string RunOn(const ScopedTempDir& dir, const std::string& menu_keys,
   TorvelRun run;
   run.preview_file = preview_file;
   try {
-    RunTorvel(run, screen, platform::HostFileSystem());
+    RunTorvel(run, screen, files);
   } catch (const platform::Failure& failure) {
     return failure.what();
   }
@@ -125,6 +127,24 @@ TEST(PreviewTest, FinalScreenListAndUntouchedFiles) {
             screen.TrimmedRow(16));
   EXPECT_EQ("The changes are listed in " + out.path() + "changes.tsv", screen.TrimmedRow(17));
   EXPECT_EQ(std::string(20, ' ') + "Press <ENTER> to exit to DOS", screen.TrimmedRow(19));
+}
+
+TEST(PreviewTest, OnlyOpensReadsAndCloses) {
+  ScopedTempDir dir;
+  SalemDatabase().WriteTo(dir);
+  platform::FaultFileSystem files(platform::HostFileSystem());
+  platform::ScreenModel screen;
+  ASSERT_EQ("", RunOn(dir,
+                      "1222"
+                      "3333"
+                      "5"
+                      "7",
+                      dir.path() + "list.tsv", screen, files));
+  for (const std::string& call : files.log()) {
+    const std::string kind = call.substr(0, call.find(' '));
+    EXPECT_TRUE(kind == "open" || kind == "size" || kind == "read" || kind == "close") << call;
+  }
+  EXPECT_EQ(0u, files.calls(platform::FileCall::kWrite));
 }
 
 TEST(PreviewTest, NoChosenEditListsNothingAndGivesTheFigure) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/testing.h"
 
@@ -101,6 +102,61 @@ TEST_F(CommandTest, AWrongPathIsShownAsTheProgramUsesIt) {
             skelda.output.find("PAF data files not found in " + dir_.path() + "home/nowhere/"));
   EXPECT_NE(std::string::npos, skelda.output.find("PAF data files not found in NOPAF\\   "));
   EXPECT_TRUE(dir_.Exists("home/paf/skelda.dat"));
+}
+
+TEST(ArgumentsTest, HelpVersionAndABadArgument) {
+  platform::ScopedTempDir dir;
+  struct Case {
+    const char* program;
+    std::vector<std::string> arguments;
+    int status;
+    const char* output_begins;  // when the status is 0
+    const char* errors;
+  } cases[] = {
+      {TORVEL_BINARY, {"--help"}, 0, "Usage: torvel [OPTION]...\nRebuilds the PAF name file", ""},
+      {TORVEL_BINARY, {"-h"}, 0, "Usage: torvel [OPTION]...\n", ""},
+      {TORVEL_BINARY, {"--version"}, 0, "torvel 2.0 (14 Feb 1994)\n", ""},
+      {TORVEL_BINARY,
+       {"C:"},
+       2,
+       "",
+       "torvel: unexpected argument 'C:' (torvel --help lists the options)\n"},
+      {TORVEL_BINARY,
+       {"--help", "--bogus"},
+       2,
+       "",
+       "torvel: unknown option '--bogus' (torvel --help lists the options)\n"},
+      {SKELDA_BINARY, {"--help"}, 0, "Usage: skelda [OPTION]...\nLists the four place levels", ""},
+      {SKELDA_BINARY, {"-h"}, 0, "Usage: skelda [OPTION]...\n", ""},
+      {SKELDA_BINARY, {"--version"}, 0, "skelda 1.2 (23 Feb 1994)\n", ""},
+      {SKELDA_BINARY,
+       {"-v"},
+       2,
+       "",
+       "skelda: unknown option '-v' (skelda --help lists the options)\n"},
+  };
+  for (const Case& c : cases) {
+    // Standard input holds a whole run: an argument must not start one.
+    CommandResult result = RunCommand(c.program, c.arguments, "\n\020C:\n7\n\n", dir.path());
+    const std::string shown = std::string(c.program) + " " + c.arguments[0];
+    EXPECT_EQ(c.status, result.status) << shown;
+    if (c.status == 0) {
+      EXPECT_EQ(0u, result.output.find(c.output_begins)) << shown << "\n" << result.output;
+    } else {
+      EXPECT_EQ("", result.output) << shown;
+    }
+    EXPECT_EQ(c.errors, result.errors) << shown;
+  }
+  // The usage says how a script drives the program, what the exit statuses
+  // are and where the README is; SKELDA's also what stops the scrolling.
+  for (const char* program : {TORVEL_BINARY, SKELDA_BINARY}) {
+    const std::string usage = RunCommand(program, {"--help"}, "", dir.path()).output;
+    for (const char* part : {"interactive", "| ", "Exit status: 0", "README.md"}) {
+      EXPECT_NE(std::string::npos, usage.find(part)) << program << ": " << part;
+    }
+  }
+  EXPECT_NE(std::string::npos,
+            RunCommand(SKELDA_BINARY, {"--help"}, "", dir.path()).output.find("Ctrl-S"));
 }
 
 }  // namespace

@@ -194,7 +194,8 @@ std::size_t ModelRun::ReadOf(std::size_t key_index) const {
   throw std::out_of_range("no read took key " + std::to_string(key_index));
 }
 
-ModelRun RunInModel(Program program, const Script& script, const std::string& dir) {
+ModelRun RunInModel(Program program, const Script& script, const std::string& dir,
+                    const std::string& preview_file) {
   RecordingModel model;
   for (const ScriptKey& key : script.keys()) model.PushKey(key.key);
   model.total_keys = script.keys().size();
@@ -203,6 +204,7 @@ ModelRun RunInModel(Program program, const Script& script, const std::string& di
   try {
     if (program == Program::kTorvel) {
       torvel::TorvelRun state;
+      state.preview_file = preview_file;
       torvel::RunTorvel(state, model, platform::HostFileSystem());
     } else {
       DiscardingPrinter printer;
@@ -233,20 +235,24 @@ void GenerateDatabase(const ScopedTempDir& dir, int individuals, int marriages) 
   if (std::system(command.c_str()) != 0) throw std::runtime_error("pafgen failed");
 }
 
-std::string PaneCommand(Program program, const std::string& dir, const std::string& after) {
+std::string PaneCommand(Program program, const std::string& dir, const std::string& after,
+                        const std::string& arguments) {
   // A trap with a command (not an ignored signal) keeps the shell alive on
   // Ctrl-C and Ctrl-\, and the program still starts with the default actions. The
   // program starts on a screen full of the shell's lines, as from a prompt.
   return "cd " + ShellQuote(dir) +
          " && trap : INT QUIT; i=0; while [ $i -lt 50 ]; do i=$((i+1)); echo \"earlier line $i" +
          std::string(110, '#') + "\"; done; stty -g >before; LC_ALL=C.UTF-8 LANG= LC_CTYPE= " +
-         ShellQuote(ProgramPath(program)) + " 2>err; s=$?; stty -g >after; " + after +
-         (after.empty() ? "" : "; ") + "echo \"exit=$s\" >status; exec sleep 120";
+         ShellQuote(ProgramPath(program)) + (arguments.empty() ? "" : " " + arguments) +
+         " 2>err; s=$?; stty -g >after; " + after + (after.empty() ? "" : "; ") +
+         "echo \"exit=$s\" >status; exec sleep 120";
 }
 
 std::unique_ptr<TmuxSession> StartInTmux(Program program, const std::string& dir, int columns,
-                                         int rows, const std::string& after) {
-  auto session = std::make_unique<TmuxSession>(columns, rows, PaneCommand(program, dir, after));
+                                         int rows, const std::string& after,
+                                         const std::string& arguments) {
+  auto session =
+      std::make_unique<TmuxSession>(columns, rows, PaneCommand(program, dir, after, arguments));
   if (!session->started()) throw std::runtime_error("tmux did not start a session");
   return session;
 }

@@ -107,8 +107,10 @@ struct ModelRun {
 };
 
 // Runs `program` in this process on the screen model with the host's files,
-// in the directory `dir` (so that the path C: names it).
-ModelRun RunInModel(Program program, const Script& script, const std::string& dir);
+// in the directory `dir` (so that the path C: names it); TORVEL as a
+// preview into `preview_file` when it is not empty.
+ModelRun RunInModel(Program program, const Script& script, const std::string& dir,
+                    const std::string& preview_file = "");
 
 // A copy of the demo database in a fresh directory.
 void CopyDemo(const platform::ScopedTempDir& dir);
@@ -118,12 +120,14 @@ void GenerateDatabase(const platform::ScopedTempDir& dir, int individuals, int m
 // What runs in the pane: in `dir`, lines that fill the screen, the tty settings into "before", the
 // program with standard error into "err", the settings into "after", then
 // `after` (shell commands), then "exit=N" into "status", and a pause that
-// the end of the session ends.
-std::string PaneCommand(Program program, const std::string& dir, const std::string& after = "");
+// the end of the session ends. `arguments` follow the program's name.
+std::string PaneCommand(Program program, const std::string& dir, const std::string& after = "",
+                        const std::string& arguments = "");
 
 // Starts `program` in tmux, `columns` x `rows`.
 std::unique_ptr<TmuxSession> StartInTmux(Program program, const std::string& dir, int columns,
-                                         int rows, const std::string& after = "");
+                                         int rows, const std::string& after = "",
+                                         const std::string& arguments = "");
 
 // Sends `keys` of the script to tmux as the keys that a terminal sends.
 void SendScriptKeys(TmuxSession& session, const std::vector<ScriptKey>& keys);

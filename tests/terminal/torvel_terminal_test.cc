@@ -161,6 +161,44 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TorvelInTmuxTest,
                          ::testing::Values(WindowSize{80, 25}, WindowSize{120, 40}),
                          WindowSizeName);
 
+// A preview shows the screens of a rebuild and its own final screen, writes
+// its list and leaves the PAF files as they were.
+TEST_F(TerminalTest, TorvelPreviewShowsItsFinalScreenAndChangesNoFile) {
+  Script script;
+  script.Line("").Key(kCtrlP).Line("C:");
+  // The county term added (counties in level 2), state names to codes.
+  script.Type("1222").Type("3333").Type("7");
+  script.Mark("exit").Line("");
+  ScopedTempDir model_dir, tmux_dir;
+  CopyDemo(model_dir);
+  CopyDemo(tmux_dir);
+  ModelRun model = RunInModel(Program::kTorvel, script, model_dir.path(), "changes.tsv");
+  ASSERT_EQ("", model.failure);
+
+  auto session =
+      StartInTmux(Program::kTorvel, tmux_dir.path(), 80, 25, "", "--preview changes.tsv");
+  ASSERT_EQ("", FollowModel(*session, script, model));
+  EXPECT_EQ("exit=0", WaitForExitStatus(tmux_dir));
+  EXPECT_EQ("", tmux_dir.ReadFile("err"));
+  for (const char* name : {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"}) {
+    EXPECT_EQ(platform::ReadHostFile(std::string(DEMO_DIR "/") + name), tmux_dir.ReadFile(name))
+        << name;
+  }
+  EXPECT_FALSE(tmux_dir.Exists("name2.tmp"));
+  const std::string list = tmux_dir.ReadFile("changes.tsv");
+  EXPECT_EQ(model_dir.ReadFile("changes.tsv"), list);
+  EXPECT_EQ(0u, list.find("Count\tChange\tPlaces\tOld text\tNew text\n")) << list;
+  EXPECT_NE(std::string::npos, list.find("\ttext\tbirth/death level 3\tOhio\tOH\n")) << list;
+
+  const PaneScreen& exit = model.ScreenAt(script.mark("exit"));
+  EXPECT_EQ(At(25, "***    STANDBY   ***"), exit.rows[1]);
+  EXPECT_EQ(At(27, "PREVIEW FINISHED"), exit.rows[11]);
+  EXPECT_EQ(0u, exit.rows[13].find("          You would delete ")) << exit.rows[13];
+  EXPECT_EQ(At(14, "This was a preview: no file was changed."), exit.rows[15]);
+  EXPECT_EQ("The changes are listed in changes.tsv", exit.rows[16]);
+  EXPECT_EQ(At(21, "Press <ENTER> to exit to DOS"), exit.rows[exit.cursor_row - 1]);
+}
+
 // Arrows, function keys, the editing keys and Esc, each one sequence of
 // bytes from the terminal, are ignored at every prompt: the screens stay the
 // model's, where each is a single key that no prompt takes.

@@ -1,0 +1,301 @@
+#include "paf/check.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "paf/coding.h"
+#include "paf/name_file.h"
+#include "paf/records.h"
+#include "platform/files.h"
+#include "platform/testing.h"
+#include "tools/paf_builder.h"
+
+namespace paf {
+namespace {
+
+struct Files {
+  std::string individuals;
+  std::string marriages;
+  std::string names;
+};
+
+template <typename Record>
+Record WithSlots(RecordKind kind, std::initializer_list<std::pair<int, NamePointer>> slots) {
+  Record record{};
+  for (auto [slot, pointer] : slots) {
+    SetSlotPointer(record.data(), pointer, GetSlotPointer(kind, record.data(), slot).offsets);
+  }
+  return record;
+}
+
+// A small database that PAF could have written. Its name tree, inserted in
+// record order under "NAME" (1), each child indented under its parent:
+//
+//   NAME 1
+//     left  John 3
+//             left  Boston 4
+//             right Massachusetts 6
+//                     left  Mary 8
+//     right SMITH 2
+//             right Suffolk 5
+//                     right USA 7
+//                             left Unused 9
+//
+// Individual 1 is John SMITH, born in Boston, Suffolk, Massachusetts, USA;
+// individual 2 is Mary SMITH; individual 3 is deleted and alone points to
+// "Unused"; marriage 1 took place where John was born.
+Files SmallDatabase() {
+  tools::PafDatabase db;
+  for (const char* text :
+       {"SMITH", "John", "Boston", "Suffolk", "Massachusetts", "USA", "Mary", "Unused"}) {
+    db.AddName(text);
+  }
+  db.LinkNameTree();
+  db.AddIndividual(
+      WithSlots<IndividualRecord>(kIndividual, {{1, 2}, {2, 3}, {6, 4}, {7, 5}, {8, 6}, {9, 7}}));
+  db.AddIndividual(WithSlots<IndividualRecord>(kIndividual, {{1, 2}, {2, 8}}));
+  IndividualRecord deleted = WithSlots<IndividualRecord>(kIndividual, {{1, 9}});
+  deleted[kIndividualDeletedOffset] = kDeletedMark;
+  db.AddIndividual(deleted);
+  db.AddMarriage(WithSlots<MarriageRecord>(kMarriage, {{1, 4}, {2, 5}, {3, 6}, {4, 7}}));
+  return {db.IndividualFileBytes(), db.MarriageFileBytes(), db.NameFileBytes()};
+}
+
+CheckResult Check(const Files& files, const CheckOptions& options = {}) {
+  return CheckDatabase({files.individuals, files.marriages, files.names}, options);
+}
+
+std::vector<std::string> Lines(const CheckResult& result) {
+  std::vector<std::string> lines;
+  for (const Problem& problem : result.problems) lines.push_back(DescribeProblem(problem));
+  return lines;
+}
+
+char* NameByte(Files& files, uint32_t record, std::size_t offset) {
+  return files.names.data() + record * kNameRecordSize + offset;
+}
+void SetLink(Files& files, uint32_t record, std::size_t offset, uint16_t link) {
+  EncodeFixed16(reinterpret_cast<uint8_t*>(NameByte(files, record, offset)), link);
+}
+void SetText(Files& files, uint32_t record, const std::string& text) {
+  for (std::size_t i = 0; i < kTextAreaSize; ++i) {
+    *NameByte(files, record, kTextOffset + i) = i < text.size() ? text[i] : i < 16 ? ' ' : '\0';
+  }
+}
+
+TEST(CheckDatabaseTest, ASmallDatabaseIsSoundAndItsFactsAreCounted) {
+  const CheckResult result = Check(SmallDatabase());
+  EXPECT_TRUE(result.sound()) << testing::PrintToString(Lines(result));
+  EXPECT_EQ(4u, result.facts.individual_records);
+  EXPECT_EQ(2u, result.facts.marriage_records);
+  EXPECT_EQ(10u, result.facts.name_records);
+  EXPECT_EQ(1u, result.facts.deleted_individuals);
+  EXPECT_EQ(0u, result.facts.deleted_marriages);
+  EXPECT_EQ(1u, result.facts.unused_names);  // "Unused"
+  EXPECT_EQ(9u, result.facts.blank_padded_texts);
+  EXPECT_EQ(0u, result.facts.unclosed_texts);
+  EXPECT_EQ(5u, result.facts.tree_depth);  // NAME, SMITH, Suffolk, USA, Unused
+}
+
+TEST(CheckDatabaseTest, WhatPafWritesIsNoProblem) {
+  Files files = SmallDatabase();
+  // 17 characters and no closing 0 (the name sorts last at its place still).
+  SetText(files, 9, "Unusedxxxxxxxxxxx");
+  // Record 0 of the record files is PAF's own: what looks like a pointer
+  // there is none.
+  files.individuals.replace(0, 2, "\xFF\xFF");
+  files.marriages.replace(10, 2, "\xFF\xFF");
+  const CheckResult result = Check(files);
+  EXPECT_TRUE(result.sound()) << testing::PrintToString(Lines(result));
+  EXPECT_EQ(1u, result.facts.unclosed_texts);
+  EXPECT_EQ(8u, result.facts.blank_padded_texts);
+}
+
+TEST(CheckDatabaseTest, EachPlantedFaultGivesItsProblemLine) {
+  struct Case {
+    const char* fault;
+    std::function<void(Files&)> plant;
+    std::string line;
+    uint64_t problems = 1;
+  };
+  const std::vector<Case> cases = {
+      {"a piece at the end of INDIV2.DAT", [](Files& f) { f.individuals += "12345"; },
+       "INDIV2.DAT: the file ends in a piece of a record, 5 bytes after record 3; this stops a "
+       "TORVEL rebuild: restore a backup"},
+      {"a piece at the end of MARR2.DAT", [](Files& f) { f.marriages += "1"; },
+       "MARR2.DAT: the file ends in a piece of a record, 1 byte after record 1; this stops a "
+       "TORVEL rebuild: restore a backup"},
+      {"a piece at the end of NAME2.DAT", [](Files& f) { f.names += std::string(20, ' '); },
+       "NAME2.DAT: the file ends in a piece of a record, 20 bytes after record 9; a TORVEL "
+       "rebuild repairs this"},
+      {"a link beyond the file", [](Files& f) { SetLink(f, 4, kLeftLinkOffset, 40); },
+       "NAME2.DAT record 4: the left link points to record 40, beyond the end of the file, which "
+       "ends at record 9; a TORVEL rebuild repairs this"},
+      {"a cycle", [](Files& f) { SetLink(f, 8, kRightLinkOffset, 3); },
+       "NAME2.DAT record 8: the right link leads back to record 3, above it: the tree has a "
+       "cycle; a TORVEL rebuild repairs this"},
+      {"a record with two parents", [](Files& f) { SetLink(f, 4, kRightLinkOffset, 6); },
+       "NAME2.DAT record 6: the record has two parents, records 4 and 3; a TORVEL rebuild "
+       "repairs this",
+       2},  // entered first under Boston, Massachusetts is out of order there too
+      {"an unreachable record", [](Files& f) { SetLink(f, 6, kLeftLinkOffset, 0); },
+       "NAME2.DAT record 8: the record is not reached from the root; a TORVEL rebuild repairs "
+       "this"},
+      {"an unreachable subtree", [](Files& f) { SetLink(f, 2, kRightLinkOffset, 0); },
+       "NAME2.DAT record 5: the record is not reached from the root, nor are the 2 records "
+       "below it; a TORVEL rebuild repairs this"},
+      {"two neighbours out of order",
+       [](Files& f) {
+         SetText(f, 3, "Boston");
+         SetText(f, 4, "John");
+       },
+       "NAME2.DAT record 4: its text \"John\" sorts after \"Boston\" of record 3, but the record "
+       "lies in its left subtree; a TORVEL rebuild repairs this"},
+      {"an equal text twice", [](Files& f) { SetText(f, 8, "MASSACHUSETTS"); },
+       "NAME2.DAT record 8: its text \"MASSACHUSETTS\" is held by record 6 too; a TORVEL rebuild "
+       "repairs this"},
+      {"a wrong header count", [](Files& f) { f.names[1] = '8'; },
+       "NAME2.DAT record 0: the header gives 8 as the last text record, the file ends at record "
+       "9; a TORVEL rebuild repairs this"},
+      {"a header without a count", [](Files& f) { f.names[1] = ' '; },
+       "NAME2.DAT record 0: the header holds no record count from byte 1 on; a TORVEL rebuild "
+       "repairs this"},
+      {"a root that is not NAME", [](Files& f) { SetText(f, 1, "PAF"); },
+       "NAME2.DAT record 1: the root holds \"PAF\" where \"NAME\" belongs; a TORVEL rebuild "
+       "repairs this"},
+      {"a live pointer beyond the file", [](Files& f) { f.individuals[2 * 92 + 2] = 10; },
+       "INDIV2.DAT record 2: slot 2 points to name record 10, beyond the end of NAME2.DAT, which "
+       "ends at record 9; this stops a TORVEL rebuild: restore a backup"},
+      {"a live marriage pointer beyond the file", [](Files& f) { f.marriages[28 + 22] = 1; },
+       "MARR2.DAT record 1: slot 5 points to name record 256, beyond the end of NAME2.DAT, which "
+       "ends at record 9; this stops a TORVEL rebuild: restore a backup"},
+      // A pointer of 0 is no text, so a live record cannot point at the
+      // header; a name file of nothing but its header is where it comes
+      // nearest.
+      {"live pointers into a name file of only its header",
+       [](Files& f) {
+         f.names.resize(kNameRecordSize);
+         f.names[1] = '0';
+       },
+       "NAME2.DAT: the file holds no root record; a TORVEL rebuild repairs this", 13},
+  };
+  for (const Case& c : cases) {
+    Files files = SmallDatabase();
+    c.plant(files);
+    const CheckResult result = Check(files);
+    const std::vector<std::string> lines = Lines(result);
+    EXPECT_EQ(c.problems, result.problem_count) << c.fault << ": " << testing::PrintToString(lines);
+    EXPECT_TRUE(std::find(lines.begin(), lines.end(), c.line) != lines.end())
+        << c.fault << ": " << testing::PrintToString(lines);
+  }
+}
+
+TEST(CheckDatabaseTest, PointersIntoAHeaderOnlyNameFileStopARebuild) {
+  Files files = SmallDatabase();
+  files.names.resize(kNameRecordSize);
+  files.names[1] = '0';
+  const CheckResult result = Check(files);
+  EXPECT_EQ(1u, result.rebuild_repairs);  // the missing root
+  EXPECT_EQ(
+      "INDIV2.DAT record 1: slot 1 points to name record 2, beyond the end of NAME2.DAT, which "
+      "holds only its header; this stops a TORVEL rebuild: restore a backup",
+      DescribeProblem(result.problems.at(1)));
+}
+
+TEST(CheckDatabaseTest, AnEmptyNameFileHasNoHeader) {
+  Files files = SmallDatabase();
+  files.names.clear();
+  const CheckResult result = Check(files);
+  EXPECT_EQ("NAME2.DAT: the file holds no header record; a TORVEL rebuild repairs this",
+            DescribeProblem(result.problems.at(0)));
+}
+
+TEST(CheckDatabaseTest, AFileTooLargeForRecordNumbers) {
+  Files files = SmallDatabase();
+  files.marriages.resize(28 * 65537, 'D');
+  const CheckResult result = Check(files);
+  ASSERT_EQ(1u, result.problem_count);
+  EXPECT_EQ(
+      "MARR2.DAT: the file holds 65537 records, more than the 65536 that record numbers 0 to "
+      "65535 reach; a TORVEL rebuild does not repair this: restore a backup",
+      DescribeProblem(result.problems[0]));
+}
+
+TEST(CheckDatabaseTest, TheUsaRecordOfARebuiltFile) {
+  Files files = SmallDatabase();
+  CheckOptions usa;
+  usa.usa_record = true;
+  EXPECT_EQ(
+      "NAME2.DAT record 2: record 2 holds \"SMITH\" where \"USA\" belongs; a TORVEL "
+      "rebuild repairs this",
+      DescribeProblem(Check(files, usa).problems.at(0)));
+}
+
+TEST(CheckDatabaseTest, ProblemsBeyondTheKeptOnesAreCounted) {
+  Files files = SmallDatabase();
+  for (uint32_t n = 2; n <= 9; ++n) {
+    SetLink(files, n, kLeftLinkOffset, 0);
+    SetLink(files, n, kRightLinkOffset, 0);
+  }
+  SetLink(files, 1, kLeftLinkOffset, 0);
+  SetLink(files, 1, kRightLinkOffset, 0);
+  CheckOptions options;
+  options.kept_problems = 3;
+  const CheckResult result = Check(files, options);
+  EXPECT_EQ(8u, result.problem_count);
+  EXPECT_EQ(3u, result.problems.size());
+}
+
+// A tree that is one chain as deep as the file is long: the walk keeps no
+// recursion and stays linear.
+TEST(CheckDatabaseTest, AChainOfTheLargestSize) {
+  tools::LargeOptions options;
+  options.individuals = 20000;
+  options.marriages = 5000;
+  options.used = 10000;
+  options.names = 65535;
+  options.order = tools::TextOrder::kSorted;
+  const tools::PafDatabase db = tools::MakeLargeDatabase(options);
+  const std::string individuals = db.IndividualFileBytes();
+  const std::string marriages = db.MarriageFileBytes();
+  const std::string names = db.NameFileBytes();
+  const CheckResult result = CheckDatabase({individuals, marriages, names});
+  EXPECT_TRUE(result.sound()) << testing::PrintToString(Lines(result));
+  EXPECT_EQ(65536u, result.facts.name_records);
+  EXPECT_GT(result.facts.tree_depth, 30000u);
+}
+
+TEST(CheckDataDirectoryTest, ReadsTheFilesWhateverTheCaseOfTheirNames) {
+  const Files files = SmallDatabase();
+  platform::ScopedTempDir dir;
+  dir.WriteFile("INDIV2.DAT", files.individuals);
+  dir.WriteFile("Marr2.dat", files.marriages);
+  dir.WriteFile("name2.DAT", files.names + "x");
+  const DirectoryCheck check = CheckDataDirectory(platform::HostFileSystem(), dir.DosPath());
+  ASSERT_TRUE(check.checked()) << testing::PrintToString(check.unreadable);
+  ASSERT_EQ(1u, check.result.problem_count);
+  EXPECT_EQ(
+      "NAME2.DAT: the file ends in a piece of a record, 1 byte after record 9; a TORVEL "
+      "rebuild repairs this",
+      DescribeProblem(check.result.problems[0]));
+  EXPECT_EQ(1u, check.result.facts.unused_names);
+}
+
+TEST(CheckDataDirectoryTest, AMissingFileIsNotChecked) {
+  const Files files = SmallDatabase();
+  platform::ScopedTempDir dir;
+  dir.WriteFile("INDIV2.DAT", files.individuals);
+  dir.WriteFile("NAME2.DAT", files.names);
+  const DirectoryCheck check = CheckDataDirectory(platform::HostFileSystem(), dir.DosPath());
+  EXPECT_FALSE(check.checked());
+  ASSERT_EQ(1u, check.unreadable.size());
+  EXPECT_EQ("Runtime error 2: opening " + dir.DosPath() + "marr2.dat (host path " + dir.path() +
+                "marr2.dat): No such file or directory",
+            check.unreadable[0]);
+}
+
+}  // namespace
+}  // namespace paf

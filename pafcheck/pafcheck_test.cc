@@ -1,0 +1,129 @@
+#include "pafcheck/pafcheck.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/testing.h"
+#include "tools/paf_builder.h"
+
+namespace pafcheck {
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome Pafcheck(const std::vector<std::string>& args) {
+  Outcome run;
+  run.status = RunPafcheck(args, platform::HostFileSystem(), run.out, run.err);
+  return run;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+class PafcheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override { tools::MakeDemoDatabase().WriteTo(dir_.path()); }
+  platform::ScopedTempDir dir_;
+};
+
+TEST_F(PafcheckTest, TheDemoIsSoundByHostAndByDosPath) {
+  for (const std::string& path : {dir_.path(), dir_.DosPath()}) {
+    const Outcome run = Pafcheck({path});
+    EXPECT_EQ(kSound, run.status) << run.out;
+    const std::vector<std::string> lines = LinesOf(run.out);
+    ASSERT_EQ(4u, lines.size()) << run.out;
+    EXPECT_EQ(
+        "INDIV2.DAT holds 50 individuals (3 deleted), MARR2.DAT 22 marriages (2 deleted), "
+        "NAME2.DAT 228 texts in a tree 15 deep.",
+        lines[0]);
+    EXPECT_EQ("17 name records are used by no live record: a TORVEL rebuild removes them.",
+              lines[1]);
+    EXPECT_EQ("sound: no problems in " + path, lines.back());
+    EXPECT_EQ("", run.err);
+  }
+  // A host path without its closing '/' is the same directory.
+  std::string bare = dir_.path();
+  bare.pop_back();
+  EXPECT_EQ("sound: no problems in " + dir_.path() + "\n", Pafcheck({"--quiet", bare}).out);
+}
+
+TEST_F(PafcheckTest, AProblemIsOneLineAndTheVerdictSaysWhatRepairsIt) {
+  std::string names = dir_.ReadFile("NAME2.DAT");
+  names[1] = '9';  // the header's count
+  dir_.WriteFile("NAME2.DAT", names);
+  std::string individuals = dir_.ReadFile("INDIV2.DAT");
+  individuals[92 + 1] = '\xFF';  // slot 1 of RIN 1
+  dir_.WriteFile("INDIV2.DAT", individuals);
+  const Outcome run = Pafcheck({dir_.path()});
+  EXPECT_EQ(kProblemFound, run.status);
+  const std::vector<std::string> lines = LinesOf(run.out);
+  ASSERT_LE(3u, lines.size()) << run.out;
+  EXPECT_EQ(0u, lines[0].rfind("NAME2.DAT record 0: the header gives 9", 0)) << lines[0];
+  EXPECT_EQ(0u, lines[1].rfind("INDIV2.DAT record 1: slot 1 points to name record 65", 0))
+      << lines[1];
+  EXPECT_EQ(
+      "not sound: 2 problems in " + dir_.path() + "; a TORVEL rebuild repairs 1, 1 needs a backup",
+      lines.back());
+  EXPECT_EQ(lines.back() + "\n", Pafcheck({"--quiet", dir_.path()}).out);
+}
+
+TEST_F(PafcheckTest, ManyProblemsShowTheFirstFewHundredAndCountTheRest) {
+  std::string names = dir_.ReadFile("NAME2.DAT");
+  std::string individuals(92, '\0');
+  for (int n = 0; n < 300; ++n) {
+    std::string record(92, '\0');
+    record[0] = record[1] = '\xFF';  // slot 1 beyond the file
+    individuals += record;
+  }
+  dir_.WriteFile("INDIV2.DAT", individuals);
+  const Outcome run = Pafcheck({dir_.path()});
+  EXPECT_EQ(kProblemFound, run.status);
+  const std::vector<std::string> lines = LinesOf(run.out);
+  ASSERT_EQ(kShownProblems + 1 + 3 + 1, lines.size());
+  EXPECT_EQ("... and 100 problems more", lines[kShownProblems]);
+  EXPECT_EQ("not sound: 300 problems in " + dir_.path() +
+                "; a TORVEL rebuild repairs 0, 300 need a backup",
+            lines.back());
+}
+
+TEST_F(PafcheckTest, AMissingFileCannotBeChecked) {
+  platform::ScopedTempDir empty;
+  empty.WriteFile("MARR2.DAT", dir_.ReadFile("MARR2.DAT"));
+  const Outcome run = Pafcheck({empty.path()});
+  EXPECT_EQ(kNotChecked, run.status);
+  const std::vector<std::string> lines = LinesOf(run.out);
+  ASSERT_EQ(3u, lines.size()) << run.out;
+  EXPECT_EQ("Runtime error 2: opening " + empty.path() + "indiv2.dat: No such file or directory",
+            lines[0]);
+  EXPECT_EQ("could not check " + empty.path() + ": 2 files missing or unreadable", lines[2]);
+}
+
+TEST(PafcheckCommandTest, HelpAndWrongCommandLines) {
+  Outcome help = Pafcheck({"--help"});
+  EXPECT_EQ(kSound, help.status);
+  EXPECT_EQ(0u, help.out.rfind("usage: pafcheck [--quiet] [DIR]\n", 0));
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--fast"}, {"a/", "b/"}}) {
+    Outcome wrong = Pafcheck(args);
+    EXPECT_EQ(kNotChecked, wrong.status);
+    EXPECT_EQ("", wrong.out);
+    EXPECT_NE(std::string::npos, wrong.err.find("usage: pafcheck")) << wrong.err;
+  }
+}
+
+}  // namespace
+}  // namespace pafcheck

@@ -1,0 +1,130 @@
+#include "platform/command_line.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace platform {
+namespace {
+
+const CommandOption* FindLong(std::span<const CommandOption> options, std::string_view name) {
+  for (const CommandOption& option : options) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+const CommandOption* FindShort(std::span<const CommandOption> options, char name) {
+  for (const CommandOption& option : options) {
+    if (option.short_name != 0 && option.short_name == name) return &option;
+  }
+  return nullptr;
+}
+
+// "-h, --help" or "    --preview FILE", as the usage shows an option.
+std::string OptionSynopsis(const CommandOption& option) {
+  std::string text = option.short_name != 0 ? std::string("-") + option.short_name + ", " : "    ";
+  text += "--" + std::string(option.name);
+  if (option.argument == OptionArgument::kRequired) text += " " + std::string(option.value_name);
+  if (option.argument == OptionArgument::kOptional) {
+    text += " [" + std::string(option.value_name) + "]";
+  }
+  return text;
+}
+
+}  // namespace
+
+const GivenOption* CommandLine::Find(std::string_view name) const {
+  for (auto it = given.rbegin(); it != given.rend(); ++it) {
+    if (it->name == name) return &*it;
+  }
+  return nullptr;
+}
+
+CommandLine ParseCommandLine(std::span<const char* const> arguments,
+                             std::span<const CommandOption> options) {
+  CommandLine line;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view word = arguments[i];
+    if (word == "--") {
+      if (i + 1 < arguments.size()) {
+        line.error = "unexpected argument '" + std::string(arguments[i + 1]) + "'";
+      }
+      break;
+    }
+    const CommandOption* option = nullptr;
+    std::optional<std::string> value;
+    if (word.starts_with("--")) {
+      const std::size_t equals = word.find('=');
+      option =
+          FindLong(options, word.substr(2, equals == std::string_view::npos ? equals : equals - 2));
+      if (option != nullptr && equals != std::string_view::npos) {
+        value = std::string(word.substr(equals + 1));
+      }
+    } else if (word.size() == 2 && word[0] == '-') {
+      option = FindShort(options, word[1]);
+    } else if (word.empty() || word[0] != '-') {
+      line.error = "unexpected argument '" + std::string(word) + "'";
+      break;
+    }
+    if (option == nullptr) {
+      line.error = "unknown option '" + std::string(word) + "'";
+      break;
+    }
+    const std::string shown = "--" + std::string(option->name);
+    if (option->argument == OptionArgument::kNone && value) {
+      line.error = "option '" + shown + "' takes no value";
+      break;
+    }
+    const bool next_is_value = i + 1 < arguments.size() && arguments[i + 1][0] != '-';
+    if (!value && option->argument == OptionArgument::kRequired) {
+      if (i + 1 == arguments.size()) {
+        line.error = "option '" + shown + "' needs " + std::string(option->value_name);
+        break;
+      }
+      value = arguments[++i];
+    } else if (!value && option->argument == OptionArgument::kOptional && next_is_value) {
+      value = arguments[++i];
+    }
+    line.given.push_back(GivenOption{option->name, std::move(value)});
+  }
+  return line;
+}
+
+std::string OptionsHelp(std::span<const CommandOption> options) {
+  std::size_t width = 0;
+  for (const CommandOption& option : options) {
+    width = std::max(width, OptionSynopsis(option).size());
+  }
+  std::string help;
+  for (const CommandOption& option : options) {
+    std::string synopsis = OptionSynopsis(option);
+    help += "  " + synopsis + std::string(width - synopsis.size() + 2, ' ') +
+            std::string(option.help) + "\n";
+  }
+  return help;
+}
+
+int RefuseCommandLine(std::string_view program, const std::string& error) {
+  const std::string name(program);
+  std::fprintf(stderr, "%s: %s (%s --help lists the options)\n", name.c_str(), error.c_str(),
+               name.c_str());
+  return 2;
+}
+
+std::optional<int> ReadCommandLine(int argc, const char* const* argv, const CommandUsage& usage,
+                                   CommandLine& line) {
+  line = ParseCommandLine(std::span(argv + 1, argv + argc), usage.options);
+  if (!line.error.empty()) return RefuseCommandLine(usage.program, line.error);
+  std::string text;
+  if (line.Find("help") != nullptr) {
+    text = std::string(usage.summary) + OptionsHelp(usage.options) + std::string(usage.details);
+  } else if (line.Find("version") != nullptr) {
+    text = usage.version;
+  } else {
+    return std::nullopt;
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return 0;
+}
+
+}  // namespace platform
