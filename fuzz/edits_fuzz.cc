@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "fuzz/data_directory.h"
+#include "paf/letters.h"
 #include "paf/name_file.h"
 #include "torvel/edits/classify_place.h"
 #include "torvel/edits/county_term.h"
@@ -109,7 +110,7 @@ paf::PlaceText CheckCodesToNames(const paf::PlaceText& text) {
     paf::PlaceText name(row.name);
     if (name.size() < kPositions) name.resize(kPositions, '\0');
     if (edited != name) continue;
-    const char code[2] = {edits::FoldCase(text[0]), edits::FoldCase(text[1])};
+    const char code[2] = {paf::FoldLetter(text[0]), paf::FoldLetter(text[1])};
     if (text[2] != '\0' || std::string_view(code, 2) != row.code) {
       Violation("CodesToStateNames replaced a text that is not the name's code alone");
     }

@@ -12,6 +12,7 @@
 #include "fuzz/database_input.h"
 #include "paf/coding.h"
 #include "paf/commit.h"
+#include "paf/letters.h"
 #include "paf/name_file.h"
 #include "paf/name_tree.h"
 #include "paf/records.h"
@@ -38,9 +39,10 @@ paf::NameRecord NameRecordAt(const std::string& file, uint32_t n) {
 // The order of the name tree, worked out here on its own: the letters a to
 // z folded to capitals, every byte compared unsigned, all 17 positions.
 int ExpectedOrder(const paf::NameKey& a, const paf::NameKey& b) {
-  auto fold = [](uint8_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return fold(a[i]) < fold(b[i]) ? -1 : 1;
+    if (paf::FoldLetter(a[i]) != paf::FoldLetter(b[i])) {
+      return paf::FoldLetter(a[i]) < paf::FoldLetter(b[i]) ? -1 : 1;
+    }
   }
   return 0;
 }

@@ -5,12 +5,11 @@
 #include <iterator>
 
 #include "paf/coding.h"
+#include "paf/letters.h"
 #include "platform/error.h"
 
 namespace paf {
 namespace {
-
-uint8_t FoldLetter(uint8_t c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
 NameRecord LeafRecord(const PlaceText& text) {
   NameRecord record{};
@@ -37,7 +36,7 @@ NameKey RecordKey(const NameRecord& record) {
 }
 
 NameKey FoldedKey(NameKey key) {
-  for (uint8_t& c : key) c = FoldLetter(c);
+  FoldLetters(key);
   return key;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "paf/letters.h"
 #include "platform/error.h"
 #include "platform/testing.h"
 
@@ -130,7 +131,7 @@ std::vector<PlaceText> MixedTexts(uint32_t seed, std::size_t count) {
     if (text.size() < 17 && next() % 4 != 0) text.resize(17, '\0');
     texts.push_back(text);
     if (next() % 5 == 0) {  // the same text again in other letters' case
-      for (char& c : text) c = (c >= 'a' && c <= 'z') ? c - 32 : c;
+      FoldLetters(text);
       texts.push_back(text);
     }
   }

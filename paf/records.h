@@ -42,10 +42,9 @@ using MarriageRecord = std::array<uint8_t, kMarriageRecordSize>;
 // The record number of a text in NAME2.DAT; 0 means no text.
 using NamePointer = uint16_t;
 
-// 'I' for an individual record, 'M' for a marriage record.
-using RecordKind = char;
-constexpr RecordKind kIndividual = 'I';
-constexpr RecordKind kMarriage = 'M';
+// The two files of records that point into NAME2.DAT.
+enum class RecordKind { kIndividual, kMarriage };
+using enum RecordKind;
 
 // Events of the place slots: the place of event e at level v (1 to 4) is
 // individual slot 1 + 4e + v; a marriage's place is marriage slots 1 to 4.
@@ -72,7 +71,7 @@ struct SlotPointer {
   SlotOffsets offsets;
 };
 
-// The pointer in slot `slot` (1 to 24 for 'I', 1 to 5 for 'M') of `record`,
+// The pointer in slot `slot` (1 to 24 for an individual, 1 to 5 for a marriage) of `record`,
 // with the slot's byte offsets.
 SlotPointer GetSlotPointer(RecordKind kind, const uint8_t* record, int slot);
 

@@ -41,7 +41,6 @@ enum ErrorNumber : int {
   kDiskFull = 105,
   kConsoleFault = 160,
   kNameFileFull = 201,
-  kBadDatabase = 202,
 };
 
 struct RunError {

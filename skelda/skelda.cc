@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "paf/commit.h"
+#include "paf/letters.h"
 #include "paf/name_file.h"
 #include "platform/data_path.h"
 #include "platform/error.h"
@@ -18,12 +19,10 @@ constexpr std::size_t kMaxPathLength = 255;
 constexpr int kKeyPollMs = 20;
 constexpr uint32_t kDotEvery = 100;
 
-int UpperKey(int key) { return (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key; }
-
 // Reads keys until one, upper-cased, is `first` or `second`; others are ignored.
 char ReadChoice(platform::Console& console, char first, char second) {
   for (;;) {
-    int key = UpperKey(console.ReadKey());
+    int key = paf::FoldLetter(console.ReadKey());
     if (key == first || key == second) return static_cast<char>(key);
   }
 }

@@ -42,6 +42,10 @@ int SlotCount(paf::RecordKind kind) {
   return kind == paf::kIndividual ? paf::kIndividualSlots : paf::kMarriageSlots;
 }
 
+const char* KindName(paf::RecordKind kind) {
+  return kind == paf::kIndividual ? "individual" : "marriage";
+}
+
 uint8_t* RecordBytes(paf::RecordKind kind, paf::RecordsInHand& records) {
   return kind == paf::kIndividual ? records.individual.data() : records.marriage.data();
 }
@@ -324,12 +328,12 @@ TEST_F(DispatchTest, AllChoicesBlankJudgesNothingAndChangesNothing) {
   records.marriage.fill(kEssexCo);
   for (paf::RecordKind kind : {I, M}) {
     for (int slot = 1; slot <= SlotCount(kind); ++slot) {
-      EXPECT_FALSE(SlotTextJudged(kind, slot, EditChoices{})) << kind << slot;
+      EXPECT_FALSE(SlotTextJudged(kind, slot, EditChoices{})) << KindName(kind) << " slot " << slot;
       for (const char* start : {"Essex Co.", "Massachusetts", "MA", "USA"}) {
         paf::PlaceText text = edits::Padded(start);
         UsaMarks marks = kNoUsaMarks;
         EditSlotText(kind, slot, old_texts, text, EditChoices{}, marks);
-        EXPECT_EQ(edits::Padded(start), text) << kind << slot;
+        EXPECT_EQ(edits::Padded(start), text) << KindName(kind) << " slot " << slot;
         EXPECT_EQ(kNoUsaMarks, marks);
       }
     }
@@ -357,10 +361,10 @@ TEST_F(DispatchTest, SlotsOutsideThePlaceLevelsTwoToFourAreNeverEdited) {
     for (int slot : slots) {
       paf::PlaceText text = edits::Padded("Ohio USA");
       UsaMarks marks = kNoUsaMarks;
-      EXPECT_FALSE(SlotTakesEdits(kind, slot, all)) << kind << slot;
+      EXPECT_FALSE(SlotTakesEdits(kind, slot, all)) << KindName(kind) << " slot " << slot;
       EditSlotText(kind, slot, old_texts, text, all, marks);
-      EXPECT_EQ(edits::Padded("Ohio USA"), text) << kind << slot;
-      EXPECT_EQ(kNoUsaMarks, marks) << kind << slot;
+      EXPECT_EQ(edits::Padded("Ohio USA"), text) << KindName(kind) << " slot " << slot;
+      EXPECT_EQ(kNoUsaMarks, marks) << KindName(kind) << " slot " << slot;
     }
   }
 }
@@ -387,11 +391,6 @@ TEST(ApplyUsaMarksTest, WritesTheLevelFourBytesLowByteFirst) {
   expected.marriage[16] = 0;
   ApplyUsaMarks(I, applied, {.UsaLevelFourChoice = '6'}, marks);
   ApplyUsaMarks(M, applied, {.UsaLevelFourChoice = '6'}, {'Y', 'N', 'N', 'N'});
-  EXPECT_EQ(expected.individual, applied.individual);
-  EXPECT_EQ(expected.marriage, applied.marriage);
-
-  // No other kind of record is touched.
-  ApplyUsaMarks('X', applied, {.UsaLevelFourChoice = '5'}, {'Y', 'Y', 'Y', 'Y'});
   EXPECT_EQ(expected.individual, applied.individual);
   EXPECT_EQ(expected.marriage, applied.marriage);
 }

@@ -59,7 +59,7 @@ TinyDatabase OneIndividual(const std::vector<std::pair<int, std::string>>& place
   std::string individual = Individual({});
   for (const auto& [slot, text] : places) {
     texts.push_back(text);
-    auto offsets = paf::GetSlotPointer('I', record.data(), slot).offsets;
+    auto offsets = paf::GetSlotPointer(paf::kIndividual, record.data(), slot).offsets;
     individual[offsets.low] = static_cast<char>(texts.size());
     individual[offsets.high] = 0;
   }
@@ -229,9 +229,9 @@ TEST(EditRebuildTest, UsaRecordIsRecordTwoAndMarkedSlotsPointAtIt) {
                                 "7");
   EXPECT_EQ("4|NAME|2", DescribeName(rebuilt.names, 1));  // Iowa went left
   EXPECT_EQ("3|USA|0", DescribeName(rebuilt.names, 2));   // Ohio
-  EXPECT_EQ(2, SlotOf(rebuilt.individuals, 'I', 1, 9));
-  EXPECT_EQ(2, SlotOf(rebuilt.individuals, 'I', 1, 17));
-  EXPECT_EQ(0, SlotOf(rebuilt.individuals, 'I', 1, 13));
+  EXPECT_EQ(2, SlotOf(rebuilt.individuals, paf::kIndividual, 1, 9));
+  EXPECT_EQ(2, SlotOf(rebuilt.individuals, paf::kIndividual, 1, 17));
+  EXPECT_EQ(0, SlotOf(rebuilt.individuals, paf::kIndividual, 1, 13));
 }
 
 // The menu's answers reach the edits in their own order: birth and death,
@@ -253,15 +253,15 @@ TEST(EditRebuildTest, AChoiceScriptThroughTheMenu) {
                                 "344"
                                 "5"
                                 "7");
-  EXPECT_EQ("Essex Co.", rebuilt.Text('I', 1, 7));
-  EXPECT_EQ("MA", rebuilt.Text('I', 1, 8));  // level three follows birth and death: 3
-  EXPECT_EQ("Adams", rebuilt.Text('I', 1, 11));
-  EXPECT_EQ("Adams Co.", rebuilt.Text('I', 1, 12));
-  EXPECT_EQ("OH", rebuilt.Text('I', 1, 13));  // level four: christening answered 4
-  EXPECT_EQ("Kent Co.", rebuilt.Text('I', 1, 19));
-  EXPECT_EQ("DE", rebuilt.Text('I', 1, 20));
-  EXPECT_EQ("USA", rebuilt.Text('I', 1, 21));  // Delaware marks the burial
-  EXPECT_EQ("USA", rebuilt.Text('I', 1, 9));
+  EXPECT_EQ("Essex Co.", rebuilt.Text(paf::kIndividual, 1, 7));
+  EXPECT_EQ("MA", rebuilt.Text(paf::kIndividual, 1, 8));  // level three follows birth and death: 3
+  EXPECT_EQ("Adams", rebuilt.Text(paf::kIndividual, 1, 11));
+  EXPECT_EQ("Adams Co.", rebuilt.Text(paf::kIndividual, 1, 12));
+  EXPECT_EQ("OH", rebuilt.Text(paf::kIndividual, 1, 13));  // level four: christening answered 4
+  EXPECT_EQ("Kent Co.", rebuilt.Text(paf::kIndividual, 1, 19));
+  EXPECT_EQ("DE", rebuilt.Text(paf::kIndividual, 1, 20));
+  EXPECT_EQ("USA", rebuilt.Text(paf::kIndividual, 1, 21));  // Delaware marks the burial
+  EXPECT_EQ("USA", rebuilt.Text(paf::kIndividual, 1, 9));
 }
 
 // A database of texts that the edits must neither cut nor turn into another

@@ -33,6 +33,18 @@ constexpr char kUsageTop[] =
     "in the current directory:\n"
     "  printf '\\n\\020C:\\n7\\n\\n' | torvel\n"
     "\n"
+    "With --preview FILE it asks the same and makes the same walk with the same\n"
+    "edits, but changes no file: it gives the number of name records a rebuild\n"
+    "would delete and lists in FILE (UTF-8, tab-separated, a header line) each\n"
+    "change of a text with the number of places it changes, the largest first,\n"
+    "and then the level fours that get or lose \"USA\":\n"
+    "  $ column -t -s \"$(printf '\\t')\" changes.tsv\n"
+    "  Count  Change  Places               Old text       New text\n"
+    "  3      text    birth/death level 2  Franklin       Franklin Co.\n"
+    "  2      text    burial level 2       Summit County  Summit Co.\n"
+    "  15     USA     birth/death level 4                 USA\n"
+    "  3      USA     birth/death level 4  United States  USA\n"
+    "\n"
     "Options:\n";
 
 constexpr char kUsageEnd[] =

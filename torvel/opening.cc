@@ -1,14 +1,10 @@
 #include "torvel/opening.h"
 
+#include "paf/letters.h"
 #include "platform/data_path.h"
 
 namespace torvel {
 namespace {
-
-char UpperCase(int key) {
-  return (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A')
-                                     : static_cast<char>(key);
-}
 
 // A DOS path: a drive letter gets its colon, and a longer text a backslash
 // at its end and as its third character.
@@ -49,7 +45,7 @@ void AskDataPath(platform::Console& console, std::string& data_path, char& quit_
 
   do {
     int key = console.ReadKey();
-    quit_answer = key >= platform::kSpecialKey ? '\0' : UpperCase(key);
+    quit_answer = key >= platform::kSpecialKey ? '\0' : static_cast<char>(paf::FoldLetter(key));
   } while (quit_answer != 'Q' && quit_answer != kProceedKey);
   if (quit_answer == 'Q') return;
 

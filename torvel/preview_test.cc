@@ -23,18 +23,18 @@ using platform::ScopedTempDir;
 
 TEST(SlotPlacesTest, NamesEventAndLevel) {
   const std::vector<std::tuple<paf::RecordKind, int, std::string>> cases = {
-      {'I', 1, "name"},
-      {'I', 6, "birth/death level 1"},
-      {'I', 7, "birth/death level 2"},
-      {'I', 11, "christening level 2"},
-      {'I', 16, "birth/death level 3"},
-      {'I', 21, "burial level 4"},
-      {'I', 22, "name"},
-      {'M', 3, "marriage level 3"},
-      {'M', 5, "name"},
+      {paf::kIndividual, 1, "name"},
+      {paf::kIndividual, 6, "birth/death level 1"},
+      {paf::kIndividual, 7, "birth/death level 2"},
+      {paf::kIndividual, 11, "christening level 2"},
+      {paf::kIndividual, 16, "birth/death level 3"},
+      {paf::kIndividual, 21, "burial level 4"},
+      {paf::kIndividual, 22, "name"},
+      {paf::kMarriage, 3, "marriage level 3"},
+      {paf::kMarriage, 5, "name"},
   };
   for (const auto& [kind, slot, places] : cases) {
-    EXPECT_EQ(places, SlotPlaces(kind, slot)) << kind << " slot " << slot;
+    EXPECT_EQ(places, SlotPlaces(kind, slot)) << "slot " << slot;
   }
 }
 

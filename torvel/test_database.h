@@ -23,11 +23,11 @@ inline std::string Individual(Slots slots, bool deleted = false) {
   paf::IndividualRecord record;
   for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<uint8_t>(0xA0 + i % 32);
   for (int slot = 1; slot <= paf::kIndividualSlots; ++slot) {
-    paf::SetSlotPointer(record.data(), 0, paf::GetSlotPointer('I', record.data(), slot).offsets);
+    paf::SetSlotPointer(record.data(), 0, paf::GetSlotPointer(paf::kIndividual, record.data(), slot).offsets);
   }
   for (auto [slot, pointer] : slots) {
     paf::SetSlotPointer(record.data(), pointer,
-                        paf::GetSlotPointer('I', record.data(), slot).offsets);
+                        paf::GetSlotPointer(paf::kIndividual, record.data(), slot).offsets);
   }
   record[paf::kIndividualDeletedOffset] = deleted ? 'D' : 'd';
   return std::string(record.begin(), record.end());
@@ -37,11 +37,11 @@ inline std::string Marriage(Slots slots, bool deleted = false) {
   paf::MarriageRecord record;
   for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<uint8_t>(0x60 + i);
   for (int slot = 1; slot <= paf::kMarriageSlots; ++slot) {
-    paf::SetSlotPointer(record.data(), 0, paf::GetSlotPointer('M', record.data(), slot).offsets);
+    paf::SetSlotPointer(record.data(), 0, paf::GetSlotPointer(paf::kMarriage, record.data(), slot).offsets);
   }
   for (auto [slot, pointer] : slots) {
     paf::SetSlotPointer(record.data(), pointer,
-                        paf::GetSlotPointer('M', record.data(), slot).offsets);
+                        paf::GetSlotPointer(paf::kMarriage, record.data(), slot).offsets);
   }
   record[paf::kMarriageDeletedOffset] = deleted ? 'D' : ' ';
   return std::string(record.begin(), record.end());

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "paf/letters.h"
 #include "torvel/edits/positions.h"
 
 namespace edits {
@@ -119,7 +120,7 @@ struct WorkText {
     if (end == std::string_view::npos) end = field.size() == kLastPosition ? 0 : field.size();
     while (end > 0 && field[end - 1] == ' ') --end;
     bounded[0] = ' ';
-    for (std::size_t i = 0; i < end; ++i) bounded[i + 1] = FoldCase(field[i]);
+    for (std::size_t i = 0; i < end; ++i) bounded[i + 1] = paf::FoldLetter(field[i]);
     bounded[end + 1] = ' ';
     length = end;
   }

@@ -30,8 +30,8 @@ char ClassifyPlaceText(const paf::PlaceText& place_text, char mode);
 // pointer 0. The rebuild reads them once per record, where a slot needs them.
 using SlotTexts = std::array<paf::PlaceText, paf::kIndividualSlots + 1>;
 
-// Classifies the old text of slot `slot` of a record of kind `kind`. A kind
-// other than 'I' or 'M', or an empty text (pointer 0), gives 'N'.
+// Classifies the old text of slot `slot` of a record of kind `kind`. An empty
+// text (pointer 0) gives 'N'.
 char ClassifyPlace(paf::RecordKind kind, char mode, int slot, const SlotTexts& old_texts);
 
 }  // namespace edits

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "paf/coding.h"
+#include "paf/letters.h"
 #include "platform/files.h"
 #include "platform/testing.h"
 #include "torvel/edits/test_texts.h"
@@ -171,7 +172,7 @@ TEST_F(ClassifyPlaceTest, JudgesTheTextTheSlotPointsTo) {
   EXPECT_EQ("PPNN", Answers(7));
 }
 
-TEST(ClassifyPlaceSlotTest, PointerZeroAndOtherKindsGiveN) {
+TEST(ClassifyPlaceSlotTest, PointerZeroGivesN) {
   // An empty text stands for pointer 0; the state search is left out for it,
   // where an empty text proper is found everywhere.
   SlotTexts old_texts;
@@ -179,7 +180,6 @@ TEST(ClassifyPlaceSlotTest, PointerZeroAndOtherKindsGiveN) {
   for (char mode : {'C', ' '}) {
     EXPECT_EQ('N', ClassifyPlace(paf::kIndividual, mode, 3, old_texts));
     EXPECT_EQ('N', ClassifyPlace(paf::kMarriage, mode, 3, old_texts));
-    EXPECT_EQ('N', ClassifyPlace('X', mode, 8, old_texts));
     EXPECT_EQ('S', ClassifyPlace(paf::kIndividual, mode, 8, old_texts));
   }
 }
@@ -189,7 +189,7 @@ TEST(ClassifyPlaceSlotTest, PointerZeroAndOtherKindsGiveN) {
 char ClassifyByPlainSearch(const std::string& place_text, char mode) {
   std::string work = place_text.substr(0, place_text.find('\0'));
   if (place_text.find('\0') == std::string::npos) work.clear();
-  for (char& c : work) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  paf::FoldLetters(work);
   while (!work.empty() && work.back() == ' ') work.pop_back();
   auto occurs = [](const std::string& part, std::string_view whole) {
     return whole.find(part) != std::string_view::npos;

@@ -13,14 +13,12 @@
 #include <string>
 #include <string_view>
 
+#include "paf/letters.h"
 #include "paf/name_file.h"
 
 namespace edits {
 
 constexpr int kLastPosition = 17;
-
-// Folds only the letters a to z to capitals.
-constexpr char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 // The positions 1 to 17 that the text holds (fewer for a short text).
 inline std::string_view Field(const paf::PlaceText& text) {
@@ -30,7 +28,7 @@ inline std::string_view Field(const paf::PlaceText& text) {
 // The field with the letters a to z turned into capitals.
 inline std::string FoldedField(const paf::PlaceText& text) {
   std::string folded(Field(text));
-  for (char& c : folded) c = FoldCase(c);
+  paf::FoldLetters(folded);
   return folded;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "paf/letters.h"
 #include "torvel/edits/positions.h"
 
 namespace edits {
@@ -199,7 +200,7 @@ void StateNamesToCodes(paf::PlaceText& text) {
 
 void CodesToStateNames(paf::PlaceText& text) {
   if (CharAt(text, 3) != '\0') return;
-  const char code[2] = {FoldCase(CharAt(text, 1)), FoldCase(CharAt(text, 2))};
+  const char code[2] = {paf::FoldLetter(CharAt(text, 1)), paf::FoldLetter(CharAt(text, 2))};
   for (const StateNameRow& row : StateNameTable) {
     if (row.code == std::string_view(code, 2)) {
       text.assign(row.name);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "paf/letters.h"
 #include "torvel/edits/test_texts.h"
 
 namespace edits {
@@ -208,7 +209,7 @@ bool BeginsAWord(const std::string& folded, std::string_view variant) {
 // text, in capitals, gives the code.
 void StateNamesToCodesByRule(paf::PlaceText& text) {
   std::string folded = text.substr(0, 17);
-  for (char& c : folded) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  paf::FoldLetters(folded);
   for (const StateVariantRow& row : StateVariantTable) {
     for (const StateVariant& variant : row.variants) {
       if (variant.text.empty() || !BeginsAWord(folded, variant.text)) continue;

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Runs TORVEL and SKELDA of two builds on the same databases and compares
+# every byte they leave behind: the three data files, skelda.dat, lpt1.prn,
+# the screen output, standard error and the exit status. For changes that
+# must not change what the programs do.
+#
+#   tools/compare-builds.sh OLD_BUILD NEW_BUILD
+#
+# A build is a CMake build folder holding torvel/torvel, skelda/skelda and
+# tools/pafgen. The databases are the demo database and two generated ones,
+# written by the old build's pafgen (the new build's pafgen must write the
+# same bytes). Prints one line a case and exits 1 when any case differs.
+set -euo pipefail
+[[ $# -eq 2 ]] || { echo "usage: $0 OLD_BUILD NEW_BUILD" >&2; exit 2; }
+old=$(cd "$1" && pwd)
+new=$(cd "$2" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/paf-compare.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+status=0
+
+# The databases, each written by both generators.
+declare -A databases=(
+  [demo]="demo"
+  [random]="large --individuals 20000 --marriages 9000 --names 30000 --seed 7 --profile random"
+  [sorted]="large --individuals 12000 --marriages 5000 --names 16000 --seed 3 --profile sorted"
+)
+for db in "${!databases[@]}"; do
+  for build in old new; do
+    bin=$old
+    [[ $build == new ]] && bin=$new
+    read -r kind options <<<"${databases[$db]}"
+    # shellcheck disable=SC2086
+    "$bin/tools/pafgen" "$kind" "$work/$build-$db" $options >"$work/$build-$db.summary"
+  done
+  if diff -r "$work/old-$db" "$work/new-$db" >/dev/null &&
+    diff <(tail -n +2 "$work/old-$db.summary") <(tail -n +2 "$work/new-$db.summary") >/dev/null; then
+    echo "same    pafgen $db"
+  else
+    echo "DIFFERS pafgen $db"
+    status=1
+  fi
+done
+
+# Keys of the cases: TORVEL's title, warning, path and menu; SKELDA's path
+# and questions. SKELDA without the printer waits for a key every 17 lines.
+# (The slow screen only waits after every line: too slow to be worth a case.)
+spaces=$(printf '%*s' 20000 '')
+declare -A cases=(
+  [torvel-plain]='torvel|\n\020C:\n7\n\n'
+  [torvel-options-135]='torvel|\n\020C:\n1233333357\n\n'
+  [torvel-options-246]='torvel|\n\020C:\n2322443467\n\n'
+  [torvel-options-145]='torvel|\n\020C:\n1323444457\n\n'
+  [torvel-quit]='torvel|\n\020C:\nQ\n'
+  [skelda-printer-fast-disk]='skelda|C:\nYFY'
+  [skelda-printer-lower-case]='skelda|C:\nyfn'
+  [skelda-screen-disk]="skelda|C:\\nNY$spaces"
+)
+for db in "${!databases[@]}"; do
+  for name in "${!cases[@]}"; do
+    program=${cases[$name]%%|*}
+    keys=${cases[$name]#*|}
+    for build in old new; do
+      bin=$old
+      [[ $build == new ]] && bin=$new
+      dir="$work/run-$build"
+      rm -rf "$dir"
+      cp -r "$work/old-$db" "$dir"
+      printf "$keys" >"$work/keys"
+      rc=0
+      (cd "$dir" && "$bin/$program/$program" <"$work/keys" >screen.out 2>stderr.out) || rc=$?
+      echo "$rc" >"$dir/status.out"
+    done
+    if diff -r "$work/run-old" "$work/run-new" >/dev/null; then
+      echo "same    $db $name: status $(cat "$work/run-new/status.out"), $(ls "$work/run-new" | grep -v '\.out$' | tr '\n' ' ')"
+    else
+      echo "DIFFERS $db $name"
+      diff -rq "$work/run-old" "$work/run-new" || true
+      status=1
+    fi
+  done
+done
+exit $status
