@@ -5,13 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "fuzz/database_input.h"
 #include "platform/testing.h"
+#include "testsupport/database.h"
 
 namespace fuzzing {
+
+using testsupport::DirectoryFiles;
 
 // Stops the fuzzer with a message; libFuzzer keeps the input that did it.
 [[noreturn]] inline void Violation(const std::string& what) {
@@ -24,17 +26,7 @@ inline const platform::ScopedTempDir& DataDirectory() {
   return dir;
 }
 
-// Every file of the directory by name, with its bytes.
-using DirectoryFiles = std::map<std::string, std::string>;
-
-inline DirectoryFiles ReadDirectory() {
-  DirectoryFiles files;
-  for (const auto& entry : std::filesystem::directory_iterator(DataDirectory().path())) {
-    const std::string name = entry.path().filename().string();
-    files[name] = DataDirectory().ReadFile(name);
-  }
-  return files;
-}
+inline DirectoryFiles ReadDirectory() { return testsupport::ReadDirectory(DataDirectory().path()); }
 
 // Empties the directory and writes the files of `input` under the names
 // PAF gives them.
@@ -43,11 +35,14 @@ inline DirectoryFiles WriteDatabase(const DatabaseInput& input) {
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     std::filesystem::remove_all(entry.path());
   }
-  if (input.has_individuals) dir.WriteFile("INDIV2.DAT", input.individuals);
-  if (input.has_marriages) dir.WriteFile("MARR2.DAT", input.marriages);
-  if (input.has_names) dir.WriteFile("NAME2.DAT", input.names);
-  if (input.stale_new_name_file) dir.WriteFile("name2.tmp", input.names + "stale");
-  return ReadDirectory();
+  const testsupport::Database database{input.individuals, input.marriages, input.names};
+  DirectoryFiles files = database.Files();
+  if (!input.has_individuals) files.erase("INDIV2.DAT");
+  if (!input.has_marriages) files.erase("MARR2.DAT");
+  if (!input.has_names) files.erase("NAME2.DAT");
+  if (input.stale_new_name_file) files["name2.tmp"] = input.names + "stale";
+  testsupport::WriteFiles(dir.path(), files);
+  return files;
 }
 
 }  // namespace fuzzing

@@ -3,28 +3,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "fuzz/data_directory.h"
 #include "fuzz/database_input.h"
 #include "platform/error.h"
 #include "platform/files.h"
-#include "platform/printer.h"
 #include "platform/screen_model.h"
 #include "skelda/skelda.h"
+#include "testsupport/helpers.h"
 
 namespace fuzzing {
 namespace {
 
 constexpr const char* kDiskFile = "skelda.dat";
 constexpr std::size_t kDiskLineSize = 81;
-
-class DiscardingPrinter : public platform::Printer {
- public:
-  void Write(std::string_view bytes) override { sent += bytes.size(); }
-  void Flush() override {}
-  std::size_t sent = 0;
-};
 
 struct Answers {
   bool printer, fast, disk, wrong_path_first, abort, lower_case;
@@ -81,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   platform::ScreenModel console;
   ScriptKeys(input, answers, console);
-  DiscardingPrinter printer;
+  testsupport::RecordingPrinter printer;
   bool completed = false;
   try {
     skelda::RunSkelda(console, platform::HostFileSystem(), printer);
@@ -102,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Violation("skelda.dat missing");
   }
   if (after != before) Violation("the report changed the data directory");
-  if (completed && !answers.printer && printer.sent != 0) Violation("printed without a printer");
+  if (completed && !answers.printer && !printer.bytes.empty())
+    Violation("printed without a printer");
   return 0;
 }

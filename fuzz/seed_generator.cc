@@ -13,13 +13,13 @@
 #include "fuzz/database_input.h"
 #include "paf/records.h"
 #include "platform/testing.h"
-#include "torvel/test_database.h"
+#include "testsupport/database.h"
 
 namespace fuzzing {
 namespace {
 
-using torvel::Individual;
-using torvel::Marriage;
+using testsupport::Individual;
+using testsupport::Marriage;
 
 void WriteSeed(const std::filesystem::path& dir, const std::string& name,
                const std::string& bytes) {
@@ -40,15 +40,15 @@ struct Control {
 std::string DatabaseSeed(const Control& control, const std::vector<std::string>& individuals,
                          const std::vector<std::string>& marriages,
                          const std::vector<std::string>& texts) {
-  const std::string indiv = torvel::RecordFileBytes(paf::kIndividualRecordSize, individuals);
-  const std::string marr = torvel::RecordFileBytes(paf::kMarriageRecordSize, marriages);
+  const std::string indiv = testsupport::IndividualFile(individuals);
+  const std::string marr = testsupport::MarriageFile(marriages);
   std::string seed = {
       static_cast<char>(control.county),       static_cast<char>(control.state),
       static_cast<char>(control.usa),          static_cast<char>(control.skelda),
       static_cast<char>(control.flags),        static_cast<char>(individuals.size() + 1),
       static_cast<char>(marriages.size() + 1), 0,
       static_cast<char>(control.fail_at)};
-  return seed + indiv + marr + torvel::NameFileOf(texts);
+  return seed + indiv + marr + testsupport::NameFile(texts, testsupport::Padding::kBlanks);
 }
 
 // Name records 1 to 14: names, counties, states and countries in the forms

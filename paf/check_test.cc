@@ -11,25 +11,13 @@
 #include "paf/records.h"
 #include "platform/files.h"
 #include "platform/testing.h"
+#include "testsupport/database.h"
 #include "tools/paf_builder.h"
 
 namespace paf {
 namespace {
 
-struct Files {
-  std::string individuals;
-  std::string marriages;
-  std::string names;
-};
-
-template <typename Record>
-Record WithSlots(RecordKind kind, std::initializer_list<std::pair<int, NamePointer>> slots) {
-  Record record{};
-  for (auto [slot, pointer] : slots) {
-    SetSlotPointer(record.data(), pointer, GetSlotPointer(kind, record.data(), slot).offsets);
-  }
-  return record;
-}
+using Files = testsupport::Database;
 
 // A small database that PAF could have written. Its name tree, inserted in
 // record order under "NAME" (1), each child indented under its parent:
@@ -54,14 +42,12 @@ Files SmallDatabase() {
     db.AddName(text);
   }
   db.LinkNameTree();
-  db.AddIndividual(
-      WithSlots<IndividualRecord>(kIndividual, {{1, 2}, {2, 3}, {6, 4}, {7, 5}, {8, 6}, {9, 7}}));
-  db.AddIndividual(WithSlots<IndividualRecord>(kIndividual, {{1, 2}, {2, 8}}));
-  IndividualRecord deleted = WithSlots<IndividualRecord>(kIndividual, {{1, 9}});
-  deleted[kIndividualDeletedOffset] = kDeletedMark;
-  db.AddIndividual(deleted);
-  db.AddMarriage(WithSlots<MarriageRecord>(kMarriage, {{1, 4}, {2, 5}, {3, 6}, {4, 7}}));
-  return {db.IndividualFileBytes(), db.MarriageFileBytes(), db.NameFileBytes()};
+  Files files = db.Files();
+  files.individuals += testsupport::Individual({{1, 2}, {2, 3}, {6, 4}, {7, 5}, {8, 6}, {9, 7}}) +
+                       testsupport::Individual({{1, 2}, {2, 8}}) +
+                       testsupport::Individual({{1, 9}}, /*deleted=*/true);
+  files.marriages += testsupport::Marriage({{1, 4}, {2, 5}, {3, 6}, {4, 7}});
+  return files;
 }
 
 CheckResult Check(const Files& files, const CheckOptions& options = {}) {
@@ -259,10 +245,8 @@ TEST(CheckDatabaseTest, AChainOfTheLargestSize) {
   options.names = 65535;
   options.order = tools::TextOrder::kSorted;
   const tools::PafDatabase db = tools::MakeLargeDatabase(options);
-  const std::string individuals = db.IndividualFileBytes();
-  const std::string marriages = db.MarriageFileBytes();
-  const std::string names = db.NameFileBytes();
-  const CheckResult result = CheckDatabase({individuals, marriages, names});
+  const testsupport::Database files = db.Files();
+  const CheckResult result = CheckDatabase({files.individuals, files.marriages, files.names});
   EXPECT_TRUE(result.sound()) << testing::PrintToString(Lines(result));
   EXPECT_EQ(65536u, result.facts.name_records);
   EXPECT_GT(result.facts.tree_depth, 30000u);

@@ -36,7 +36,7 @@ std::vector<std::string> LinesOf(const std::string& text) {
 
 class PafcheckTest : public ::testing::Test {
  protected:
-  void SetUp() override { tools::MakeDemoDatabase().WriteTo(dir_.path()); }
+  void SetUp() override { tools::MakeDemoDatabase().Files().WriteTo(dir_); }
   platform::ScopedTempDir dir_;
 };
 

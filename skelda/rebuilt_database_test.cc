@@ -7,7 +7,8 @@
 
 #include "platform/screen_model.h"
 #include "skelda/skelda.h"
-#include "skelda/testing.h"
+#include "testsupport/database.h"
+#include "testsupport/helpers.h"
 #include "torvel/driver.h"
 
 namespace skelda {
@@ -20,7 +21,7 @@ using paf::kDeath;
 
 TEST(RebuiltDatabaseTest, DeletedRecordsAreNotListed) {
   platform::ScopedTempDir dir;
-  TestDatabase db;
+  testsupport::DatabaseBuilder db{testsupport::Padding::kBlanks};
   paf::NamePointer jane = db.AddName("Jane");
   paf::NamePointer michael = db.AddName("Michael");
   paf::NamePointer senior = db.AddName("Sr.");
@@ -51,13 +52,11 @@ TEST(RebuiltDatabaseTest, DeletedRecordsAreNotListed) {
       {{IndividualPlaceSlot(kChristening, 3), ohio}, {IndividualPlaceSlot(kChristening, 4), usa}});
   db.AddMarriage({{1, jane}, {2, michael}, {3, senior}, {4, pa}}, /*deleted=*/true);
   db.AddMarriage({{3, ohio}});
-  db.Write(dir);
-  const std::string deleted_record = db.individual_bytes().substr(2 * 92, 92);
+  db.WriteTo(dir);
+  const std::string deleted_record = db.files().individuals.substr(2 * 92, 92);
 
   platform::ScreenModel torvel_screen;
-  torvel_screen.PushLine("");
-  torvel_screen.PushKey(16);
-  torvel_screen.PushLine(dir.DosPath());
+  testsupport::PushTorvelOpening(torvel_screen, dir.DosPath());
   torvel_screen.PushKeys("7");
   torvel_screen.PushLine("");
   torvel::TorvelRun run;
@@ -69,7 +68,7 @@ TEST(RebuiltDatabaseTest, DeletedRecordsAreNotListed) {
   platform::ScreenModel screen;
   screen.PushLine(dir.DosPath());
   screen.PushKeys("YFY");
-  RecordingPrinter printer;
+  testsupport::RecordingPrinter printer;
   RunSkelda(screen, platform::HostFileSystem(), printer);
 
   const std::string lines = std::string(34, ' ') + "PA" + std::string(15, ' ') + "USA" +

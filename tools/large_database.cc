@@ -681,7 +681,7 @@ std::vector<Text> MakeTexts(uint32_t total) {
   want[kCounty] = rest * 15 / 100;
   want[kTown] = rest - want[kGiven] - want[kSurname] - want[kCounty];
 
-  std::set<paf::NameKey, NameKeyLess> seen = {paf::RecordKey(BlankPaddedNameRecord("NAME"))};
+  std::set<paf::NameKey, NameKeyLess> seen = {StoredNameKey("NAME")};
   std::vector<Text> texts;
   texts.reserve(total);
   // The fixed lists first, so that towns can make up for their shortfall.
@@ -693,7 +693,7 @@ std::vector<Text> MakeTexts(uint32_t total) {
         want[kTown] += want[c] - got;  // a short fixed list: towns make up the rest
         break;
       }
-      if (!seen.insert(paf::RecordKey(BlankPaddedNameRecord(text))).second) continue;
+      if (!seen.insert(StoredNameKey(text)).second) continue;
       texts.push_back({text, c});
       ++got;
     }
@@ -837,8 +837,7 @@ PafDatabase MakeLargeDatabase(const LargeOptions& options) {
   std::vector<Text> texts = MakeTexts(pool);
   if (options.order == TextOrder::kSorted) {
     std::stable_sort(texts.begin(), texts.end(), [](const Text& a, const Text& b) {
-      return paf::CompareNames(paf::RecordKey(BlankPaddedNameRecord(a.text)),
-                               paf::RecordKey(BlankPaddedNameRecord(b.text))) < 0;
+      return paf::CompareNames(StoredNameKey(a.text), StoredNameKey(b.text)) < 0;
     });
   } else {
     Shuffle(texts, random);

@@ -1,7 +1,5 @@
 #include "tools/paf_builder.h"
 
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <utility>
@@ -19,13 +17,6 @@ void AppendRecords(const std::vector<std::array<uint8_t, kSize>>& records, std::
   }
 }
 
-void WriteWholeFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
 paf::NameRecord NameRecordAt(const std::string& bytes, uint32_t n) {
   paf::NameRecord record;
   const char* start = bytes.data() + static_cast<std::size_t>(n) * paf::kNameRecordSize;
@@ -35,13 +26,8 @@ paf::NameRecord NameRecordAt(const std::string& bytes, uint32_t n) {
 
 }  // namespace
 
-paf::NameRecord BlankPaddedNameRecord(std::string_view text) {
-  paf::NameRecord record{};
-  for (std::size_t i = 0; i < paf::kStoredTextSize; ++i) {
-    record[paf::kTextOffset + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : ' ';
-  }
-  record[paf::kTextEndOffset] = 0;
-  return record;
+paf::NameKey StoredNameKey(std::string_view text) {
+  return paf::RecordKey(testsupport::NameRecordOf(text, testsupport::Padding::kBlanks));
 }
 
 PafDatabase::PafDatabase() : individuals_(1), marriages_(1), names_(1) {
@@ -50,7 +36,7 @@ PafDatabase::PafDatabase() : individuals_(1), marriages_(1), names_(1) {
 }
 
 std::optional<paf::NamePointer> PafDatabase::Find(std::string_view text) const {
-  auto it = index_.find(paf::RecordKey(BlankPaddedNameRecord(text)));
+  auto it = index_.find(StoredNameKey(text));
   if (it == index_.end()) return std::nullopt;
   return it->second;
 }
@@ -63,7 +49,7 @@ paf::NamePointer PafDatabase::AddName(std::string_view text) {
   if (names_.size() > paf::kMaxNameRecord) {
     throw std::invalid_argument("the name file is full at record 65535");
   }
-  paf::NameRecord record = BlankPaddedNameRecord(text);
+  paf::NameRecord record = testsupport::NameRecordOf(text, testsupport::Padding::kBlanks);
   auto number = static_cast<paf::NamePointer>(names_.size());
   if (!index_.emplace(paf::RecordKey(record), number).second) {
     throw std::invalid_argument("the name file holds \"" + std::string(text) + "\" already");
@@ -112,35 +98,14 @@ void PafDatabase::LinkNameTree() {
   }
 }
 
-std::string PafDatabase::IndividualFileBytes() const {
-  std::string out;
-  AppendRecords(individuals_, out);
-  return out;
-}
-
-std::string PafDatabase::MarriageFileBytes() const {
-  std::string out;
-  AppendRecords(marriages_, out);
-  return out;
-}
-
-std::string PafDatabase::NameFileBytes() const {
-  std::string out;
-  AppendRecords(names_, out);
+testsupport::Database PafDatabase::Files() const {
+  testsupport::Database files;
+  AppendRecords(individuals_, files.individuals);
+  AppendRecords(marriages_, files.marriages);
+  AppendRecords(names_, files.names);
   paf::NameRecord header = paf::NameFileHeader(name_records());
-  out.replace(0, paf::kNameRecordSize, reinterpret_cast<const char*>(header.data()),
-              paf::kNameRecordSize);
-  return out;
-}
-
-void PafDatabase::WriteTo(const std::string& dir) const {
-  std::filesystem::path base(dir);
-  std::error_code error;
-  std::filesystem::create_directories(base, error);
-  if (error) throw std::runtime_error("cannot create " + dir + ": " + error.message());
-  WriteWholeFile(base / "INDIV2.DAT", IndividualFileBytes());
-  WriteWholeFile(base / "MARR2.DAT", MarriageFileBytes());
-  WriteWholeFile(base / "NAME2.DAT", NameFileBytes());
+  std::copy(header.begin(), header.end(), files.names.begin());
+  return files;
 }
 
 NameFileCheck CheckNameFile(const std::string& bytes) {

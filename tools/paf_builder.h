@@ -1,5 +1,6 @@
-// Building PAF databases in memory: INDIV2.DAT, MARR2.DAT and NAME2.DAT as
-// records, written out as files by pafgen and used by tests.
+// Building large and realistic PAF databases in memory, on top of the test
+// databases of testsupport/: INDIV2.DAT, MARR2.DAT and NAME2.DAT as records,
+// written out as files by pafgen and used by tests.
 //
 // The name file is kept in the form PAF itself writes: header record 0,
 // record 1 "NAME" as the root, every text blank-padded to 16 characters with
@@ -18,12 +19,12 @@
 #include "paf/name_file.h"
 #include "paf/name_tree.h"
 #include "paf/records.h"
+#include "testsupport/database.h"
 
 namespace tools {
 
-// A name record holding `text` (at most 16 characters) padded with blanks,
-// with 0 at byte 18 and no links.
-paf::NameRecord BlankPaddedNameRecord(std::string_view text);
+// The key of `text` as the name tree compares it, stored as PAF stores it.
+paf::NameKey StoredNameKey(std::string_view text);
 
 // Orders name keys as the name tree does.
 struct NameKeyLess {
@@ -69,15 +70,9 @@ class PafDatabase {
   const paf::MarriageRecord& marriage(uint32_t mrin) const { return marriages_[mrin]; }
   const paf::NameRecord& name(uint32_t n) const { return names_[n]; }
 
-  // The bytes of each file; NameFileBytes() carries the header for the
-  // present record count.
-  std::string IndividualFileBytes() const;
-  std::string MarriageFileBytes() const;
-  std::string NameFileBytes() const;
-
-  // Writes INDIV2.DAT, MARR2.DAT and NAME2.DAT into host directory `dir`,
-  // which is created when missing. Throws std::runtime_error on failure.
-  void WriteTo(const std::string& dir) const;
+  // The bytes of the three files; the name file's header is the one for
+  // the present record count.
+  testsupport::Database Files() const;
 
  private:
   std::vector<paf::IndividualRecord> individuals_;

@@ -53,7 +53,7 @@ std::vector<paf::NamePointer> PointersInWalkOrder(const std::string& individuals
 
 TEST(DemoDatabaseTest, RegeneratesTheCommittedFilesByteForByte) {
   platform::ScopedTempDir dir;
-  MakeDemoDatabase().WriteTo(dir.path());
+  MakeDemoDatabase().Files().WriteTo(dir);
   for (const char* name : {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"}) {
     const std::string committed = platform::ReadHostFile(SourceDir() + "/demo/" + name);
     ASSERT_FALSE(committed.empty()) << name << " is missing from demo/";
@@ -64,7 +64,7 @@ TEST(DemoDatabaseTest, RegeneratesTheCommittedFilesByteForByte) {
 
 TEST(DemoDatabaseTest, NameFileIsOneTreeOfBlankPaddedTexts) {
   const PafDatabase db = MakeDemoDatabase();
-  const std::string names = db.NameFileBytes();
+  const std::string names = db.Files().names;
   const NameFileCheck check = CheckNameFile(names);
   ASSERT_EQ("", check.problem);
   EXPECT_EQ(check.records - 1, check.reachable);
@@ -91,9 +91,10 @@ TEST(DemoDatabaseTest, NameFileIsOneTreeOfBlankPaddedTexts) {
 
 TEST(DemoDatabaseTest, DeletedRecordsAndOrphansLeaveTextsForARebuildToDrop) {
   const PafDatabase db = MakeDemoDatabase();
-  const std::string individuals = db.IndividualFileBytes();
-  const std::string marriages = db.MarriageFileBytes();
-  const std::string names = db.NameFileBytes();
+  const testsupport::Database files = db.Files();
+  const std::string& individuals = files.individuals;
+  const std::string& marriages = files.marriages;
+  const std::string& names = files.names;
   EXPECT_EQ(51u, db.individual_records());
   EXPECT_EQ(23u, db.marriage_records());
 
@@ -124,7 +125,7 @@ TEST(DemoDatabaseTest, DeletedRecordsAndOrphansLeaveTextsForARebuildToDrop) {
 }
 
 TEST(CheckNameFileTest, FindsBrokenTrees) {
-  const std::string good = MakeDemoDatabase().NameFileBytes();
+  const std::string good = MakeDemoDatabase().Files().names;
   const uint32_t records = static_cast<uint32_t>(good.size() / paf::kNameRecordSize);
   const uint32_t root_left = Link(good, 1, paf::kLeftLinkOffset);
   const uint32_t root_right = Link(good, 1, paf::kRightLinkOffset);
@@ -179,9 +180,10 @@ class LargeDatabaseTest : public ::testing::TestWithParam<LargeCase> {
 
 TEST_P(LargeDatabaseTest, TextsInUseAreMetInRecordOrderInAValidTree) {
   const PafDatabase db = MakeLargeDatabase(Small(GetParam()));
-  const std::string individuals = db.IndividualFileBytes();
-  const std::string marriages = db.MarriageFileBytes();
-  const std::string names = db.NameFileBytes();
+  const testsupport::Database files = db.Files();
+  const std::string& individuals = files.individuals;
+  const std::string& marriages = files.marriages;
+  const std::string& names = files.names;
   EXPECT_EQ(501u, db.individual_records());
   EXPECT_EQ(201u, db.marriage_records());
   EXPECT_EQ(801u, db.name_records());
@@ -210,10 +212,10 @@ TEST_P(LargeDatabaseTest, TextsInUseAreMetInRecordOrderInAValidTree) {
   EXPECT_GE(deleted, 2u);
   EXPECT_LE(deleted, 25u);
 
-  EXPECT_EQ(names, MakeLargeDatabase(Small(GetParam())).NameFileBytes()) << "not deterministic";
+  EXPECT_EQ(names, MakeLargeDatabase(Small(GetParam())).Files().names) << "not deterministic";
   LargeOptions other = Small(GetParam());
   ++other.seed;
-  EXPECT_NE(individuals, MakeLargeDatabase(other).IndividualFileBytes());
+  EXPECT_NE(individuals, MakeLargeDatabase(other).Files().individuals);
 }
 
 TEST(LargeSortedDatabaseTest, TextsMakeARightChainOnEachSideOfTheRoot) {
@@ -222,7 +224,7 @@ TEST(LargeSortedDatabaseTest, TextsMakeARightChainOnEachSideOfTheRoot) {
   options.marriages = 200;
   options.names = 800;
   options.order = TextOrder::kSorted;
-  const std::string names = MakeLargeDatabase(options).NameFileBytes();
+  const std::string names = MakeLargeDatabase(options).Files().names;
   // Records 2 on ascend: those below "NAME" chain from its left link, the
   // others from its right link, and each chain ends in one right link of 0.
   const paf::NameKey root = paf::RecordKey(NameAt(names, 1));

@@ -42,10 +42,8 @@ bool ParseNumber(const std::string& text, uint64_t max, uint64_t& value) {
   return value <= max;
 }
 
-void PrintSummary(const tools::PafDatabase& db, const std::string& dir) {
-  const std::string individuals = db.IndividualFileBytes();
-  const std::string marriages = db.MarriageFileBytes();
-  const std::string names = db.NameFileBytes();
+void PrintSummary(const tools::PafDatabase& db, const testsupport::Database& files,
+                  const std::string& dir) {
   uint32_t deleted_individuals = 0, deleted_marriages = 0;
   for (uint32_t n = 1; n < db.individual_records(); ++n) {
     deleted_individuals += paf::IsDeletedRecord(paf::kIndividual, db.individual(n).data());
@@ -53,8 +51,9 @@ void PrintSummary(const tools::PafDatabase& db, const std::string& dir) {
   for (uint32_t n = 1; n < db.marriage_records(); ++n) {
     deleted_marriages += paf::IsDeletedRecord(paf::kMarriage, db.marriage(n).data());
   }
-  const tools::NameFileCheck check = tools::CheckNameFile(names);
-  const size_t unused = tools::UnusedNameRecords(individuals, marriages, names).size();
+  const tools::NameFileCheck check = tools::CheckNameFile(files.names);
+  const size_t unused =
+      tools::UnusedNameRecords(files.individuals, files.marriages, files.names).size();
   std::printf("%s\n", dir.c_str());
   std::printf("  INDIV2.DAT %7u records: record 0 and %u individuals, %u deleted\n",
               db.individual_records(), db.individual_records() - 1, deleted_individuals);
@@ -116,8 +115,9 @@ int main(int argc, char** argv) {
     } else {
       return Usage("unknown command " + command);
     }
-    db.WriteTo(dir);
-    PrintSummary(db, dir);
+    const testsupport::Database files = db.Files();
+    files.WriteTo(dir);
+    PrintSummary(db, files, dir);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pafgen: %s\n", e.what());
     return 1;

@@ -6,27 +6,31 @@
 
 #include "platform/error.h"
 #include "platform/screen_model.h"
-#include "torvel/test_database.h"
+#include "testsupport/database.h"
+#include "testsupport/helpers.h"
 
 namespace torvel {
 namespace {
 
 using platform::ScopedTempDir;
 using platform::ScreenModel;
-
-// Keys that go through the opening to the menu: the title, Ctrl-P, the path.
-void PushOpening(ScreenModel& screen, const std::string& path) {
-  screen.PushLine("");
-  screen.PushKey(16);
-  screen.PushLine(path);
-}
+using testsupport::Database;
+using testsupport::DescribeName;
+using testsupport::Individual;
+using testsupport::IndividualFile;
+using testsupport::Marriage;
+using testsupport::MarriageFile;
+using testsupport::NameFile;
+using testsupport::Padding;
+using testsupport::PushTorvelOpening;
+using testsupport::TornTail;
 
 class RebuildTest : public ::testing::Test {
  protected:
   // Runs TORVEL with `menu_keys` at the menu and Enter at the exit prompt;
   // returns the failure report, or "" when the run went through.
   std::string Run(const std::string& menu_keys = "7") {
-    PushOpening(screen_, dir_.DosPath());
+    PushTorvelOpening(screen_, dir_.DosPath());
     screen_.PushKeys(menu_keys);
     screen_.PushLine("");
     TorvelRun run;
@@ -43,18 +47,18 @@ class RebuildTest : public ::testing::Test {
 };
 
 // Name records: 1 Smith, 2 John, 3 Ohio, 4 Unused, 5 USA, 6 Orphan
-TinyDatabase SmallDatabase() {
-  TinyDatabase db;
-  db.names = NameFileOf({"Smith", "John", "Ohio", "Unused", "USA", "Orphan"});
-  db.individuals = RecordFileBytes(92, {Individual({{1, 1}, {2, 2}, {8, 3}, {9, 5}}),
-                                        Individual({{1, 4}, {24, 6}}, /*deleted=*/true),
-                                        Individual({{1, 1}, {22, 2}})});
-  db.marriages = RecordFileBytes(28, {Marriage({{3, 3}, {5, 2}})});
+Database SmallDatabase() {
+  Database db;
+  db.names = NameFile({"Smith", "John", "Ohio", "Unused", "USA", "Orphan"}, Padding::kBlanks);
+  db.individuals = IndividualFile({Individual({{1, 1}, {2, 2}, {8, 3}, {9, 5}}),
+                                   Individual({{1, 4}, {24, 6}}, /*deleted=*/true),
+                                   Individual({{1, 1}, {22, 2}})});
+  db.marriages = MarriageFile({Marriage({{3, 3}, {5, 2}})});
   return db;
 }
 
 TEST_F(RebuildTest, PlainRebuildCopiesUsedTextsIntoAFreshTree) {
-  TinyDatabase old_db = SmallDatabase();
+  Database old_db = SmallDatabase();
   old_db.WriteTo(dir_);
   ASSERT_EQ("", Run());
 
@@ -71,11 +75,11 @@ TEST_F(RebuildTest, PlainRebuildCopiesUsedTextsIntoAFreshTree) {
   EXPECT_FALSE(dir_.Exists("name2.tmp"));
 
   std::string individuals = dir_.ReadFile("INDIV2.DAT");
-  std::string expected = RecordFileBytes(92, {Individual({{1, 2}, {2, 3}, {8, 4}, {9, 5}}),
-                                              Individual({{1, 4}, {24, 6}}, true),
-                                              Individual({{1, 2}, {22, 3}})});
+  std::string expected =
+      IndividualFile({Individual({{1, 2}, {2, 3}, {8, 4}, {9, 5}}),
+                      Individual({{1, 4}, {24, 6}}, true), Individual({{1, 2}, {22, 3}})});
   EXPECT_EQ(expected, individuals);  // record 0, deleted record and carried bytes untouched
-  EXPECT_EQ(RecordFileBytes(28, {Marriage({{3, 4}, {5, 3}})}), dir_.ReadFile("MARR2.DAT"));
+  EXPECT_EQ(MarriageFile({Marriage({{3, 4}, {5, 3}})}), dir_.ReadFile("MARR2.DAT"));
 
   EXPECT_EQ("***    STANDBY   ***", screen_.TrimmedRow(2).substr(24));
   EXPECT_EQ("                   Individual record  RIN #   3", screen_.TrimmedRow(5));
@@ -102,11 +106,11 @@ TEST_F(RebuildTest, ReportsTheDifferenceInBothDirections) {
     ScopedTempDir dir;
     std::vector<std::string> texts = {"Ohio"};
     for (int i = 0; i < c.unused_records; ++i) texts.push_back("Dead" + std::to_string(i));
-    TinyDatabase db{RecordFileBytes(92, {Individual({{8, 1}})}), RecordFileBytes(28, {}),
-                    NameFileOf(texts)};
+    Database db{IndividualFile({Individual({{8, 1}})}), MarriageFile({}),
+                NameFile(texts, Padding::kBlanks)};
     db.WriteTo(dir);
     ScreenModel screen;
-    PushOpening(screen, dir.DosPath());
+    PushTorvelOpening(screen, dir.DosPath());
     screen.PushLine("7");
     TorvelRun run;
     RunTorvel(run, screen, platform::HostFileSystem());
@@ -120,8 +124,8 @@ TEST_F(RebuildTest, ReportsTheDifferenceInBothDirections) {
 TEST_F(RebuildTest, ALargeDifferenceIsWrittenInFull) {
   std::vector<std::string> texts(40001, "Dead");
   texts[0] = "Used";
-  TinyDatabase db{RecordFileBytes(92, {Individual({{1, 1}})}), RecordFileBytes(28, {}),
-                  NameFileOf(texts)};
+  Database db{IndividualFile({Individual({{1, 1}})}), MarriageFile({}),
+              NameFile(texts, Padding::kBlanks)};
   db.WriteTo(dir_);
   ASSERT_EQ("", Run());
   EXPECT_EQ("          You deleted 39999  records from your NAME2.DAT file.",
@@ -139,31 +143,31 @@ TEST_F(RebuildTest, AnOldName2TmpIsReplaced) {
 TEST_F(RebuildTest, ABadDatabaseStopsTheRunAndLeavesEveryFileAsItWas) {
   struct Case {
     const char* what;
-    TinyDatabase db;
+    Database db;
     const char* report;  // the start of the run-time error report
   } cases[] = {
       {"pointer beyond NAME2.DAT in the second record",
-       {RecordFileBytes(92, {Individual({{1, 1}}), Individual({{2, 1}, {7, 9}})}),
-        RecordFileBytes(28, {}), NameFileOf({"Ohio", "Iowa"})},
+       {IndividualFile({Individual({{1, 1}}), Individual({{2, 1}, {7, 9}})}), MarriageFile({}),
+        NameFile({"Ohio", "Iowa"}, Padding::kBlanks)},
        "Runtime error 100: reading record 9 of "},
       {"partial individual record",
-       {RecordFileBytes(92, {Individual({{1, 1}})}) + "partial", RecordFileBytes(28, {}),
-        NameFileOf({"Ohio"})},
+       {IndividualFile({Individual({{1, 1}})}) + TornTail(7), MarriageFile({}),
+        NameFile({"Ohio"}, Padding::kBlanks)},
        "Runtime error 100: reading record 2 of "},
       {"partial marriage record",
-       {RecordFileBytes(92, {Individual({{1, 1}})}),
-        RecordFileBytes(28, {Marriage({{1, 1}})}) + "part", NameFileOf({"Ohio"})},
+       {IndividualFile({Individual({{1, 1}})}), MarriageFile({Marriage({{1, 1}})}) + TornTail(4),
+        NameFile({"Ohio"}, Padding::kBlanks)},
        "Runtime error 100: reading record 2 of "},
       {"pointer at a partial name record",
-       {RecordFileBytes(92, {Individual({{1, 1}, {6, 2}})}), RecordFileBytes(28, {}),
-        NameFileOf({"Ohio"}) + "Iowa"},
+       {IndividualFile({Individual({{1, 1}, {6, 2}})}), MarriageFile({}),
+        NameFile({"Ohio"}, Padding::kBlanks) + TornTail(4)},
        "Runtime error 100: reading record 2 of "},
   };
   for (const Case& c : cases) {
     ScopedTempDir dir;
     c.db.WriteTo(dir);
     ScreenModel screen;
-    PushOpening(screen, dir.DosPath());
+    PushTorvelOpening(screen, dir.DosPath());
     screen.PushLine("7");
     TorvelRun run;
     try {
@@ -172,13 +176,13 @@ TEST_F(RebuildTest, ABadDatabaseStopsTheRunAndLeavesEveryFileAsItWas) {
     } catch (const platform::Failure& failure) {
       EXPECT_EQ(0u, std::string(failure.what()).find(c.report)) << c.what << ": " << failure.what();
     }
-    EXPECT_TRUE(c.db.Equals(dir)) << c.what;
+    EXPECT_TRUE(c.db == Database::ReadFrom(dir)) << c.what;
     EXPECT_FALSE(dir.Exists("name2.tmp")) << c.what;
   }
 }
 
 TEST_F(RebuildTest, MissingMarriageOrNameFileIsARunTimeErrorThatChangesNothing) {
-  TinyDatabase db = SmallDatabase();
+  Database db = SmallDatabase();
   dir_.WriteFile("INDIV2.DAT", db.individuals);
   dir_.WriteFile("NAME2.DAT", db.names);
   EXPECT_EQ(0u, Run().find("Runtime error 2: opening C:"));
@@ -189,15 +193,15 @@ TEST_F(RebuildTest, MissingMarriageOrNameFileIsARunTimeErrorThatChangesNothing) 
 TEST_F(RebuildTest, QuittingChangesNoFile) {
   for (const char* keys : {"Q", "q"}) {
     ScopedTempDir dir;
-    TinyDatabase db = SmallDatabase();
+    Database db = SmallDatabase();
     db.WriteTo(dir);
     ScreenModel screen;
-    PushOpening(screen, dir.DosPath());
+    PushTorvelOpening(screen, dir.DosPath());
     screen.PushKeys(keys);
     screen.PushLine("");
     TorvelRun run;
     RunTorvel(run, screen, platform::HostFileSystem());
-    EXPECT_TRUE(db.Equals(dir));
+    EXPECT_TRUE(db == Database::ReadFrom(dir));
     EXPECT_FALSE(dir.Exists("name2.tmp"));
     // The menu's prompt is on row 21; two line ends, then the quit line.
     // (Enter at the exit prompt on row 25 then scrolls the screen.)
@@ -225,8 +229,8 @@ TEST_F(RebuildTest, QuittingAtTheWarningEndsWithoutAskingForAPath) {
 TEST_F(RebuildTest, AMissingDirectoryBringsTheOpeningBackWithTheMessageOnRow12) {
   SmallDatabase().WriteTo(dir_);
   ScreenModel screen;
-  PushOpening(screen, "C:\\no\\such\\place");
-  PushOpening(screen, dir_.DosPath());
+  PushTorvelOpening(screen, "C:\\no\\such\\place");
+  PushTorvelOpening(screen, dir_.DosPath());
   screen.PushKeys("7");
   screen.PushLine("");
   TorvelRun run;

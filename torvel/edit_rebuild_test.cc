@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "platform/screen_model.h"
+#include "testsupport/database.h"
+#include "testsupport/helpers.h"
 #include "torvel/driver.h"
-#include "torvel/test_database.h"
 
 namespace torvel {
 namespace {
@@ -21,15 +22,17 @@ struct Rebuilt {
   // The visible text that slot `slot` of record `n` points to now, "-" for
   // no text; "=USA" when it points at the USA record 2 of a run with it.
   std::string Text(paf::RecordKind kind, uint32_t n, int slot) const {
-    if (SlotOf(kind == paf::kIndividual ? individuals : marriages, kind, n, slot) == 0) return "-";
+    if (testsupport::SlotPointerOf(kind == paf::kIndividual ? individuals : marriages, kind, n,
+                                   slot) == 0)
+      return "-";
     std::string area = Area(kind, n, slot).substr(0, 16);
     area.erase(area.find_last_not_of('\0') + 1);
     return area;
   }
   // The 17 bytes of the text area that slot `slot` of record `n` points to.
   std::string Area(paf::RecordKind kind, uint32_t n, int slot) const {
-    paf::NamePointer pointer =
-        SlotOf(kind == paf::kIndividual ? individuals : marriages, kind, n, slot);
+    paf::NamePointer pointer = testsupport::SlotPointerOf(
+        kind == paf::kIndividual ? individuals : marriages, kind, n, slot);
     return names.substr(pointer * 21 + 2, 17);
   }
 };
@@ -38,13 +41,11 @@ struct Rebuilt {
 std::string Stored(const std::string& text) { return text + std::string(17 - text.size(), '\0'); }
 
 // Rebuilds `db` with `menu_keys` at the menu (ending in '7').
-Rebuilt RebuildWith(const TinyDatabase& db, const std::string& menu_keys) {
+Rebuilt RebuildWith(const testsupport::Database& db, const std::string& menu_keys) {
   ScopedTempDir dir;
   db.WriteTo(dir);
   platform::ScreenModel screen;
-  screen.PushLine("");
-  screen.PushKey(16);
-  screen.PushLine(dir.DosPath());
+  testsupport::PushTorvelOpening(screen, dir.DosPath());
   screen.PushKeys(menu_keys);
   screen.PushLine("");
   TorvelRun run;
@@ -53,17 +54,16 @@ Rebuilt RebuildWith(const TinyDatabase& db, const std::string& menu_keys) {
 }
 
 // One individual whose place slots hold the given texts (slot, text).
-TinyDatabase OneIndividual(const std::vector<std::pair<int, std::string>>& places) {
+testsupport::Database OneIndividual(const std::vector<std::pair<int, std::string>>& places) {
   std::vector<std::string> texts;
-  paf::IndividualRecord record{};
-  std::string individual = Individual({});
+  testsupport::Slots slots;
   for (const auto& [slot, text] : places) {
     texts.push_back(text);
-    auto offsets = paf::GetSlotPointer(paf::kIndividual, record.data(), slot).offsets;
-    individual[offsets.low] = static_cast<char>(texts.size());
-    individual[offsets.high] = 0;
+    slots.push_back({slot, static_cast<paf::NamePointer>(texts.size())});
   }
-  return {RecordFileBytes(92, {individual}), RecordFileBytes(28, {}), NameFileOf(texts)};
+  return {testsupport::IndividualFile({testsupport::Individual(slots)}),
+          testsupport::MarriageFile({}),
+          testsupport::NameFile(texts, testsupport::Padding::kBlanks)};
 }
 
 struct SlotCase {
@@ -175,10 +175,12 @@ TEST(EditRebuildTest, EditsReachTheSlotsTheChoicesName) {
 
 TEST(EditRebuildTest, MarriagesFollowTheBirthAndDeathAnswers) {
   // Name records: 1 Essex, 2 Ohio, 3 Iowa, 4 USA, 5 Smith
-  TinyDatabase db{
-      RecordFileBytes(92, {}),
-      RecordFileBytes(28, {Marriage({{2, 1}, {3, 2}, {4, 3}, {5, 5}}), Marriage({{3, 2}, {4, 4}})}),
-      NameFileOf({"Essex", "Ohio", "Iowa", "USA", "Smith"})};
+  testsupport::Database db{
+      testsupport::IndividualFile({}),
+      testsupport::MarriageFile({testsupport::Marriage({{2, 1}, {3, 2}, {4, 3}, {5, 5}}),
+                                 testsupport::Marriage({{3, 2}, {4, 4}})}),
+      testsupport::NameFile({"Essex", "Ohio", "Iowa", "USA", "Smith"},
+                            testsupport::Padding::kBlanks)};
   struct Case {
     const char* keys;
     std::vector<std::string> first;   // marriage 1, slots 2 to 5
@@ -227,25 +229,25 @@ TEST(EditRebuildTest, UsaRecordIsRecordTwoAndMarkedSlotsPointAtIt) {
   Rebuilt rebuilt = RebuildWith(OneIndividual({{8, "Ohio"}, {16, "Iowa"}}),
                                 "5"
                                 "7");
-  EXPECT_EQ("4|NAME|2", DescribeName(rebuilt.names, 1));  // Iowa went left
-  EXPECT_EQ("3|USA|0", DescribeName(rebuilt.names, 2));   // Ohio
-  EXPECT_EQ(2, SlotOf(rebuilt.individuals, paf::kIndividual, 1, 9));
-  EXPECT_EQ(2, SlotOf(rebuilt.individuals, paf::kIndividual, 1, 17));
-  EXPECT_EQ(0, SlotOf(rebuilt.individuals, paf::kIndividual, 1, 13));
+  EXPECT_EQ("4|NAME|2", testsupport::DescribeName(rebuilt.names, 1));  // Iowa went left
+  EXPECT_EQ("3|USA|0", testsupport::DescribeName(rebuilt.names, 2));   // Ohio
+  EXPECT_EQ(2, testsupport::SlotPointerOf(rebuilt.individuals, paf::kIndividual, 1, 9));
+  EXPECT_EQ(2, testsupport::SlotPointerOf(rebuilt.individuals, paf::kIndividual, 1, 17));
+  EXPECT_EQ(0, testsupport::SlotPointerOf(rebuilt.individuals, paf::kIndividual, 1, 13));
 }
 
 // The menu's answers reach the edits in their own order: birth and death,
 // christening, burial on the screen; the fields birth and death, burial,
 // christening.
 TEST(EditRebuildTest, AChoiceScriptThroughTheMenu) {
-  TinyDatabase db = OneIndividual({{7, "Essex"},  // birth county, level 2
-                                   {8, "Massachusetts"},
-                                   {11, "Adams"},  // christening: county in level 3
-                                   {12, "Adams"},
-                                   {13, "Ohio"},
-                                   {19, "Kent"},  // burial county, level 2
-                                   {20, "Delaware"},
-                                   {21, "Vermont"}});
+  testsupport::Database db = OneIndividual({{7, "Essex"},  // birth county, level 2
+                                            {8, "Massachusetts"},
+                                            {11, "Adams"},  // christening: county in level 3
+                                            {12, "Adams"},
+                                            {13, "Ohio"},
+                                            {19, "Kent"},  // burial county, level 2
+                                            {20, "Delaware"},
+                                            {21, "Vermont"}});
   Rebuilt rebuilt = RebuildWith(db,
                                 "1"
                                 "232"
@@ -323,14 +325,16 @@ TEST(EditRebuildTest, NoEditCutsANameOrGivesAWrongState) {
   std::vector<std::string> texts;
   std::vector<std::string> records;
   for (const std::vector<Place>& places : individuals) {
-    std::string record = Individual({});
+    testsupport::Slots slots;
     for (const Place& place : places) {
       texts.push_back(place.text);
-      record[paf::kIndividualSlotOffsets[place.slot - 1]] = static_cast<char>(texts.size());
+      slots.push_back({place.slot, static_cast<paf::NamePointer>(texts.size())});
     }
-    records.push_back(record);
+    records.push_back(testsupport::Individual(slots));
   }
-  const TinyDatabase db{RecordFileBytes(92, records), RecordFileBytes(28, {}), NameFileOf(texts)};
+  const testsupport::Database db{testsupport::IndividualFile(records),
+                                 testsupport::MarriageFile({}),
+                                 testsupport::NameFile(texts, testsupport::Padding::kBlanks)};
 
   for (bool add : {true, false}) {
     SCOPED_TRACE(add ? "added" : "removed");

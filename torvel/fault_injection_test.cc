@@ -16,8 +16,9 @@
 #include "platform/error.h"
 #include "platform/fault_files.h"
 #include "platform/screen_model.h"
+#include "testsupport/database.h"
+#include "testsupport/helpers.h"
 #include "torvel/driver.h"
-#include "torvel/test_database.h"
 
 namespace torvel {
 namespace {
@@ -26,21 +27,31 @@ using platform::FaultFileSystem;
 using platform::FileSystem;
 using platform::ScopedTempDir;
 using platform::ScreenModel;
+using testsupport::Database;
+using testsupport::Individual;
+using testsupport::IndividualFile;
+using testsupport::Marriage;
+using testsupport::MarriageFile;
+using testsupport::NameFile;
+using testsupport::Padding;
+using testsupport::PadRight;
+using testsupport::PushTorvelOpening;
 
 // Name records: 1 Smith, 2 John, 3 Salem, 4 Essex, 5 Massachusetts,
 // 6 Unused, 7 Orphan, 8 Ohio, 9 USA, 10 Dead. Deleted records and texts
 // that nothing live uses make the new file differ from the old one; the
 // places give options 1, 3 and 5 something to change.
-TinyDatabase Database() {
-  TinyDatabase db;
-  db.names = NameFileOf({"Smith", "John", "Salem", "Essex", "Massachusetts", "Unused", "Orphan",
-                         "Ohio", "USA", "Dead"});
-  db.individuals = RecordFileBytes(92, {Individual({{1, 1}, {2, 2}, {6, 3}, {7, 4}, {8, 5}}),
-                                        Individual({{1, 6}, {24, 7}}, /*deleted=*/true),
-                                        Individual({{1, 1}, {22, 2}, {16, 8}, {17, 9}}),
-                                        Individual({{1, 1}, {10, 3}, {12, 5}})});
-  db.marriages = RecordFileBytes(
-      28, {Marriage({{2, 4}, {3, 5}}), Marriage({{1, 10}}, true), Marriage({{3, 8}, {5, 1}})});
+Database TestDatabase() {
+  Database db;
+  db.names = NameFile({"Smith", "John", "Salem", "Essex", "Massachusetts", "Unused", "Orphan",
+                       "Ohio", "USA", "Dead"},
+                      Padding::kBlanks);
+  db.individuals = IndividualFile({Individual({{1, 1}, {2, 2}, {6, 3}, {7, 4}, {8, 5}}),
+                                   Individual({{1, 6}, {24, 7}}, /*deleted=*/true),
+                                   Individual({{1, 1}, {22, 2}, {16, 8}, {17, 9}}),
+                                   Individual({{1, 1}, {10, 3}, {12, 5}})});
+  db.marriages = MarriageFile(
+      {Marriage({{2, 4}, {3, 5}}), Marriage({{1, 10}}, true), Marriage({{3, 8}, {5, 1}})});
   return db;
 }
 
@@ -86,23 +97,17 @@ std::set<std::string> Entries(const ScopedTempDir& dir) {
   return entries;
 }
 
-void PushOpening(ScreenModel& screen, const std::string& path) {
-  screen.PushLine("");
-  screen.PushKey(16);
-  screen.PushLine(path);
-}
-
 // One run on a fresh copy of `db` through `files`, made by `make_files`
 // over the host file system.
 template <typename MakeFiles>
-Outcome RunOn(const TinyDatabase& db, const std::string& menu_keys, bool second_opening,
+Outcome RunOn(const Database& db, const std::string& menu_keys, bool second_opening,
               MakeFiles make_files) {
   ScopedTempDir dir;
   db.WriteTo(dir);
   ScreenModel screen;
-  PushOpening(screen, dir.DosPath());
+  PushTorvelOpening(screen, dir.DosPath());
   // A failed check of INDIV2.DAT brings the opening back.
-  if (second_opening) PushOpening(screen, dir.DosPath());
+  if (second_opening) PushTorvelOpening(screen, dir.DosPath());
   screen.PushKeys(menu_keys);
   screen.PushLine("");
   Outcome outcome;
@@ -128,7 +133,7 @@ Outcome RunOn(const TinyDatabase& db, const std::string& menu_keys, bool second_
   outcome.names = dir.ReadFile("NAME2.DAT");
 
   ScreenModel restart;
-  PushOpening(restart, dir.DosPath());
+  PushTorvelOpening(restart, dir.DosPath());
   restart.PushKeys("Q");
   restart.PushLine("");
   TorvelRun again;
@@ -149,14 +154,14 @@ struct SingleFault {
   FaultFileSystem faults_;
 };
 
-Outcome RunFailing(const TinyDatabase& db, const std::string& menu_keys, uint64_t n,
+Outcome RunFailing(const Database& db, const std::string& menu_keys, uint64_t n,
                    bool second_opening = false) {
   return RunOn(db, menu_keys, second_opening, [n] { return std::make_unique<SingleFault>(n); });
 }
 
 const std::set<std::string> kPafFiles = {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"};
 
-bool IsOld(const Outcome& o, const TinyDatabase& db) {
+bool IsOld(const Outcome& o, const Database& db) {
   return o.entries == kPafFiles && o.individuals == db.individuals && o.marriages == db.marriages &&
          o.names == db.names;
 }
@@ -167,7 +172,7 @@ bool IsNew(const Outcome& o, const Outcome& clean) {
 }
 
 // The same, of the directory after the restart.
-const char* RestartState(const Outcome& o, const TinyDatabase& db, const Outcome& clean) {
+const char* RestartState(const Outcome& o, const Database& db, const Outcome& clean) {
   if (o.restart_entries != kPafFiles) return "other files left";
   if (o.restart_individuals == db.individuals && o.restart_marriages == db.marriages &&
       o.restart_names == db.names) {
@@ -188,8 +193,8 @@ const std::string kUndoneLine = "An interrupted rebuild was undone: your files a
 
 // Names the outcome of a run with one failed call and checks that it is
 // one of the sound ones.
-std::string Classify(const Outcome& o, const TinyDatabase& old_db, const Outcome& clean,
-                     bool committed, const std::string& context) {
+std::string Classify(const Outcome& o, const Database& old_db, const Outcome& clean, bool committed,
+                     const std::string& context) {
   EXPECT_FALSE(o.input_ended) << context;
   if (!o.report.empty()) {
     EXPECT_EQ(0u, o.report.find("Runtime error ")) << context << ": " << o.report;
@@ -240,11 +245,6 @@ std::string Classify(const Outcome& o, const TinyDatabase& old_db, const Outcome
   return "committed, run-time error; the restart completes it";
 }
 
-std::string Padded(std::string text, std::size_t width) {
-  if (text.size() < width) text.resize(width, ' ');
-  return text;
-}
-
 // The directory's path inside a log entry, cut down to the file name.
 std::string ShortCall(const std::string& entry) {
   std::string shortened;
@@ -259,7 +259,7 @@ std::string ShortCall(const std::string& entry) {
 }
 
 TEST(FaultInjectionTest, EveryFailingCallLeavesTheOldOrTheNewDatabase) {
-  const TinyDatabase old_db = Database();
+  const Database old_db = TestDatabase();
   for (const Scenario& scenario : kScenarios) {
     SCOPED_TRACE(scenario.what);
     const Outcome clean = RunFailing(old_db, scenario.menu_keys, 0);
@@ -273,7 +273,7 @@ TEST(FaultInjectionTest, EveryFailingCallLeavesTheOldOrTheNewDatabase) {
       ScopedTempDir dir;
       old_db.WriteTo(dir);
       ScreenModel screen;
-      PushOpening(screen, dir.DosPath());
+      PushTorvelOpening(screen, dir.DosPath());
       screen.PushKeys(scenario.menu_keys);
       screen.PushLine("");
       TorvelRun run;
@@ -320,7 +320,7 @@ TEST(FaultInjectionTest, EveryFailingCallLeavesTheOldOrTheNewDatabase) {
       char number[16];
       std::snprintf(number, sizeof number, "%4llu ", static_cast<unsigned long long>(n));
       table += std::string(number) + (committed ? "C " : "  ") +
-               Padded(n <= calls ? ShortCall(log[n - 1]) : "(none)", 34) + outcome + "\n";
+               PadRight(n <= calls ? ShortCall(log[n - 1]) : "(none)", 34) + outcome + "\n";
     }
     table += "  C: after the commit point (call " + std::to_string(commit_point) + ")\n";
     table += "  " + std::to_string(calls + 3) + " runs, by outcome:\n";
@@ -343,7 +343,7 @@ using platform::Loss;
 
 const char kCrashPath[] = "C:\\PAF";
 
-DiskFiles DiskOf(const TinyDatabase& db) {
+DiskFiles DiskOf(const Database& db) {
   return {{"INDIV2.DAT", db.individuals}, {"MARR2.DAT", db.marriages}, {"NAME2.DAT", db.names}};
 }
 
@@ -351,7 +351,7 @@ DiskFiles DiskOf(const TinyDatabase& db) {
 // the screen it left.
 std::string RunUntilPowerLoss(CrashFileSystem& files, const std::string& menu_keys) {
   ScreenModel screen;
-  PushOpening(screen, kCrashPath);
+  PushTorvelOpening(screen, kCrashPath);
   screen.PushKeys(menu_keys);
   screen.PushLine("");
   TorvelRun run;
@@ -384,7 +384,7 @@ const char* Judge(const DiskFiles& disk, const DiskFiles& old_disk, const DiskFi
 }
 
 TEST(PowerLossTest, EveryCallLeavesTheOldOrTheNewDatabaseAfterTheNextStart) {
-  const DiskFiles old_disk = DiskOf(Database());
+  const DiskFiles old_disk = DiskOf(TestDatabase());
   for (const Scenario& scenario : kScenarios) {
     SCOPED_TRACE(scenario.what);
     CrashFileSystem clean(old_disk);

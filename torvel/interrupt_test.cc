@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "platform/testing.h"
+#include "testsupport/database.h"
 #include "tools/paf_builder.h"
 
 namespace torvel {
@@ -30,26 +31,12 @@ namespace {
 
 using platform::ReadHostFile;
 using platform::ScopedTempDir;
+using testsupport::Database;
 using Clock = std::chrono::steady_clock;
 
 // Title, Ctrl-P, the current directory as the data path, '7' at the menu,
 // Enter at the exit prompt.
 const char kInput[] = "\n\020C:\n7\n\n";
-
-struct Database {
-  std::string individuals, marriages, names;
-
-  void WriteTo(const std::string& dir) const {
-    platform::WriteHostFile(dir + "INDIV2.DAT", individuals);
-    platform::WriteHostFile(dir + "MARR2.DAT", marriages);
-    platform::WriteHostFile(dir + "NAME2.DAT", names);
-  }
-  static Database ReadFrom(const std::string& dir) {
-    return {ReadHostFile(dir + "INDIV2.DAT"), ReadHostFile(dir + "MARR2.DAT"),
-            ReadHostFile(dir + "NAME2.DAT")};
-  }
-  bool operator==(const Database&) const = default;
-};
 
 std::set<std::string> Entries(const std::string& dir) {
   std::set<std::string> entries;
@@ -154,7 +141,7 @@ class InterruptTest : public ::testing::Test {
     options.names = 20000;
     options.seed = 7;
     tools::PafDatabase db = tools::MakeLargeDatabase(options);
-    old_db_ = new Database{db.IndividualFileBytes(), db.MarriageFileBytes(), db.NameFileBytes()};
+    old_db_ = new Database(db.Files());
 
     // Two uninterrupted runs: the new database, and how long a run takes.
     for (int i = 0; i < 2; ++i) {

@@ -12,9 +12,10 @@
 #include "platform/error.h"
 #include "platform/fault_files.h"
 #include "platform/screen_model.h"
+#include "testsupport/database.h"
+#include "testsupport/helpers.h"
 #include "tools/paf_builder.h"
 #include "torvel/driver.h"
-#include "torvel/test_database.h"
 
 namespace torvel {
 namespace {
@@ -70,9 +71,7 @@ TEST(ChangeListTest, TextChangesByCountThenUsaChangesInUtf8) {
 std::string RunOn(const ScopedTempDir& dir, const std::string& menu_keys,
                   const std::string& preview_file, platform::ScreenModel& screen,
                   platform::FileSystem& files = platform::HostFileSystem()) {
-  screen.PushLine("");
-  screen.PushKey(16);
-  screen.PushLine(dir.DosPath());
+  testsupport::PushTorvelOpening(screen, dir.DosPath());
   screen.PushKeys(menu_keys);
   screen.PushLine("");
   TorvelRun run;
@@ -86,20 +85,22 @@ std::string RunOn(const ScopedTempDir& dir, const std::string& menu_keys,
 }
 
 // Name records: 1 Salem, 2 Essex, 3 Massachusetts, 4 Ohio, 5 Unused
-TinyDatabase SalemDatabase() {
-  TinyDatabase db;
-  db.names = NameFileOf({"Salem", "Essex", "Massachusetts", "Ohio", "Unused"});
-  db.individuals = RecordFileBytes(
-      92, {Individual({{6, 1}, {7, 2}, {8, 3}}), Individual({{14, 1}, {15, 2}, {16, 3}}),
-           Individual({{18, 5}}, /*deleted=*/true)});
-  db.marriages = RecordFileBytes(28, {Marriage({{3, 4}})});
+testsupport::Database SalemDatabase() {
+  testsupport::Database db;
+  db.names = testsupport::NameFile({"Salem", "Essex", "Massachusetts", "Ohio", "Unused"},
+                                   testsupport::Padding::kBlanks);
+  db.individuals =
+      testsupport::IndividualFile({testsupport::Individual({{6, 1}, {7, 2}, {8, 3}}),
+                                   testsupport::Individual({{14, 1}, {15, 2}, {16, 3}}),
+                                   testsupport::Individual({{18, 5}}, /*deleted=*/true)});
+  db.marriages = testsupport::MarriageFile({testsupport::Marriage({{3, 4}})});
   return db;
 }
 
 TEST(PreviewTest, FinalScreenListAndUntouchedFiles) {
   ScopedTempDir dir;
   ScopedTempDir out;
-  const TinyDatabase db = SalemDatabase();
+  const testsupport::Database db = SalemDatabase();
   db.WriteTo(dir);
   // A name2.tmp of an earlier run is neither replaced nor removed.
   dir.WriteFile("name2.tmp", "left over");
@@ -110,7 +111,7 @@ TEST(PreviewTest, FinalScreenListAndUntouchedFiles) {
                       "7",
                       out.path() + "changes.tsv", screen));
 
-  EXPECT_TRUE(db.Equals(dir));
+  EXPECT_TRUE(db == testsupport::Database::ReadFrom(dir));
   EXPECT_EQ("left over", dir.ReadFile("name2.tmp"));
   EXPECT_EQ(
       "Count\tChange\tPlaces\tOld text\tNew text\n"
@@ -152,11 +153,11 @@ TEST(PreviewTest, OnlyOpensReadsAndCloses) {
 
 TEST(PreviewTest, NoChosenEditListsNothingAndGivesTheFigure) {
   ScopedTempDir dir;
-  const TinyDatabase db = SalemDatabase();
+  const testsupport::Database db = SalemDatabase();
   db.WriteTo(dir);
   platform::ScreenModel screen;
   ASSERT_EQ("", RunOn(dir, "7", dir.path() + "list.tsv", screen));
-  EXPECT_TRUE(db.Equals(dir));
+  EXPECT_TRUE(db == testsupport::Database::ReadFrom(dir));
   EXPECT_FALSE(dir.Exists("name2.tmp"));
   EXPECT_EQ(std::string(kChangeListHeader) + "\n", dir.ReadFile("list.tsv"));
   // Unused goes and NAME comes: 6 records for 6.
@@ -176,13 +177,13 @@ TEST(PreviewTest, RefusesToWriteItsListOverAFileOfTheDataDirectory) {
   // for the file they look for.
   for (const char* name : {"INDIV2.DAT", "name2.dat", "Marr2.dat", "name2.tmp"}) {
     ScopedTempDir dir;
-    const TinyDatabase db = SalemDatabase();
+    const testsupport::Database db = SalemDatabase();
     db.WriteTo(dir);
     dir.WriteFile("name2.tmp", "left over");
     platform::ScreenModel screen;
     const std::string report = RunOn(dir, "7", dir.path() + name, screen);
     EXPECT_EQ(0u, report.find("Runtime error 5: creating " + dir.path() + name)) << report;
-    EXPECT_TRUE(db.Equals(dir));
+    EXPECT_TRUE(db == testsupport::Database::ReadFrom(dir));
     EXPECT_EQ("left over", dir.ReadFile("name2.tmp"));
   }
 }
@@ -234,7 +235,7 @@ std::string TextOf(const std::string& names, paf::NamePointer pointer) {
 
 // What a real rebuild changed in every slot of every live record, from the
 // files before and after it.
-ChangeCounts ChangesMade(const TinyDatabase& before, const TinyDatabase& after) {
+ChangeCounts ChangesMade(const testsupport::Database& before, const testsupport::Database& after) {
   ChangeCounts counts;
   for (paf::RecordKind kind : {paf::kIndividual, paf::kMarriage}) {
     const std::string& old_file = kind == paf::kIndividual ? before.individuals : before.marriages;
@@ -245,8 +246,10 @@ ChangeCounts ChangesMade(const TinyDatabase& before, const TinyDatabase& after) 
       if (paf::IsDeletedRecord(kind, reinterpret_cast<const uint8_t*>(old_file.data()) + n * size))
         continue;
       for (int slot = 1; slot <= slots; ++slot) {
-        std::string old_text = TextOf(before.names, SlotOf(old_file, kind, n, slot));
-        std::string new_text = TextOf(after.names, SlotOf(new_file, kind, n, slot));
+        std::string old_text =
+            TextOf(before.names, testsupport::SlotPointerOf(old_file, kind, n, slot));
+        std::string new_text =
+            TextOf(after.names, testsupport::SlotPointerOf(new_file, kind, n, slot));
         if (old_text != new_text) {
           ++counts[{SlotPlaces(kind, slot), Utf8(old_text), Utf8(new_text)}];
         }
@@ -254,10 +257,6 @@ ChangeCounts ChangesMade(const TinyDatabase& before, const TinyDatabase& after) 
     }
   }
   return counts;
-}
-
-TinyDatabase ReadDatabase(const ScopedTempDir& dir) {
-  return {dir.ReadFile("INDIV2.DAT"), dir.ReadFile("MARR2.DAT"), dir.ReadFile("NAME2.DAT")};
 }
 
 // The report line: "You deleted  120  records ..." -> "deleted 120 from".
@@ -331,7 +330,7 @@ TEST(PreviewTest, TellsWhatTheRealRebuildDoes) {
     options.names = 1200;
     options.seed = seed;
     const tools::PafDatabase db = tools::MakeLargeDatabase(options);
-    const TinyDatabase before{db.IndividualFileBytes(), db.MarriageFileBytes(), db.NameFileBytes()};
+    const testsupport::Database before = db.Files();
     for (const auto& [keys, usa] : option_sets) {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", keys " + keys);
       ScopedTempDir preview_dir;
@@ -341,7 +340,7 @@ TEST(PreviewTest, TellsWhatTheRealRebuildDoes) {
 
       platform::ScreenModel preview_screen;
       ASSERT_EQ("", RunOn(preview_dir, keys, real_dir.path() + "changes.tsv", preview_screen));
-      EXPECT_TRUE(before.Equals(preview_dir));
+      EXPECT_TRUE(before == testsupport::Database::ReadFrom(preview_dir));
       EXPECT_FALSE(preview_dir.Exists("name2.tmp"));
 
       platform::ScreenModel real_screen;
@@ -350,7 +349,7 @@ TEST(PreviewTest, TellsWhatTheRealRebuildDoes) {
       EXPECT_NE("(no figure)", Figure(real_screen));
 
       const ChangeCounts listed = ParseChangeList(real_dir.ReadFile("changes.tsv"), usa);
-      EXPECT_EQ(ChangesMade(before, ReadDatabase(real_dir)), listed);
+      EXPECT_EQ(ChangesMade(before, testsupport::Database::ReadFrom(real_dir)), listed);
       if (keys == "7") {
         EXPECT_TRUE(listed.empty());
       }

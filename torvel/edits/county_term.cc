@@ -9,8 +9,9 @@
 namespace edits {
 namespace {
 
-// The last positions at which an appended or moved term may start, so that
-// it ends at position 16 and the new name file keeps it whole.
+// The last positions at which an appended term, or a parish term put in the
+// standard form, may start, so that it ends at position 16 and the new name
+// file keeps it whole.
 constexpr int kLastCountyTermStart = 13;
 constexpr int kLastParishTermStart = 12;
 
@@ -155,6 +156,15 @@ bool BeginsAnotherWord(const paf::PlaceText& text, int p, std::string_view term)
   return false;
 }
 
+// Whether the term of `step` found at p may be cut.
+bool MayCut(const paf::PlaceText& text, const RemovalStep& step, int p) {
+  if (p < kFirstRemovableTermPosition) return false;
+  if (step.end_at_first == 0) return true;
+  bool ends_soon =
+      CharAt(text, p + step.end_at_first) == '\0' || CharAt(text, p + step.end_at_second) == '\0';
+  return ends_soon && !BeginsAnotherWord(text, p, step.term);
+}
+
 }  // namespace
 
 void AddCountyTerm(paf::PlaceText& text, char answer) {
@@ -173,13 +183,7 @@ void RemoveCountyTerm(paf::PlaceText& text, char answer) {
   const std::string copy = FoldedField(text);
   for (const RemovalStep& step : steps) {
     int p = step.in_copy ? FindIn(copy, step.term) : FindTerm(text, step.term);
-    if (p < kFirstRemovableTermPosition) continue;
-    if (step.end_at_first != 0 && ((CharAt(text, p + step.end_at_first) != '\0' &&
-                                    CharAt(text, p + step.end_at_second) != '\0') ||
-                                   BeginsAnotherWord(text, p, step.term))) {
-      continue;
-    }
-    ClearPositions(text, p, kLastPosition);
+    if (MayCut(text, step, p)) ClearPositions(text, p, kLastPosition);
   }
 }
 
