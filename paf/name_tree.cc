@@ -1,11 +1,11 @@
 #include "paf/name_tree.h"
 
-#include <algorithm>
 #include <cstring>
-#include <iterator>
+#include <memory>
 
 #include "paf/coding.h"
 #include "paf/letters.h"
+#include "paf/name_index.h"
 #include "platform/error.h"
 
 namespace paf {
@@ -49,105 +49,13 @@ int CompareNames(const NameKey& a, const NameKey& b) {
   return 0;
 }
 
-namespace {
+NameTreeBuilder::NameTreeBuilder(platform::RecordFile& file, Search search)
+    : file_(file), index_(search == Search::kIndex ? std::make_unique<NameIndex>() : nullptr) {}
 
-uint64_t BigEndianWord(const uint8_t* bytes) {
-  uint64_t word;
-  std::memcpy(&word, bytes, 8);
-  return __builtin_bswap64(word);
-}
-
-}  // namespace
-
-NameTreeBuilder::Entry NameTreeBuilder::MakeKey(const NameKey& folded) {
-  return {BigEndianWord(folded.data()), BigEndianWord(folded.data() + 8), folded[16], 0};
-}
-
-NameTreeBuilder::Entry& NameTreeBuilder::StoredPlace(const Entry& key) {
-  uint64_t hash =
-      (key.high * 0x9E3779B97F4A7C15ull) ^ ((key.low + key.last) * 0xC2B2AE3D27D4EB4Full);
-  const std::size_t mask = stored_.size() - 1;
-  for (std::size_t at = (hash ^ (hash >> 31)) & mask;; at = (at + 1) & mask) {
-    Entry& place = stored_[at];
-    if (place.number == 0 || place.SameText(key)) return place;
-  }
-}
-
-NameTreeBuilder::Neighbours NameTreeBuilder::FindNeighbours(const Entry& key) const {
-  Neighbours found;
-  if (leaves_.empty()) return found;
-  // The last leaf whose first key is not above `key`, or the first leaf.
-  auto first_above =
-      std::upper_bound(firsts_.begin(), firsts_.end(), key,
-                       [](const Entry& k, const Entry& first) { return k.TextBefore(first); });
-  found.leaf = first_above == firsts_.begin() ? 0 : (first_above - firsts_.begin()) - 1;
-  const std::vector<Entry>& leaf = leaves_[found.leaf];
-  auto after =
-      std::lower_bound(leaf.begin(), leaf.end(), key,
-                       [](const Entry& entry, const Entry& k) { return entry.TextBefore(k); });
-  found.at = static_cast<std::size_t>(after - leaf.begin());
-  if (after != leaf.end()) {
-    found.after = after->number;
-  } else if (found.leaf + 1 < leaves_.size()) {
-    found.after = leaves_[found.leaf + 1].front().number;
-  }
-  if (after != leaf.begin()) {
-    found.before = std::prev(after)->number;
-  } else if (found.leaf > 0) {
-    found.before = leaves_[found.leaf - 1].back().number;
-  }
-  return found;
-}
-
-void NameTreeBuilder::InsertOrdered(const Neighbours& place, const Entry& entry) {
-  if (leaves_.empty()) {
-    leaves_.emplace_back().reserve(kLeafSize + 1);
-    firsts_.push_back(entry);
-  }
-  std::vector<Entry>& leaf = leaves_[place.leaf];
-  leaf.insert(leaf.begin() + static_cast<std::ptrdiff_t>(place.at), entry);
-  firsts_[place.leaf] = leaf.front();
-  if (leaf.size() <= kLeafSize) return;
-  // A full leaf gives its upper half to a new leaf after it; a text added
-  // after all others (texts met in order) starts a leaf of its own, so
-  // that such leaves stay full.
-  const std::size_t kept =
-      place.leaf + 1 == leaves_.size() && place.at == kLeafSize ? kLeafSize : kLeafSize / 2;
-  std::vector<Entry> upper;
-  upper.reserve(kLeafSize + 1);
-  upper.assign(leaf.begin() + static_cast<std::ptrdiff_t>(kept), leaf.end());
-  leaf.resize(kept);
-  const Entry upper_first = upper.front();
-  leaves_.insert(leaves_.begin() + static_cast<std::ptrdiff_t>(place.leaf) + 1, std::move(upper));
-  firsts_.insert(firsts_.begin() + static_cast<std::ptrdiff_t>(place.leaf) + 1, upper_first);
-}
-
-void NameTreeBuilder::Index(uint32_t number, const NameRecord& record) {
-  if (search_ != Search::kIndex) return;
-  if (records_.size() <= number) records_.resize(number + 1);
-  records_[number] = record;
-  Entry entry = MakeKey(FoldedKey(RecordKey(record)));
-  entry.number = number;
-  InsertOrdered(FindNeighbours(entry), entry);
-  StoredPlace(entry) = entry;
-  // The table stays at most half full; it starts small, so that a small
-  // database does not pay for the largest.
-  if (++stored_count_ * 2 > stored_.size()) {
-    std::vector<Entry> held = std::move(stored_);
-    stored_.assign(held.size() * 2, Entry{});
-    for (const Entry& kept : held) {
-      if (kept.number != 0) StoredPlace(kept) = kept;
-    }
-  }
-}
+NameTreeBuilder::~NameTreeBuilder() = default;
 
 uint32_t NameTreeBuilder::StartNameTree(bool usa_record) {
-  records_.clear();
-  leaves_.clear();
-  firsts_.clear();
-  if (search_ == Search::kIndex) records_.reserve(kMaxNameRecord + 1);
-  stored_.assign(search_ == Search::kIndex ? 1024 : 0, Entry{});
-  stored_count_ = 0;
+  if (index_) index_->Start();
   NameRecord header;
   header.fill(' ');
   header[kHeaderCountOffset] = 2;
@@ -157,16 +65,16 @@ uint32_t NameTreeBuilder::StartNameTree(bool usa_record) {
   NameRecord root = LeafRecord("NAME");
   if (usa_record) EncodeFixed16(root.data() + kRightLinkOffset, kUsaRecord);
   file_.Write(1, root.data());
-  Index(1, root);
+  if (index_) index_->Add(1, root);
   if (!usa_record) return 2;
   NameRecord usa = LeafRecord("USA");
   file_.Write(kUsaRecord, usa.data());
-  Index(kUsaRecord, usa);
+  if (index_) index_->Add(kUsaRecord, usa);
   return 3;
 }
 
 NamePointer NameTreeBuilder::StoreName(const PlaceText& text, uint32_t& next_free) {
-  return search_ == Search::kIndex ? StoreByIndex(text, next_free) : StoreByWalk(text, next_free);
+  return index_ ? StoreByIndex(text, next_free) : StoreByWalk(text, next_free);
 }
 
 NamePointer NameTreeBuilder::AddChild(uint32_t parent, NameRecord& parent_record, bool left,
@@ -180,7 +88,7 @@ NamePointer NameTreeBuilder::AddChild(uint32_t parent, NameRecord& parent_record
   file_.Write(parent, parent_record.data());
   NameRecord leaf = LeafRecord(text);
   file_.Write(next_free, leaf.data());
-  Index(next_free, leaf);
+  if (index_) index_->Add(next_free, leaf);
   return static_cast<NamePointer>(next_free++);
 }
 
@@ -199,25 +107,12 @@ NamePointer NameTreeBuilder::StoreByWalk(const PlaceText& text, uint32_t& next_f
 }
 
 NamePointer NameTreeBuilder::StoreByIndex(const PlaceText& text, uint32_t& next_free) {
-  const Entry key = MakeKey(FoldedKey(StoredKey(text)));
-  if (const Entry& stored = StoredPlace(key); stored.number != 0) {
-    return static_cast<NamePointer>(stored.number);
-  }
-  const Neighbours neighbours = FindNeighbours(key);
-  // The root is always in the index, so a predecessor or a successor exists.
-  uint32_t parent;
-  bool left;
-  if (neighbours.before != 0 &&
-      DecodeFixed16(records_[neighbours.before].data() + kRightLinkOffset) == 0) {
-    parent = neighbours.before;
-    left = false;
-  } else {
-    parent = neighbours.after;
-    left = true;
-  }
-  NameRecord parent_record = records_[parent];
-  NamePointer added = AddChild(parent, parent_record, left, text, next_free);
-  records_[parent] = parent_record;
+  const NameKey key = StoredKey(text);
+  if (uint32_t stored = index_->Find(key); stored != 0) return static_cast<NamePointer>(stored);
+  const NameIndex::Parent parent = index_->ParentOf(key);
+  NameRecord parent_record = index_->record(parent.number);
+  NamePointer added = AddChild(parent.number, parent_record, parent.left, text, next_free);
+  index_->Update(parent.number, parent_record);
   return added;
 }
 

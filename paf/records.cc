@@ -26,18 +26,4 @@ bool IsDeletedRecord(RecordKind kind, const uint8_t* record) {
          kDeletedMark;
 }
 
-const char* EventCode(int event) {
-  switch (event) {
-    case kBirth:
-      return "bir";
-    case kChristening:
-      return "chr";
-    case kDeath:
-      return "dea";
-    case kBurial:
-      return "bur";
-  }
-  return "mar";
-}
-
 }  // namespace paf

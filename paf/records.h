@@ -86,15 +86,6 @@ constexpr std::size_t RecordSize(RecordKind kind) {
   return kind == kIndividual ? kIndividualRecordSize : kMarriageRecordSize;
 }
 
-// The record of each kind that a walk has in hand.
-struct RecordsInHand {
-  IndividualRecord individual{};
-  MarriageRecord marriage{};
-};
-
-// Three-letter event codes of the place report: "bir", "chr", "dea", "bur".
-const char* EventCode(int event);
-
 }  // namespace paf
 
 #endif  // PAF_RECORDS_H_

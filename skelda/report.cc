@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "paf/records.h"
+
 namespace skelda {
 namespace {
 
@@ -18,6 +20,15 @@ constexpr std::string_view kPrintingHint =
 void PrintLine(ReportState& report, std::string_view text) {
   report.printer.Write(text);
   report.printer.Write(kLineEnd);
+}
+
+// The five header lines of page `page`.
+void PrintPageHeader(ReportState& report, uint32_t page) {
+  PrintLine(report, "");
+  PrintLine(report, "page " + std::to_string(page) + "                     PLACE NAME LEVELS");
+  PrintLine(report, "");
+  PrintLine(report, kColumnHeader);
+  PrintLine(report, kRule);
 }
 
 std::string_view Shown(const PlaceLine& line) {
@@ -57,6 +68,20 @@ void PrintTableLine(ReportState& report) {
 }
 
 }  // namespace
+
+const char* EventCode(int event) {
+  switch (event) {
+    case paf::kBirth:
+      return "bir";
+    case paf::kChristening:
+      return "chr";
+    case paf::kDeath:
+      return "dea";
+    case paf::kBurial:
+      return "bur";
+  }
+  return "mar";
+}
 
 void StartReport(ReportState& report, const ReportChoices& choices,
                  platform::RecordFile* disk_file) {
@@ -118,14 +143,6 @@ void PutPlaceLevel(ReportState& report, int level, std::string_view text,
   }
   report.line = BlankPlaceLine();
   report.line_used = false;
-}
-
-void PrintPageHeader(ReportState& report, uint32_t page) {
-  PrintLine(report, "");
-  PrintLine(report, "page " + std::to_string(page) + "                     PLACE NAME LEVELS");
-  PrintLine(report, "");
-  PrintLine(report, kColumnHeader);
-  PrintLine(report, kRule);
 }
 
 }  // namespace skelda

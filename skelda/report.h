@@ -39,6 +39,10 @@ static_assert(kLineEndOffset + 2 == kPlaceLineSize);
 
 using PlaceLine = std::array<uint8_t, kPlaceLineSize>;
 
+// The event field: "bir", "chr", "dea" or "bur" for the events of an
+// individual (paf::Event), "mar" for any other number.
+const char* EventCode(int event);
+
 // Both 81 characters.
 constexpr std::string_view kColumnHeader =
     "level1           level2           level3           level4         event rmrin    ";
@@ -103,9 +107,6 @@ void StartReport(ReportState& report, const ReportChoices& choices,
 // screen, the printer and skelda.dat as chosen. Levels come in order 1 to 4.
 void PutPlaceLevel(ReportState& report, int level, std::string_view text,
                    std::string_view event_code, char record_letter, uint32_t record_number);
-
-// Prints the five header lines of page `page`.
-void PrintPageHeader(ReportState& report, uint32_t page);
 
 }  // namespace skelda
 

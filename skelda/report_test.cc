@@ -9,10 +9,13 @@
 #include "platform/files.h"
 #include "platform/screen_model.h"
 #include "platform/testing.h"
-#include "skelda/testing.h"
+#include "testsupport/database.h"
+#include "testsupport/helpers.h"
 
 namespace skelda {
 namespace {
+
+using testsupport::PadRight;
 
 const std::string kHeader =
     "level1           level2           level3           level4         event rmrin    ";
@@ -50,14 +53,10 @@ class ReportTest : public ::testing::Test {
 
   platform::ScopedTempDir dir_;
   platform::ScreenModel screen_;
-  RecordingPrinter printer_;
+  testsupport::RecordingPrinter printer_;
   std::unique_ptr<platform::RecordFile> disk_file_;
   ReportState report_{screen_, printer_};
 };
-
-std::string Padded(const std::string& text, std::size_t width) {
-  return text + std::string(width - text.size(), ' ');
-}
 
 TEST_F(ReportTest, PlaceLines) {
   struct Case {
@@ -71,17 +70,17 @@ TEST_F(ReportTest, PlaceLines) {
            "\r\n"},
       {"marriage",
        {{"Salt Lake City", "Salt Lake", "Utah", "USA"}, "mar", 'M', 7},
-       Padded("Salt Lake City", 17) + Padded("Salt Lake", 17) + Padded("Utah", 17) +
-           Padded("USA", 17) + "mar  M7    \r\n"},
+       PadRight("Salt Lake City", 17) + PadRight("Salt Lake", 17) + PadRight("Utah", 17) +
+           PadRight("USA", 17) + "mar  M7    \r\n"},
       {"16-character level text",
        {{"Westmoreland Twp", "Kent", "", ""}, "chr", 'R', 3},
        "Westmoreland Twp Kent" + std::string(47, ' ') + "chr  R3    \r\n"},
       {"five-digit RIN fills the field",
        {{"", "", "", "England"}, "dea", 'R', 54321},
-       std::string(51, ' ') + Padded("England", 17) + "dea  R54321\r\n"},
+       std::string(51, ' ') + PadRight("England", 17) + "dea  R54321\r\n"},
       {"six-digit RIN keeps five digits",
        {{"", "", "", "England"}, "bur", 'R', 123456},
-       std::string(51, ' ') + Padded("England", 17) + "bur  R12345\r\n"},
+       std::string(51, ' ') + PadRight("England", 17) + "bur  R12345\r\n"},
       {"four empty levels give no line", {{"", "", "", ""}, "bir", 'R', 5}, ""},
       {"a text of blanks counts as used",
        {{"", "   ", "", ""}, "mar", 'M', 65535},
@@ -91,7 +90,7 @@ TEST_F(ReportTest, PlaceLines) {
     SCOPED_TRACE(c.name);
     platform::ScopedTempDir dir;
     platform::ScreenModel screen;
-    RecordingPrinter printer;
+    testsupport::RecordingPrinter printer;
     auto disk = platform::HostFileSystem().Create(dir.DosPath() + "skelda.dat", kPlaceLineSize);
     ReportState report(screen, printer);
     StartReport(report, ReportChoices{'Y', 'F', 'Y'}, disk.get());
@@ -182,8 +181,8 @@ TEST_F(ReportTest, PrinterPagesHoldFiftyFiveLines) {
   std::string disk;
   for (uint32_t rin = 1; rin <= 56; ++rin) {
     PutTown(rin);
-    std::string line =
-        Padded("Town" + std::to_string(rin), 68) + "bir" + Padded("  R" + std::to_string(rin), 8);
+    std::string line = PadRight("Town" + std::to_string(rin), 68) + "bir" +
+                       PadRight("  R" + std::to_string(rin), 8);
     expected += line + "\r\n";
     disk += line + "\r\n";
     if (rin == 55) expected += "\x0C\r\n" + page_header(2);
@@ -213,8 +212,8 @@ TEST_F(ReportTest, PrinterNeverEndsWithAnEmptyPage) {
       PutTown(rin);
       // An event without a place prints nothing, not even a new page.
       Put(Event{{"", "", "", ""}, "dea", 'R', rin});
-      expected += Padded("Town" + std::to_string(rin), 68) + "bir" +
-                  Padded("  R" + std::to_string(rin), 8) + "\r\n";
+      expected += PadRight("Town" + std::to_string(rin), 68) + "bir" +
+                  PadRight("  R" + std::to_string(rin), 8) + "\r\n";
     }
     EXPECT_EQ(expected, printer_.bytes);
   }

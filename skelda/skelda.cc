@@ -1,13 +1,18 @@
 #include "skelda/skelda.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "paf/commit.h"
 #include "paf/letters.h"
 #include "paf/name_file.h"
+#include "paf/record_walk.h"
+#include "paf/records.h"
 #include "platform/data_path.h"
 #include "platform/error.h"
+#include "skelda/report.h"
 
 namespace skelda {
 namespace {
@@ -18,6 +23,29 @@ using platform::WriteLineAt;
 constexpr std::size_t kMaxPathLength = 255;
 constexpr int kKeyPollMs = 20;
 constexpr uint32_t kDotEvery = 100;
+
+// Everything a run holds, from the title screen to the exit prompt.
+struct SkeldaRun {
+  SkeldaRun(platform::Console& console, platform::FileSystem& files, platform::Printer& printer)
+      : console(console), files(files), report(console, printer) {}
+
+  platform::Console& console;
+  platform::FileSystem& files;
+  std::string data_path;
+  ReportChoices choices;
+
+  std::unique_ptr<platform::RecordFile> individuals;
+  std::unique_ptr<platform::RecordFile> marriages;
+  std::unique_ptr<platform::RecordFile> names;
+  std::unique_ptr<platform::RecordFile> disk_file;  // skelda.dat when asked for
+
+  uint32_t rin = 1;
+  uint32_t mrin = 1;
+  char record_letter = 'R';
+  paf::RecordsInHand records;
+
+  ReportState report;
+};
 
 // Reads keys until one, upper-cased, is `first` or `second`; others are ignored.
 char ReadChoice(platform::Console& console, char first, char second) {
@@ -44,6 +72,8 @@ std::string NormaliseDataPath(const std::string& typed) {
     return dos;
   });
 }
+
+namespace {
 
 void ShowTitle(SkeldaRun& run) {
   platform::Console& console = run.console;
@@ -116,7 +146,7 @@ void WalkIndividuals(SkeldaRun& run) {
       for (int level = 1; level <= 4; ++level) {
         std::string text =
             PlaceLevelText(run, paf::kIndividual, record, paf::IndividualPlaceSlot(event, level));
-        PutPlaceLevel(run.report, level, text, paf::EventCode(event), run.record_letter, run.rin);
+        PutPlaceLevel(run.report, level, text, EventCode(event), run.record_letter, run.rin);
       }
     }
   }
@@ -155,8 +185,6 @@ void ShowExitPrompt(SkeldaRun& run) {
   while (!console.KeyPressed()) console.Wait(kKeyPollMs);
   console.ClearScreen();
 }
-
-namespace {
 
 // A shared lock on the data directory, when no TORVEL works there and the
 // files are not in the middle of a rebuild; nullptr, with a message, else.

@@ -11,10 +11,13 @@
 #include "platform/files.h"
 #include "platform/screen_model.h"
 #include "platform/testing.h"
-#include "skelda/testing.h"
+#include "testsupport/database.h"
+#include "testsupport/helpers.h"
 
 namespace skelda {
 namespace {
+
+using testsupport::PadRight;
 
 using paf::IndividualPlaceSlot;
 using paf::kBirth;
@@ -38,18 +41,14 @@ std::string Row(const std::string& screen, int row) {
   return screen.substr(start, screen.find('\n', start) - start);
 }
 
-std::string Padded(const std::string& text, std::size_t width) {
-  return text + std::string(width - text.size(), ' ');
-}
-
 // Screen row `row` of a Text() picture, all 80 columns.
-std::string FullRow(const std::string& screen, int row) { return Padded(Row(screen, row), 80); }
+std::string FullRow(const std::string& screen, int row) { return PadRight(Row(screen, row), 80); }
 
 // A whole 81-byte table line.
 std::string Line(const std::string& l1, const std::string& l2, const std::string& l3,
                  const std::string& l4, const std::string& event, const std::string& record) {
-  return Padded(l1, 17) + Padded(l2, 17) + Padded(l3, 17) + Padded(l4, 17) + event +
-         Padded("  " + record, 8) + "\r\n";
+  return PadRight(l1, 17) + PadRight(l2, 17) + PadRight(l3, 17) + PadRight(l4, 17) + event +
+         PadRight("  " + record, 8) + "\r\n";
 }
 
 class SkeldaTest : public ::testing::Test {
@@ -62,9 +61,10 @@ class SkeldaTest : public ::testing::Test {
   }
 
   platform::ScopedTempDir dir_;
-  TestDatabase db_;
+  // Names padded with 0s: the text of a level ends where the name ends.
+  testsupport::DatabaseBuilder db_{testsupport::Padding::kZeros};
   ExitWatchingScreen screen_;
-  RecordingPrinter printer_;
+  testsupport::RecordingPrinter printer_;
 };
 
 TEST_F(SkeldaTest, ListsLiveIndividualsThenLiveMarriages) {
@@ -80,7 +80,7 @@ TEST_F(SkeldaTest, ListsLiveIndividualsThenLiveMarriages) {
   db_.AddMarriage({{4, usa}, {5, 999}});
   db_.AddMarriage({});
   db_.AddMarriage({{3, utah}}, /*deleted=*/true);
-  db_.Write(dir_);
+  db_.WriteTo(dir_);
   const std::string indiv = dir_.ReadFile("INDIV2.DAT");
 
   Run("NY");
@@ -111,7 +111,7 @@ TEST_F(SkeldaTest, DeletedRecordsAreNotListedWhereverTheyPoint) {
   db_.AddIndividual({{IndividualPlaceSlot(kBirth, 4), usa}});
   db_.AddMarriage({{1, 3}, {3, ohio}}, /*deleted=*/true);
   db_.AddMarriage({{3, ohio}});
-  db_.Write(dir_);
+  db_.WriteTo(dir_);
 
   Run("NY");
 
@@ -121,7 +121,7 @@ TEST_F(SkeldaTest, DeletedRecordsAreNotListedWhereverTheyPoint) {
 
 TEST_F(SkeldaTest, AMarriageFileWithoutRecordsEndsNormally) {
   db_.AddIndividual({{IndividualPlaceSlot(kBurial, 1), db_.AddName("Leeds")}});
-  db_.Write(dir_);
+  db_.WriteTo(dir_);
   dir_.WriteFile("MARR2.DAT", "");
 
   Run("nn");
@@ -142,7 +142,7 @@ TEST_F(SkeldaTest, ADotComesBeforeTheLinesOfEveryHundredthRecord) {
   // The dots count records: a deleted one gets its dot, and no line.
   for (int mrin = 101; mrin < 200; ++mrin) db_.AddMarriage({});
   db_.AddMarriage({{4, usa}}, /*deleted=*/true);
-  db_.Write(dir_);
+  db_.WriteTo(dir_);
 
   Run("NY");
 
@@ -164,7 +164,7 @@ TEST_F(SkeldaTest, ADotComesBeforeTheLinesOfEveryHundredthRecord) {
 
 TEST_F(SkeldaTest, PrinterOutputAsksForTheScreenSpeed) {
   db_.AddIndividual({{IndividualPlaceSlot(kBirth, 4), db_.AddName("USA")}});
-  db_.Write(dir_);
+  db_.WriteTo(dir_);
 
   Run("yxsn");
 
@@ -186,7 +186,7 @@ TEST_F(SkeldaTest, PrinterOutputAsksForTheScreenSpeed) {
 
 TEST_F(SkeldaTest, NoPrinterNeverShowsTheSpeedQuestion) {
   db_.AddIndividual({{IndividualPlaceSlot(kBirth, 4), db_.AddName("USA")}});
-  db_.Write(dir_);
+  db_.WriteTo(dir_);
 
   Run("sfNsfN");
 
@@ -211,14 +211,14 @@ TEST(SkeldaPathTest, NormalisesTheTypedPath) {
 
 TEST(SkeldaPathTest, AWrongPathAsksAgainOrAborts) {
   platform::ScopedTempDir dir;
-  TestDatabase db;
+  testsupport::DatabaseBuilder db{testsupport::Padding::kZeros};
   db.AddIndividual({{IndividualPlaceSlot(kBirth, 4), db.AddName("USA")}});
-  db.Write(dir);
+  db.WriteTo(dir);
   std::string typed = dir.DosPath();
   typed.pop_back();  // SKELDA adds the backslash
 
   ExitWatchingScreen screen;
-  RecordingPrinter printer;
+  testsupport::RecordingPrinter printer;
   screen.PushLine("C:\\nope");
   screen.PushKeys("x1r");
   screen.PushLine("nowhere");
@@ -263,7 +263,7 @@ TEST(SkeldaPathTest, AWrongPathAsksAgainOrAborts) {
 TEST(SkeldaFailureTest, RunTimeErrorsKeepWhatSkeldaDatHolds) {
   struct Case {
     const char* name;
-    std::function<void(TestDatabase&)> spoil;
+    std::function<void(testsupport::DatabaseBuilder&)> spoil;
     const char* removed;  // a file taken away, or null
     int error;
     std::string kept;  // skelda.dat afterwards; "-" when it was never created
@@ -271,33 +271,35 @@ TEST(SkeldaFailureTest, RunTimeErrorsKeepWhatSkeldaDatHolds) {
   const std::string first = Line("", "", "", "USA", "bir", "R1");
   const Case cases[] = {
       {"live individual points past NAME2.DAT",
-       [](TestDatabase& db) {
+       [](testsupport::DatabaseBuilder& db) {
          db.AddIndividual({{IndividualPlaceSlot(kDeath, 2), 3}});
        },
        nullptr, platform::kDiskReadError, first},
       {"live marriage points past NAME2.DAT",
-       [](TestDatabase& db) {
+       [](testsupport::DatabaseBuilder& db) {
          db.AddMarriage({{2, 40}});
        },
        nullptr, platform::kDiskReadError, first},
       {"INDIV2.DAT ends in a partial record",
-       [](TestDatabase& db) { db.individual_bytes() += "partial"; }, nullptr,
-       platform::kDiskReadError, first},
-      {"MARR2.DAT missing", [](TestDatabase&) {}, "MARR2.DAT", platform::kFileNotFound, "-"},
-      {"NAME2.DAT missing", [](TestDatabase&) {}, "NAME2.DAT", platform::kFileNotFound, "-"},
+       [](testsupport::DatabaseBuilder& db) { db.files().individuals += testsupport::TornTail(7); },
+       nullptr, platform::kDiskReadError, first},
+      {"MARR2.DAT missing", [](testsupport::DatabaseBuilder&) {}, "MARR2.DAT",
+       platform::kFileNotFound, "-"},
+      {"NAME2.DAT missing", [](testsupport::DatabaseBuilder&) {}, "NAME2.DAT",
+       platform::kFileNotFound, "-"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     platform::ScopedTempDir dir;
-    TestDatabase db;
+    testsupport::DatabaseBuilder db{testsupport::Padding::kZeros};
     db.AddName("USA");
     db.AddName("Ohio");
     db.AddIndividual({{IndividualPlaceSlot(kBirth, 4), 1}});
     c.spoil(db);
-    db.Write(dir);
+    db.WriteTo(dir);
     if (c.removed != nullptr) std::remove((dir.path() + c.removed).c_str());
     platform::ScreenModel screen;
-    RecordingPrinter printer;
+    testsupport::RecordingPrinter printer;
     screen.PushLine(dir.DosPath());
     screen.PushKeys("NY");
     try {

@@ -4,6 +4,7 @@
 #define TORVEL_DISPATCH_H_
 
 #include "paf/name_file.h"
+#include "paf/record_walk.h"
 #include "paf/records.h"
 #include "torvel/choices.h"
 #include "torvel/edits/classify_place.h"

@@ -8,7 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/testing.h"
-#include "torvel/edits/test_texts.h"
+#include "testsupport/database.h"
 
 namespace torvel {
 namespace {
@@ -74,10 +74,11 @@ struct RecordCase {
 class DispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_.WriteFile("NAME2.DAT", edits::NameFileBytes(
+    dir_.WriteFile("NAME2.DAT", testsupport::NameFile(
                                     {"Salem", "Essex", "Massachusetts", "Louisiana", "England",
                                      "Dover", "Kent", "Delaware", "Ohio", "Ontario", "USA", "USA.",
-                                     "Usa", "U.S.A.", "Essex Co.", "Kent Co.", "Dover Co.", "MA"}));
+                                     "Usa", "U.S.A.", "Essex Co.", "Kent Co.", "Dover Co.", "MA"},
+                                    testsupport::Padding::kBlanks));
     file_ = Open("name2.dat");
     names_ = std::make_unique<paf::NameFile>(*file_);
   }
@@ -317,7 +318,7 @@ TEST_F(DispatchTest, UsaOutOfLevelFourNeedsTheCapitals) {
 // Old texts that every edit and every mark would act on.
 edits::SlotTexts StatesEverywhere() {
   edits::SlotTexts old_texts;
-  old_texts.fill(edits::Padded("Massachusetts"));
+  old_texts.fill(testsupport::ZeroPadded("Massachusetts"));
   return old_texts;
 }
 
@@ -330,10 +331,10 @@ TEST_F(DispatchTest, AllChoicesBlankJudgesNothingAndChangesNothing) {
     for (int slot = 1; slot <= SlotCount(kind); ++slot) {
       EXPECT_FALSE(SlotTextJudged(kind, slot, EditChoices{})) << KindName(kind) << " slot " << slot;
       for (const char* start : {"Essex Co.", "Massachusetts", "MA", "USA"}) {
-        paf::PlaceText text = edits::Padded(start);
+        paf::PlaceText text = testsupport::ZeroPadded(start);
         UsaMarks marks = kNoUsaMarks;
         EditSlotText(kind, slot, old_texts, text, EditChoices{}, marks);
-        EXPECT_EQ(edits::Padded(start), text) << KindName(kind) << " slot " << slot;
+        EXPECT_EQ(testsupport::ZeroPadded(start), text) << KindName(kind) << " slot " << slot;
         EXPECT_EQ(kNoUsaMarks, marks);
       }
     }
@@ -359,11 +360,11 @@ TEST_F(DispatchTest, SlotsOutsideThePlaceLevelsTwoToFourAreNeverEdited) {
       {I, {1, 2, 3, 4, 5, 6, 10, 14, 18, 22, 23, 24}}, {M, {1, 5}}};
   for (const auto& [kind, slots] : untouched) {
     for (int slot : slots) {
-      paf::PlaceText text = edits::Padded("Ohio USA");
+      paf::PlaceText text = testsupport::ZeroPadded("Ohio USA");
       UsaMarks marks = kNoUsaMarks;
       EXPECT_FALSE(SlotTakesEdits(kind, slot, all)) << KindName(kind) << " slot " << slot;
       EditSlotText(kind, slot, old_texts, text, all, marks);
-      EXPECT_EQ(edits::Padded("Ohio USA"), text) << KindName(kind) << " slot " << slot;
+      EXPECT_EQ(testsupport::ZeroPadded("Ohio USA"), text) << KindName(kind) << " slot " << slot;
       EXPECT_EQ(kNoUsaMarks, marks) << KindName(kind) << " slot " << slot;
     }
   }

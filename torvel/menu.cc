@@ -49,8 +49,8 @@ bool Toggle(char& field, char digit) {
   return field == digit;
 }
 
-}  // namespace
-
+// Asks in which place level counties ('C') or states ('S') stand, for birth
+// and death, christening and burial places, in that order on the screen.
 void AskLevels(platform::Console& console, char kind, char& birth_death, char& burial,
                char& christening) {
   const std::string word = kind == 'C' ? "Counties" : "States";
@@ -69,6 +69,8 @@ void AskLevels(platform::Console& console, char kind, char& birth_death, char& b
   console.Write("What level are your burial " + tail);
   burial = ReadOneOf(console, accepted);
 }
+
+}  // namespace
 
 void AskEditChoices(platform::Console& console, EditChoices& choices, char& quit_answer) {
   console.ClearScreen();

@@ -104,6 +104,23 @@ TEST_F(CommandTest, AWrongPathIsShownAsTheProgramUsesIt) {
   EXPECT_TRUE(dir_.Exists("home/paf/skelda.dat"));
 }
 
+TEST_F(CommandTest, ARunTimeErrorNamesTheFileAsTypedAndTheHostPathUsed) {
+  ::unlink((dir_.path() + "home/paf/MARR2.DAT").c_str());
+  // SKELDA opens MARR2.DAT after the questions, and stops there.
+  CommandResult skelda = Report("home", "C:PAF");
+  EXPECT_EQ(2, skelda.status);
+  EXPECT_EQ(
+      "Runtime error 2: opening C:PAF\\marr2.dat (host path paf/marr2.dat): No such file or "
+      "directory\n",
+      skelda.errors);
+  // A host path that is used as typed is not repeated.
+  skelda = Report("elsewhere", "~/paf");
+  EXPECT_EQ(2, skelda.status);
+  EXPECT_EQ(
+      "Runtime error 2: opening " + dir_.path() + "home/paf/marr2.dat: No such file or directory\n",
+      skelda.errors);
+}
+
 TEST(ArgumentsTest, HelpVersionAndABadArgument) {
   platform::ScopedTempDir dir;
   struct Case {

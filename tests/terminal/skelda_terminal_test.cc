@@ -8,8 +8,8 @@
 
 #include "platform/cp437.h"
 #include "platform/testing.h"
-#include "skelda/testing.h"
 #include "tests/terminal/terminal_testing.h"
+#include "testsupport/database.h"
 
 namespace terminal_test {
 namespace {
@@ -205,7 +205,7 @@ TEST_F(TerminalTest, CtrlSHoldsTheTableAndCtrlQReleasesIt) {
 // code page 437 glyph in the cell where the model has it, and none acts on
 // the terminal.
 TEST_F(TerminalTest, EveryByteOfAPlaceShowsAsOneGlyph) {
-  skelda::TestDatabase database;
+  testsupport::DatabaseBuilder database{testsupport::Padding::kZeros};
   std::vector<paf::NamePointer> names;
   for (int first = 1; first <= 255; first += 16) {
     std::string text;
@@ -219,8 +219,8 @@ TEST_F(TerminalTest, EveryByteOfAPlaceShowsAsOneGlyph) {
   Script script;
   script.Line("C:").Type("nn");
   ScopedTempDir model_dir, tmux_dir;
-  database.Write(model_dir);
-  database.Write(tmux_dir);
+  database.WriteTo(model_dir);
+  database.WriteTo(tmux_dir);
   ModelRun model = RunInModel(Program::kSkelda, script, model_dir.path());
   ASSERT_EQ("", model.failure);
   auto session = StartInTmux(Program::kSkelda, tmux_dir.path(), 80, 25);

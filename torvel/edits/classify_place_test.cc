@@ -9,10 +9,14 @@
 #include "paf/letters.h"
 #include "platform/files.h"
 #include "platform/testing.h"
-#include "torvel/edits/test_texts.h"
+#include "testsupport/database.h"
+#include "testsupport/helpers.h"
 
 namespace edits {
 namespace {
+
+using testsupport::Shown;
+using testsupport::ZeroPadded;
 
 struct Case {
   paf::PlaceText text;
@@ -28,78 +32,78 @@ void ExpectAnswers(const Case& c) {
 TEST(ClassifyPlaceTextTest, ResultsTable) {
   const Case cases[] = {
       // Found in the state search texts.
-      {Padded("Iowa"), 'S', 'S'},
-      {Padded("IA"), 'S', 'S'},
-      {Padded("Ia."), 'S', 'S'},
-      {Padded("N.Y."), 'S', 'S'},
-      {Padded("New York"), 'S', 'S'},
+      {ZeroPadded("Iowa"), 'S', 'S'},
+      {ZeroPadded("IA"), 'S', 'S'},
+      {ZeroPadded("Ia."), 'S', 'S'},
+      {ZeroPadded("N.Y."), 'S', 'S'},
+      {ZeroPadded("New York"), 'S', 'S'},
       // Louisiana is a parish only when the county term is asked for.
-      {Padded("Louisiana"), 'P', 'S'},
-      {Padded("LA"), 'P', 'S'},
-      {Padded("LA."), 'S', 'S'},
+      {ZeroPadded("Louisiana"), 'P', 'S'},
+      {ZeroPadded("LA"), 'P', 'S'},
+      {ZeroPadded("LA."), 'S', 'S'},
       // Territories without counties.
-      {Padded("Alaska"), 'N', 'S'},
-      {Padded("AK"), 'N', 'S'},
-      {Padded("Guam"), 'N', 'S'},
-      {Padded("GU"), 'N', 'S'},
-      {Padded("PR"), 'N', 'S'},
-      {Padded("VI"), 'N', 'S'},
-      {Padded("DC"), 'N', 'S'},
-      {Padded("Puerto Rico"), 'N', 'S'},
-      {Padded("P.R."), 'S', 'S'},
-      {Padded("V.I."), 'S', 'S'},
-      {Padded("D.C."), 'S', 'S'},
-      {Padded("DC."), 'S', 'S'},
-      {Padded("C.Z."), 'S', 'S'},
+      {ZeroPadded("Alaska"), 'N', 'S'},
+      {ZeroPadded("AK"), 'N', 'S'},
+      {ZeroPadded("Guam"), 'N', 'S'},
+      {ZeroPadded("GU"), 'N', 'S'},
+      {ZeroPadded("PR"), 'N', 'S'},
+      {ZeroPadded("VI"), 'N', 'S'},
+      {ZeroPadded("DC"), 'N', 'S'},
+      {ZeroPadded("Puerto Rico"), 'N', 'S'},
+      {ZeroPadded("P.R."), 'S', 'S'},
+      {ZeroPadded("V.I."), 'S', 'S'},
+      {ZeroPadded("D.C."), 'S', 'S'},
+      {ZeroPadded("DC."), 'S', 'S'},
+      {ZeroPadded("C.Z."), 'S', 'S'},
       // Exclusions.
-      {Padded("York"), 'N', 'N'},
-      {Padded("Jersey"), 'N', 'N'},
-      {Padded("Mexico"), 'N', 'N'},
-      {Padded("ON"), 'N', 'N'},
-      {Padded("AB"), 'N', 'N'},
-      {Padded("NS"), 'N', 'N'},
-      {Padded("Alberta"), 'N', 'N'},
-      {Padded("Hampshire"), 'S', 'S'},
-      {Padded("Kent"), 'S', 'S'},
+      {ZeroPadded("York"), 'N', 'N'},
+      {ZeroPadded("Jersey"), 'N', 'N'},
+      {ZeroPadded("Mexico"), 'N', 'N'},
+      {ZeroPadded("ON"), 'N', 'N'},
+      {ZeroPadded("AB"), 'N', 'N'},
+      {ZeroPadded("NS"), 'N', 'N'},
+      {ZeroPadded("Alberta"), 'N', 'N'},
+      {ZeroPadded("Hampshire"), 'S', 'S'},
+      {ZeroPadded("Kent"), 'S', 'S'},
       // Not found.
-      {Padded("England"), 'N', 'N'},
-      {Padded("USA"), 'N', 'N'},
-      {Padded("Iowa USA"), 'N', 'N'},
+      {ZeroPadded("England"), 'N', 'N'},
+      {ZeroPadded("USA"), 'N', 'N'},
+      {ZeroPadded("Iowa USA"), 'N', 'N'},
   };
   for (const Case& c : cases) ExpectAnswers(c);
 }
 
 TEST(ClassifyPlaceTextTest, SearchIsForARunOfCapitalsWithinOneGroup) {
   const Case cases[] = {
-      {Padded("iowa"), 'S', 'S'},
-      {Padded("IOWA"), 'S', 'S'},
-      {Padded("E"), 'S', 'S'},
-      {Padded("X"), 'S', 'S'},
-      {Padded("ALA"), 'S', 'S'},
-      {Padded("KENT"), 'S', 'S'},
-      {Padded("louisiana"), 'P', 'S'},
-      {Padded("york"), 'N', 'N'},
+      {ZeroPadded("iowa"), 'S', 'S'},
+      {ZeroPadded("IOWA"), 'S', 'S'},
+      {ZeroPadded("E"), 'S', 'S'},
+      {ZeroPadded("X"), 'S', 'S'},
+      {ZeroPadded("ALA"), 'S', 'S'},
+      {ZeroPadded("KENT"), 'S', 'S'},
+      {ZeroPadded("louisiana"), 'P', 'S'},
+      {ZeroPadded("york"), 'N', 'N'},
       // Across the join of two pieces of one group, not across two groups.
-      {Padded("GEORGIAHAWAII"), 'S', 'S'},
-      {Padded("DC.ME."), 'S', 'S'},
-      {Padded("ARIZONA ARKANSAS"), 'N', 'N'},
+      {ZeroPadded("GEORGIAHAWAII"), 'S', 'S'},
+      {ZeroPadded("DC.ME."), 'S', 'S'},
+      {ZeroPadded("ARIZONA ARKANSAS"), 'N', 'N'},
       // Blanks at the end of the text proper do not count; a blank before
       // the text does.
-      {Padded("Ohio   "), 'S', 'S'},
-      {Padded(" Ohio"), 'S', 'S'},
-      {Padded("NEW YORK"), 'S', 'S'},
+      {ZeroPadded("Ohio   "), 'S', 'S'},
+      {ZeroPadded(" Ohio"), 'S', 'S'},
+      {ZeroPadded("NEW YORK"), 'S', 'S'},
       // One letter of GUAM.
-      {Padded("A"), 'N', 'S'},
-      {Padded("G"), 'N', 'S'},
-      {Padded("M"), 'N', 'S'},
-      {Padded("u"), 'N', 'S'},
+      {ZeroPadded("A"), 'N', 'S'},
+      {ZeroPadded("G"), 'N', 'S'},
+      {ZeroPadded("M"), 'N', 'S'},
+      {ZeroPadded("u"), 'N', 'S'},
       // The Alaska rule comes after the Louisiana rule; the Louisiana rule
       // does not depend on the search.
-      {Padded("Louisiana Alaska"), 'N', 'N'},
-      {Padded("Louisiana, USA"), 'P', 'N'},
+      {ZeroPadded("Louisiana Alaska"), 'N', 'N'},
+      {ZeroPadded("Louisiana, USA"), 'P', 'N'},
       // Two letters alone: the third position must hold character 0.
-      {Padded("la"), 'P', 'S'},
-      {Padded("FLA"), 'S', 'S'},
+      {ZeroPadded("la"), 'P', 'S'},
+      {ZeroPadded("FLA"), 'S', 'S'},
       {paf::PlaceText("LA\0X", 4) + std::string(13, '\0'), 'P', 'S'},
       // An empty work text: nothing before the first character 0, or no
       // character 0 in all 17 positions.
@@ -116,7 +120,7 @@ TEST(ClassifyPlaceTextTest, ShortAndLongTextsReadOnlyTheFieldAndCountMissingPosi
       {"Ohio", 'S', 'S'},
       // Position 18 and on are not part of the field.
       {"ABCDEFGHIJKLMNOPQIowa", 'N', 'S'},
-      {Padded("England") + "Ohio", 'N', 'N'},
+      {ZeroPadded("England") + "Ohio", 'N', 'N'},
   };
   for (const Case& c : cases) ExpectAnswers(c);
 }
@@ -136,8 +140,9 @@ class ClassifyPlaceTest : public ::testing::Test {
  protected:
   // NAME2.DAT records 1 to 7.
   void SetUp() override {
-    dir_.WriteFile("NAME2.DAT", NameFileBytes({"Ohio", "Louisiana", "England", "",
-                                               "ABCDEFGHIJKLMNOPQ", "G", "Louisiana, USA"}));
+    dir_.WriteFile("NAME2.DAT", testsupport::NameFile({"Ohio", "Louisiana", "England", "",
+                                                       "ABCDEFGHIJKLMNOPQ", "G", "Louisiana, USA"},
+                                                      testsupport::Padding::kBlanks));
     file_ = platform::HostFileSystem().Open(dir_.DosPath() + "name2.dat", paf::kNameRecordSize,
                                             platform::OpenMode::kRead);
     names_ = std::make_unique<paf::NameFile>(*file_);
@@ -176,7 +181,7 @@ TEST(ClassifyPlaceSlotTest, PointerZeroGivesN) {
   // An empty text stands for pointer 0; the state search is left out for it,
   // where an empty text proper is found everywhere.
   SlotTexts old_texts;
-  old_texts[8] = Padded("Ohio");
+  old_texts[8] = ZeroPadded("Ohio");
   for (char mode : {'C', ' '}) {
     EXPECT_EQ('N', ClassifyPlace(paf::kIndividual, mode, 3, old_texts));
     EXPECT_EQ('N', ClassifyPlace(paf::kMarriage, mode, 3, old_texts));

@@ -5,10 +5,14 @@
 #include <random>
 #include <string>
 
-#include "torvel/edits/test_texts.h"
+#include "testsupport/database.h"
+#include "testsupport/helpers.h"
 
 namespace edits {
 namespace {
+
+using testsupport::Shown;
+using testsupport::ZeroPadded;
 
 struct Case {
   paf::PlaceText text;
@@ -36,20 +40,21 @@ void ExpectEdits(const Case& c, Edit edit) {
 
 TEST(AddCountyTermTest, ResultsTable) {
   const Case cases[] = {
-      {Padded("Adams"), Padded("Adams Co."), Padded("Adams Par.")},
-      {Padded("Adams Co"), Padded("Adams Co."), Padded("Adams Co Par.")},
-      {Padded("Adams CO,"), Padded("Adams Co."), Padded("Adams CO, Par.")},
-      {Padded("Adams CO."), Padded("Adams Co."), Padded("Adams CO. Par.")},
-      {Padded("Adams Co."), Padded("Adams Co."), Padded("Adams Par.")},
-      {Padded("Adams County"), Padded("Adams Co."), Padded("Adams Par.")},
-      {Padded("ADAMS COUNTY"), Padded("ADAMS COUNTY Co."), Padded("ADAMS COUNTY")},
-      {Padded("Orleans Parish"), Padded("Orleans Par."), Padded("Orleans Par.")},
-      {Padded("Orleans PARISH"), Padded("Orleans PARISH"), Padded("Orleans Par.")},
-      {Padded("Orleans Par"), Padded("Orleans Par."), Padded("Orleans Par.")},
-      {Padded("Orleans PAR."), Padded("Orleans PAR. Co."), Padded("Orleans Par.")},
-      {Padded("Contra Costa"), Padded("Contra Costa Co."), Padded("Contra Costa")},
-      {Padded("Lake Cowichan"), Padded("Lake Cowichan"), Padded("Lake Cowichan")},
-      {Padded("East Baton Rouge"), Padded("East Baton Rouge"), Padded("East Baton Rouge")},
+      {ZeroPadded("Adams"), ZeroPadded("Adams Co."), ZeroPadded("Adams Par.")},
+      {ZeroPadded("Adams Co"), ZeroPadded("Adams Co."), ZeroPadded("Adams Co Par.")},
+      {ZeroPadded("Adams CO,"), ZeroPadded("Adams Co."), ZeroPadded("Adams CO, Par.")},
+      {ZeroPadded("Adams CO."), ZeroPadded("Adams Co."), ZeroPadded("Adams CO. Par.")},
+      {ZeroPadded("Adams Co."), ZeroPadded("Adams Co."), ZeroPadded("Adams Par.")},
+      {ZeroPadded("Adams County"), ZeroPadded("Adams Co."), ZeroPadded("Adams Par.")},
+      {ZeroPadded("ADAMS COUNTY"), ZeroPadded("ADAMS COUNTY Co."), ZeroPadded("ADAMS COUNTY")},
+      {ZeroPadded("Orleans Parish"), ZeroPadded("Orleans Par."), ZeroPadded("Orleans Par.")},
+      {ZeroPadded("Orleans PARISH"), ZeroPadded("Orleans PARISH"), ZeroPadded("Orleans Par.")},
+      {ZeroPadded("Orleans Par"), ZeroPadded("Orleans Par."), ZeroPadded("Orleans Par.")},
+      {ZeroPadded("Orleans PAR."), ZeroPadded("Orleans PAR. Co."), ZeroPadded("Orleans Par.")},
+      {ZeroPadded("Contra Costa"), ZeroPadded("Contra Costa Co."), ZeroPadded("Contra Costa")},
+      {ZeroPadded("Lake Cowichan"), ZeroPadded("Lake Cowichan"), ZeroPadded("Lake Cowichan")},
+      {ZeroPadded("East Baton Rouge"), ZeroPadded("East Baton Rouge"),
+       ZeroPadded("East Baton Rouge")},
   };
   for (const Case& c : cases) ExpectEdits(c, AddCountyTerm);
 }
@@ -61,22 +66,28 @@ TEST(AddCountyTermTest, NeverCutsTheName) {
   const Case cases[] = {
       // Room for the term right behind the name: 12 characters for " Co.",
       // 11 for " Par.".
-      {Padded("Contra Costa"), Padded("Contra Costa Co."), Padded("Contra Costa")},
-      {Padded("San Bernardi"), Padded("San Bernardi Co."), Padded("San Bernardi")},
-      {Padded("San Bernard"), Padded("San Bernard Co."), Padded("San Bernard Par.")},
-      {Padded("San Bernardino"), Padded("San Bernardino"), Padded("San Bernardino")},
-      {Padded("Orleans PARISH"), Padded("Orleans PARISH"), Padded("Orleans Par.")},
+      {ZeroPadded("Contra Costa"), ZeroPadded("Contra Costa Co."), ZeroPadded("Contra Costa")},
+      {ZeroPadded("San Bernardi"), ZeroPadded("San Bernardi Co."), ZeroPadded("San Bernardi")},
+      {ZeroPadded("San Bernard"), ZeroPadded("San Bernard Co."), ZeroPadded("San Bernard Par.")},
+      {ZeroPadded("San Bernardino"), ZeroPadded("San Bernardino"), ZeroPadded("San Bernardino")},
+      {ZeroPadded("Orleans PARISH"), ZeroPadded("Orleans PARISH"), ZeroPadded("Orleans Par.")},
       // A term that ends the text is taken off first; the name is what is left.
-      {Padded("Contra Costa Co."), Padded("Contra Costa Co."), Padded("Contra Costa Co.")},
-      {Padded("Contra Costa Co,"), Padded("Contra Costa Co."), Padded("Contra Costa Co,")},
-      {Padded("San Bernardi CO"), Padded("San Bernardi Co."), Padded("San Bernardi CO")},
+      {ZeroPadded("Contra Costa Co."), ZeroPadded("Contra Costa Co."),
+       ZeroPadded("Contra Costa Co.")},
+      {ZeroPadded("Contra Costa Co,"), ZeroPadded("Contra Costa Co."),
+       ZeroPadded("Contra Costa Co,")},
+      {ZeroPadded("San Bernardi CO"), ZeroPadded("San Bernardi Co."),
+       ZeroPadded("San Bernardi CO")},
       // An existing term behind position 13 (12 for the parish) would move
       // over the name, even after its point was added.
       {"ABCDEFGHIJKLM Co.", "ABCDEFGHIJKLM Co.", "ABCDEFGHIJKLM Co."},
-      {Padded("ABCDEFGHIJKLM Co"), Padded("ABCDEFGHIJKLM Co"), Padded("ABCDEFGHIJKLM Co")},
+      {ZeroPadded("ABCDEFGHIJKLM Co"), ZeroPadded("ABCDEFGHIJKLM Co"),
+       ZeroPadded("ABCDEFGHIJKLM Co")},
       {"ABCDEFGHIJKL Par.", "ABCDEFGHIJKL Par.", "ABCDEFGHIJKL Par."},
-      {Padded("ABCDEFGHIJK PAR."), Padded("ABCDEFGHIJK PAR."), Padded("ABCDEFGHIJK Par.")},
-      {Padded("ABCDEFGHIJKL PAR"), Padded("ABCDEFGHIJKL PAR"), Padded("ABCDEFGHIJKL PAR")},
+      {ZeroPadded("ABCDEFGHIJK PAR."), ZeroPadded("ABCDEFGHIJK PAR."),
+       ZeroPadded("ABCDEFGHIJK Par.")},
+      {ZeroPadded("ABCDEFGHIJKL PAR"), ZeroPadded("ABCDEFGHIJKL PAR"),
+       ZeroPadded("ABCDEFGHIJKL PAR")},
   };
   for (const Case& c : cases) ExpectEdits(c, AddCountyTerm);
 }
@@ -87,11 +98,11 @@ TEST(AddCountyTermTest, EdgeCases) {
       {"ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQ"},
       // The county word is cut and the rest cleared before appending; for a
       // parish " County" does not end the text and there is no room.
-      {"Adams County Seat", Padded("Adams Co."), "Adams County Seat"},
+      {"Adams County Seat", ZeroPadded("Adams Co."), "Adams County Seat"},
       // Only position p + 5 is cleared: the Y stays behind it.
-      {Padded("X PAR. Y"), Padded("X PAR. Y Co."), WithZeros("X Par.~Y~~~~~~~~~")},
+      {ZeroPadded("X PAR. Y"), ZeroPadded("X PAR. Y Co."), WithZeros("X Par.~Y~~~~~~~~~")},
       // Only the first " CO" is looked at, and it does not end the text.
-      {Padded("LA COSTA CO"), Padded("LA COSTA CO Co."), Padded("LA COSTA CO Par.")},
+      {ZeroPadded("LA COSTA CO"), ZeroPadded("LA COSTA CO Co."), ZeroPadded("LA COSTA CO Par.")},
       // A term ending at position 17 ends the text; its point would land
       // beyond the field and is not written.
       {"ABCDEFGHIJKLMN CO", "ABCDEFGHIJKLMN CO", "ABCDEFGHIJKLMN CO"},
@@ -102,47 +113,47 @@ TEST(AddCountyTermTest, EdgeCases) {
 
 TEST(RemoveCountyTermTest, ResultsTable) {
   const Case cases[] = {
-      {Padded("Adams Co."), Padded("Adams"), Padded("Adams")},
-      {Padded("Adams CO."), Padded("Adams"), Padded("Adams CO.")},
-      {Padded("Adams co."), Padded("Adams"), Padded("Adams co.")},
-      {Padded("Adams CO,"), Padded("Adams"), Padded("Adams CO,")},
-      {Padded("Adams Co"), Padded("Adams"), Padded("Adams")},
-      {Padded("Adams Co,"), Padded("Adams"), Padded("Adams")},
-      {Padded("Adams County"), Padded("Adams"), Padded("Adams")},
-      {Padded("Adams COUNTY"), Padded("Adams"), Padded("Adams COUNTY")},
-      {Padded("Adams county"), Padded("Adams"), Padded("Adams county")},
-      {"Adams County Seat", Padded("Adams"), Padded("Adams")},
-      {Padded("Adams Cove"), Padded("Adams Cove"), Padded("Adams Cove")},
-      {Padded("Lake Como"), Padded("Lake Como"), Padded("Lake Como")},
-      {Padded("Four Corners"), Padded("Four Corners"), Padded("Four Corners")},
-      {Padded("Contra Costa"), Padded("Contra Costa"), Padded("Contra Costa")},
-      {Padded("Pointe Coupee"), Padded("Pointe Coupee"), Padded("Pointe Coupee")},
-      {Padded("Contra Costa Co."), Padded("Contra Costa"), Padded("Contra Costa Co.")},
-      {Padded("Orleans Parish"), Padded("Orleans"), Padded("Orleans")},
-      {Padded("Orleans Par"), Padded("Orleans"), Padded("Orleans")},
-      {Padded("Orleans Par."), Padded("Orleans Par."), Padded("Orleans")},
-      {Padded("Orleans PAR."), Padded("Orleans PAR."), Padded("Orleans")},
-      {Padded("Orleans par."), Padded("Orleans par."), Padded("Orleans")},
-      {Padded("Orleans PAR"), Padded("Orleans PAR"), Padded("Orleans")},
-      {Padded("Orleans PARISH"), Padded("Orleans PARISH"), Padded("Orleans")},
-      {Padded("X Co."), Padded("X Co."), Padded("X Co.")},
-      {Padded("Adams"), Padded("Adams"), Padded("Adams")},
+      {ZeroPadded("Adams Co."), ZeroPadded("Adams"), ZeroPadded("Adams")},
+      {ZeroPadded("Adams CO."), ZeroPadded("Adams"), ZeroPadded("Adams CO.")},
+      {ZeroPadded("Adams co."), ZeroPadded("Adams"), ZeroPadded("Adams co.")},
+      {ZeroPadded("Adams CO,"), ZeroPadded("Adams"), ZeroPadded("Adams CO,")},
+      {ZeroPadded("Adams Co"), ZeroPadded("Adams"), ZeroPadded("Adams")},
+      {ZeroPadded("Adams Co,"), ZeroPadded("Adams"), ZeroPadded("Adams")},
+      {ZeroPadded("Adams County"), ZeroPadded("Adams"), ZeroPadded("Adams")},
+      {ZeroPadded("Adams COUNTY"), ZeroPadded("Adams"), ZeroPadded("Adams COUNTY")},
+      {ZeroPadded("Adams county"), ZeroPadded("Adams"), ZeroPadded("Adams county")},
+      {"Adams County Seat", ZeroPadded("Adams"), ZeroPadded("Adams")},
+      {ZeroPadded("Adams Cove"), ZeroPadded("Adams Cove"), ZeroPadded("Adams Cove")},
+      {ZeroPadded("Lake Como"), ZeroPadded("Lake Como"), ZeroPadded("Lake Como")},
+      {ZeroPadded("Four Corners"), ZeroPadded("Four Corners"), ZeroPadded("Four Corners")},
+      {ZeroPadded("Contra Costa"), ZeroPadded("Contra Costa"), ZeroPadded("Contra Costa")},
+      {ZeroPadded("Pointe Coupee"), ZeroPadded("Pointe Coupee"), ZeroPadded("Pointe Coupee")},
+      {ZeroPadded("Contra Costa Co."), ZeroPadded("Contra Costa"), ZeroPadded("Contra Costa Co.")},
+      {ZeroPadded("Orleans Parish"), ZeroPadded("Orleans"), ZeroPadded("Orleans")},
+      {ZeroPadded("Orleans Par"), ZeroPadded("Orleans"), ZeroPadded("Orleans")},
+      {ZeroPadded("Orleans Par."), ZeroPadded("Orleans Par."), ZeroPadded("Orleans")},
+      {ZeroPadded("Orleans PAR."), ZeroPadded("Orleans PAR."), ZeroPadded("Orleans")},
+      {ZeroPadded("Orleans par."), ZeroPadded("Orleans par."), ZeroPadded("Orleans")},
+      {ZeroPadded("Orleans PAR"), ZeroPadded("Orleans PAR"), ZeroPadded("Orleans")},
+      {ZeroPadded("Orleans PARISH"), ZeroPadded("Orleans PARISH"), ZeroPadded("Orleans")},
+      {ZeroPadded("X Co."), ZeroPadded("X Co."), ZeroPadded("X Co.")},
+      {ZeroPadded("Adams"), ZeroPadded("Adams"), ZeroPadded("Adams")},
   };
   for (const Case& c : cases) ExpectEdits(c, RemoveCountyTerm);
 }
 
 TEST(RemoveCountyTermTest, EdgeCases) {
   const Case cases[] = {
-      {Padded("Ab Co."), Padded("Ab"), Padded("Ab")},
-      {Padded("Adams Co. Seat"), Padded("Adams"), Padded("Adams Co. Seat")},
+      {ZeroPadded("Ab Co."), ZeroPadded("Ab"), ZeroPadded("Ab")},
+      {ZeroPadded("Adams Co. Seat"), ZeroPadded("Adams"), ZeroPadded("Adams Co. Seat")},
       // The copy keeps " CO" of COX, but X is a letter of that word.
-      {Padded("Adams Cox Co."), Padded("Adams Cox"), Padded("Adams Cox Co.")},
+      {ZeroPadded("Adams Cox Co."), ZeroPadded("Adams Cox"), ZeroPadded("Adams Cox Co.")},
       // A term behind the first character 0 is still found and cut.
       {WithZeros("Adams~X Co.~~~~~~"), WithZeros("Adams~X~~~~~~~~~~"),
        WithZeros("Adams~X~~~~~~~~~~")},
       // Conditions past position 17 see character 0.
-      {"ABCDEFGHIJKLMN CO", Padded("ABCDEFGHIJKLMN"), "ABCDEFGHIJKLMN CO"},
-      {"ABCDEFGHIJKLM Par", Padded("ABCDEFGHIJKLM"), Padded("ABCDEFGHIJKLM")},
+      {"ABCDEFGHIJKLMN CO", ZeroPadded("ABCDEFGHIJKLMN"), "ABCDEFGHIJKLMN CO"},
+      {"ABCDEFGHIJKLM Par", ZeroPadded("ABCDEFGHIJKLM"), ZeroPadded("ABCDEFGHIJKLM")},
   };
   for (const Case& c : cases) ExpectEdits(c, RemoveCountyTerm);
 }
@@ -151,23 +162,23 @@ TEST(RemoveCountyTermTest, EdgeCases) {
 // " Par" allow no letter there: such a term is the start of another word.
 TEST(RemoveCountyTermTest, NeverCutsAnotherWord) {
   const Case cases[] = {
-      {Padded("Lake Como"), Padded("Lake Como"), Padded("Lake Como")},
-      {Padded("Adams Cove"), Padded("Adams Cove"), Padded("Adams Cove")},
-      {Padded("Adams Cox Co."), Padded("Adams Cox"), Padded("Adams Cox Co.")},
-      {Padded("Red Cow"), Padded("Red Cow"), Padded("Red Cow")},
-      {Padded("RED COW"), Padded("RED COW"), Padded("RED COW")},
-      {Padded("Deer Park"), Padded("Deer Park"), Padded("Deer Park")},
-      {Padded("Lake Park"), Padded("Lake Park"), Padded("Lake Park")},
-      {Padded("LAKE PARK"), Padded("LAKE PARK"), Padded("LAKE PARK")},
+      {ZeroPadded("Lake Como"), ZeroPadded("Lake Como"), ZeroPadded("Lake Como")},
+      {ZeroPadded("Adams Cove"), ZeroPadded("Adams Cove"), ZeroPadded("Adams Cove")},
+      {ZeroPadded("Adams Cox Co."), ZeroPadded("Adams Cox"), ZeroPadded("Adams Cox Co.")},
+      {ZeroPadded("Red Cow"), ZeroPadded("Red Cow"), ZeroPadded("Red Cow")},
+      {ZeroPadded("RED COW"), ZeroPadded("RED COW"), ZeroPadded("RED COW")},
+      {ZeroPadded("Deer Park"), ZeroPadded("Deer Park"), ZeroPadded("Deer Park")},
+      {ZeroPadded("Lake Park"), ZeroPadded("Lake Park"), ZeroPadded("Lake Park")},
+      {ZeroPadded("LAKE PARK"), ZeroPadded("LAKE PARK"), ZeroPadded("LAKE PARK")},
       // Points, commas and blanks behind the term are no word.
-      {Padded("Cook Co"), Padded("Cook"), Padded("Cook")},
-      {Padded("Cook CO,"), Padded("Cook"), Padded("Cook CO,")},
-      {Padded("Cook Co.,"), Padded("Cook"), Padded("Cook Co.,")},
-      {Padded("Cook Co ."), Padded("Cook"), Padded("Cook Co .")},
-      {Padded("Des Moines Co"), Padded("Des Moines"), Padded("Des Moines")},
-      {Padded("Orleans Par"), Padded("Orleans"), Padded("Orleans")},
-      {Padded("Orleans Par,"), Padded("Orleans Par,"), Padded("Orleans")},
-      {Padded("Orleans PAR."), Padded("Orleans PAR."), Padded("Orleans")},
+      {ZeroPadded("Cook Co"), ZeroPadded("Cook"), ZeroPadded("Cook")},
+      {ZeroPadded("Cook CO,"), ZeroPadded("Cook"), ZeroPadded("Cook CO,")},
+      {ZeroPadded("Cook Co.,"), ZeroPadded("Cook"), ZeroPadded("Cook Co.,")},
+      {ZeroPadded("Cook Co ."), ZeroPadded("Cook"), ZeroPadded("Cook Co .")},
+      {ZeroPadded("Des Moines Co"), ZeroPadded("Des Moines"), ZeroPadded("Des Moines")},
+      {ZeroPadded("Orleans Par"), ZeroPadded("Orleans"), ZeroPadded("Orleans")},
+      {ZeroPadded("Orleans Par,"), ZeroPadded("Orleans Par,"), ZeroPadded("Orleans")},
+      {ZeroPadded("Orleans PAR."), ZeroPadded("Orleans PAR."), ZeroPadded("Orleans")},
       // A letter behind the character 0 that ends the text does not count.
       {WithZeros("Cook Co~X~~~~~~~~"), WithZeros("Cook~~~~~~~~~~~~~"),
        WithZeros("Cook Co~X~~~~~~~~")},
@@ -177,12 +188,12 @@ TEST(RemoveCountyTermTest, NeverCutsAnotherWord) {
 
 TEST(CountyTermTest, OtherAnswersLeaveTheTextAlone) {
   for (char answer : {'N', ' ', 's', 'p', 'C'}) {
-    paf::PlaceText added = Padded("Adams County");
+    paf::PlaceText added = ZeroPadded("Adams County");
     AddCountyTerm(added, answer);
-    EXPECT_EQ(Padded("Adams County"), added);
-    paf::PlaceText removed = Padded("Adams County");
+    EXPECT_EQ(ZeroPadded("Adams County"), added);
+    paf::PlaceText removed = ZeroPadded("Adams County");
     RemoveCountyTerm(removed, answer);
-    EXPECT_EQ(Padded("Adams County"), removed);
+    EXPECT_EQ(ZeroPadded("Adams County"), removed);
   }
 }
 

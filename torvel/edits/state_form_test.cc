@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "paf/letters.h"
-#include "torvel/edits/test_texts.h"
+#include "testsupport/database.h"
+#include "testsupport/helpers.h"
 
 namespace edits {
 namespace {
+
+using testsupport::Shown;
+using testsupport::ZeroPadded;
 
 struct Case {
   paf::PlaceText text;
@@ -61,43 +65,43 @@ TEST(StateTablesTest, SizesAndRows) {
 
 TEST(StateNamesToCodesTest, EdgeCases) {
   const Case cases[] = {
-      {Padded("Alabama"), Padded("AL")},
-      {Padded("ALABAMA"), Padded("AL")},
-      {Padded("alabama"), Padded("AL")},
-      {Padded("  Alabama"), Padded("AL")},
-      {Padded("Al."), Padded("AL")},
-      {Padded("AL"), Padded("AL")},
-      {Padded("al"), Padded("al")},
+      {ZeroPadded("Alabama"), ZeroPadded("AL")},
+      {ZeroPadded("ALABAMA"), ZeroPadded("AL")},
+      {ZeroPadded("alabama"), ZeroPadded("AL")},
+      {ZeroPadded("  Alabama"), ZeroPadded("AL")},
+      {ZeroPadded("Al."), ZeroPadded("AL")},
+      {ZeroPadded("AL"), ZeroPadded("AL")},
+      {ZeroPadded("al"), ZeroPadded("al")},
       // The two variants that count only as the whole text.
-      {Padded("CAL"), Padded("CA")},
-      {Padded("Cal"), Padded("CA")},
-      {Padded("cal"), Padded("CA")},
-      {Padded("Calif."), Padded("CA")},
-      {Padded("Co."), Padded("CO")},
-      {Padded("Jackson Co."), Padded("Jackson Co.")},
-      {Padded("Colorado Co."), Padded("CO")},
-      {Padded("CO"), Padded("CO")},
+      {ZeroPadded("CAL"), ZeroPadded("CA")},
+      {ZeroPadded("Cal"), ZeroPadded("CA")},
+      {ZeroPadded("cal"), ZeroPadded("CA")},
+      {ZeroPadded("Calif."), ZeroPadded("CA")},
+      {ZeroPadded("Co."), ZeroPadded("CO")},
+      {ZeroPadded("Jackson Co."), ZeroPadded("Jackson Co.")},
+      {ZeroPadded("Colorado Co."), ZeroPadded("CO")},
+      {ZeroPadded("CO"), ZeroPadded("CO")},
       // The whole text goes, not only the name in it.
-      {Padded("Indiana Territory"), Padded("IN")},
-      {Padded("St. Louis"), Padded("LA")},
+      {ZeroPadded("Indiana Territory"), ZeroPadded("IN")},
+      {ZeroPadded("St. Louis"), ZeroPadded("LA")},
       // The earlier row wins.
-      {Padded("Vermont"), Padded("VT")},
-      {Padded("Arkansas"), Padded("AR")},
-      {Padded("West Virginia"), Padded("WV")},
-      {Padded("Wyoming"), Padded("WY")},
-      {Padded("Mississippi"), Padded("MS")},
-      {Padded("Missouri"), Padded("MO")},
-      {Padded("Virgin Islands"), Padded("VI")},
-      {"District of Colum", Padded("DC")},
-      {Padded("Washington, D.C."), Padded("DC")},
-      {Padded("Quebec"), Padded("PQ")},
-      {Padded("Alberta"), Padded("AB")},
-      {Padded("AB."), Padded("AB.")},
-      {Padded("England"), Padded("England")},
+      {ZeroPadded("Vermont"), ZeroPadded("VT")},
+      {ZeroPadded("Arkansas"), ZeroPadded("AR")},
+      {ZeroPadded("West Virginia"), ZeroPadded("WV")},
+      {ZeroPadded("Wyoming"), ZeroPadded("WY")},
+      {ZeroPadded("Mississippi"), ZeroPadded("MS")},
+      {ZeroPadded("Missouri"), ZeroPadded("MO")},
+      {ZeroPadded("Virgin Islands"), ZeroPadded("VI")},
+      {"District of Colum", ZeroPadded("DC")},
+      {ZeroPadded("Washington, D.C."), ZeroPadded("DC")},
+      {ZeroPadded("Quebec"), ZeroPadded("PQ")},
+      {ZeroPadded("Alberta"), ZeroPadded("AB")},
+      {ZeroPadded("AB."), ZeroPadded("AB.")},
+      {ZeroPadded("England"), ZeroPadded("England")},
       {std::string(17, '\0'), std::string(17, '\0')},
       // Only the field is searched and cleared.
-      {Padded("England") + "Ohio", Padded("England") + "Ohio"},
-      {"District of Columbia", Padded("DC") + "bia"},
+      {ZeroPadded("England") + "Ohio", ZeroPadded("England") + "Ohio"},
+      {"District of Columbia", ZeroPadded("DC") + "bia"},
   };
   for (const Case& c : cases) ExpectEdit(c, StateNamesToCodes);
 }
@@ -106,56 +110,56 @@ TEST(StateNamesToCodesTest, EdgeCases) {
 // another state.
 TEST(StateNamesToCodesTest, VariantsBeginAWord) {
   const Case cases[] = {
-      {Padded("Okla."), Padded("OK")},
-      {Padded("Ala."), Padded("Ala.")},
-      {Padded("Kans."), Padded("Kans.")},
-      {Padded("N.Dak."), Padded("N.Dak.")},
-      {Padded("S.Dak."), Padded("S.Dak.")},
-      {Padded("N. Dak."), Padded("ND")},
-      {Padded("S. Dak."), Padded("SD")},
-      {Padded("Wisc."), Padded("WI")},
-      {Padded("Ont."), Padded("Ont.")},
-      {Padded("W.Va."), Padded("W.Va.")},
-      {Padded("Cal."), Padded("Cal.")},
-      {Padded("Sask."), Padded("Sask.")},
+      {ZeroPadded("Okla."), ZeroPadded("OK")},
+      {ZeroPadded("Ala."), ZeroPadded("Ala.")},
+      {ZeroPadded("Kans."), ZeroPadded("Kans.")},
+      {ZeroPadded("N.Dak."), ZeroPadded("N.Dak.")},
+      {ZeroPadded("S.Dak."), ZeroPadded("S.Dak.")},
+      {ZeroPadded("N. Dak."), ZeroPadded("ND")},
+      {ZeroPadded("S. Dak."), ZeroPadded("SD")},
+      {ZeroPadded("Wisc."), ZeroPadded("WI")},
+      {ZeroPadded("Ont."), ZeroPadded("Ont.")},
+      {ZeroPadded("W.Va."), ZeroPadded("W.Va.")},
+      {ZeroPadded("Cal."), ZeroPadded("Cal.")},
+      {ZeroPadded("Sask."), ZeroPadded("Sask.")},
       // After a blank, wherever it stands.
-      {Padded("Washington, D.C."), Padded("DC")},
-      {Padded("St. Louis"), Padded("LA")},
-      {Padded("  Alabama"), Padded("AL")},
-      {Padded("Ohio, USA"), Padded("OH")},
+      {ZeroPadded("Washington, D.C."), ZeroPadded("DC")},
+      {ZeroPadded("St. Louis"), ZeroPadded("LA")},
+      {ZeroPadded("  Alabama"), ZeroPadded("AL")},
+      {ZeroPadded("Ohio, USA"), ZeroPadded("OH")},
       // Behind a character 0 or a point no word begins.
       {std::string("X\0Ohio", 6) + std::string(11, '\0'),
        std::string("X\0Ohio", 6) + std::string(11, '\0')},
-      {Padded("Ft.Ohio"), Padded("Ft.Ohio")},
+      {ZeroPadded("Ft.Ohio"), ZeroPadded("Ft.Ohio")},
   };
   for (const Case& c : cases) ExpectEdit(c, StateNamesToCodes);
 }
 
 TEST(CodesToStateNamesTest, EdgeCases) {
   const Case cases[] = {
-      {Padded("AL"), Padded("Alabama")},
-      {Padded("Al"), Padded("Alabama")},
-      {Padded("aL"), Padded("Alabama")},
-      {Padded("al"), Padded("Alabama")},
-      {Padded("AL."), Padded("AL.")},
-      {Padded("ALA"), Padded("ALA")},
-      {Padded("Ohio"), Padded("Ohio")},
-      {Padded("A"), Padded("A")},
-      {Padded("XX"), Padded("XX")},
-      {Padded("xx"), Padded("xx")},
-      {Padded("QC"), Padded("QC")},
-      {Padded("PQ"), Padded("Quebec")},
-      {Padded("AB"), Padded("Alberta")},
-      {Padded("NF"), Padded("Newfoundland")},
-      {Padded("BC"), "British Columbia" + std::string(1, '\0')},
-      {Padded("DC"), "District of Columbia"},
-      {Padded("NT"), "Northwest Territories"},
-      {Padded("PE"), "Prince Edward Island"},
+      {ZeroPadded("AL"), ZeroPadded("Alabama")},
+      {ZeroPadded("Al"), ZeroPadded("Alabama")},
+      {ZeroPadded("aL"), ZeroPadded("Alabama")},
+      {ZeroPadded("al"), ZeroPadded("Alabama")},
+      {ZeroPadded("AL."), ZeroPadded("AL.")},
+      {ZeroPadded("ALA"), ZeroPadded("ALA")},
+      {ZeroPadded("Ohio"), ZeroPadded("Ohio")},
+      {ZeroPadded("A"), ZeroPadded("A")},
+      {ZeroPadded("XX"), ZeroPadded("XX")},
+      {ZeroPadded("xx"), ZeroPadded("xx")},
+      {ZeroPadded("QC"), ZeroPadded("QC")},
+      {ZeroPadded("PQ"), ZeroPadded("Quebec")},
+      {ZeroPadded("AB"), ZeroPadded("Alberta")},
+      {ZeroPadded("NF"), ZeroPadded("Newfoundland")},
+      {ZeroPadded("BC"), "British Columbia" + std::string(1, '\0')},
+      {ZeroPadded("DC"), "District of Columbia"},
+      {ZeroPadded("NT"), "Northwest Territories"},
+      {ZeroPadded("PE"), "Prince Edward Island"},
       {std::string(17, '\0'), std::string(17, '\0')},
       // A character behind the character 0 at position 3 does not count.
-      {std::string("OH\0X", 4) + std::string(13, '\0'), Padded("Ohio")},
+      {std::string("OH\0X", 4) + std::string(13, '\0'), ZeroPadded("Ohio")},
       {"", ""},
-      {"ok", Padded("Oklahoma")},
+      {"ok", ZeroPadded("Oklahoma")},
   };
   for (const Case& c : cases) ExpectEdit(c, CodesToStateNames);
 }
@@ -163,7 +167,7 @@ TEST(CodesToStateNamesTest, EdgeCases) {
 TEST(FillPlaceTextTest, PadsToSeventeenPositions) {
   const Case cases[] = {
       {"", std::string(17, '\0')},
-      {"Ohio", Padded("Ohio")},
+      {"Ohio", ZeroPadded("Ohio")},
       {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP" + std::string(1, '\0')},
       {"ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQ"},
       {"District of Columbia", "District of Columbia"},
@@ -175,18 +179,18 @@ TEST(FillPlaceTextTest, PadsToSeventeenPositions) {
 // characters, back into the same code.
 TEST(StateFormTest, CodesAndNamesRoundTrip) {
   for (const StateNameRow& row : StateNameTable) {
-    paf::PlaceText text = Padded(row.code);
+    paf::PlaceText text = ZeroPadded(row.code);
     CodesToStateNames(text);
     ASSERT_EQ(std::string(row.name), text.substr(0, row.name.size()));
-    paf::PlaceText stored = Padded(text.substr(0, 16));
+    paf::PlaceText stored = ZeroPadded(text.substr(0, 16));
     StateNamesToCodes(stored);
-    EXPECT_EQ(Padded(row.code), stored) << row.name;
+    EXPECT_EQ(ZeroPadded(row.code), stored) << row.name;
   }
   for (std::string_view start : {"Alabama", "ALABAMA", "Al."}) {
-    paf::PlaceText text = Padded(start);
+    paf::PlaceText text = ZeroPadded(start);
     StateNamesToCodes(text);
     CodesToStateNames(text);
-    EXPECT_EQ(Padded("Alabama"), text) << start;
+    EXPECT_EQ(ZeroPadded("Alabama"), text) << start;
   }
 }
 
