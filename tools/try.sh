@@ -29,7 +29,7 @@ run_dir="$top/demo-run"
 # One line that shows how far the build is; the whole log only on a failure.
 log="$build/try-build.log"
 mkdir -p "$build"
-echo "Building torvel, skelda and pafcheck in build/ (the first build takes about half a minute)"
+echo "Building torvel, skelda and pafcheck in build/ (the first time: half a minute)"
 show_progress() {
   local line percent=""
   while IFS= read -r line; do
@@ -95,7 +95,7 @@ for report in skelda.dat lpt1.prn; do
   fi
 done
 if [ "$program" = torvel ] && [ "$status" = 0 ]; then
-  echo "Check the files as the final message asks (VIREZ is PAF's checker; pafcheck is ours):"
+  echo "Check the files, as the final message asks (pafcheck stands in for VIREZ):"
   echo "  build/pafcheck/pafcheck demo-run/"
 fi
 echo "To run $other on the database as it is now:"
