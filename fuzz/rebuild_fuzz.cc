@@ -10,6 +10,7 @@
 
 #include "fuzz/data_directory.h"
 #include "fuzz/database_input.h"
+#include "paf/check.h"
 #include "paf/coding.h"
 #include "paf/commit.h"
 #include "paf/letters.h"
@@ -181,6 +182,21 @@ void CheckRebuilt(const DatabaseInput& input, const DirectoryFiles& before,
     Violation("the directory does not hold exactly the three PAF files");
   }
   const std::string& new_names = after.at(kNameFile);
+  // pafcheck's word on the database holds: a rebuild that went through had
+  // nothing that stops one, and repaired all it says a rebuild repairs.
+  const paf::CheckResult old_check = paf::CheckDatabase(
+      {before.at(kIndividualFile), before.at(kMarriageFile), before.at(kNameFile)});
+  const paf::CheckResult new_check =
+      paf::CheckDatabase({after.at(kIndividualFile), after.at(kMarriageFile), new_names},
+                         {.usa_record = input.choices.UsaLevelFourChoice == '5'});
+  if (old_check.stops_rebuild != 0) {
+    Violation("a rebuild went through a problem that stops one: " +
+              paf::DescribeProblem(old_check.problems[0]));
+  }
+  if (new_check.rebuild_repairs != 0 || new_check.stops_rebuild != 0) {
+    Violation("pafcheck finds a problem after a rebuild: " +
+              paf::DescribeProblem(new_check.problems[0]));
+  }
   const uint32_t count = CheckNameTree(new_names, input.choices.UsaLevelFourChoice == '5');
   std::vector<bool> referenced(count, false);
   const NameFiles names{before.at(kNameFile), new_names, count, referenced};
