@@ -113,7 +113,9 @@ int RefuseCommandLine(std::string_view program, const std::string& error) {
 
 std::optional<int> ReadCommandLine(int argc, const char* const* argv, const CommandUsage& usage,
                                    CommandLine& line) {
-  line = ParseCommandLine(std::span(argv + 1, argv + argc), usage.options);
+  // A program started with no argv[0] at all has no arguments either.
+  line = ParseCommandLine(
+      argc > 1 ? std::span(argv + 1, argv + argc) : std::span<const char* const>(), usage.options);
   if (!line.error.empty()) return RefuseCommandLine(usage.program, line.error);
   std::string text;
   if (line.Find("help") != nullptr) {
