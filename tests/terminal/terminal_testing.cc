@@ -227,6 +227,13 @@ void CopyDemo(const ScopedTempDir& dir) {
   }
 }
 
+ModelRun RunDemoInModel(Program program, const Script& script, const ScopedTempDir& model_dir,
+                        const ScopedTempDir& tmux_dir) {
+  CopyDemo(model_dir);
+  CopyDemo(tmux_dir);
+  return RunInModel(program, script, model_dir.path());
+}
+
 void GenerateDatabase(const ScopedTempDir& dir, int individuals, int marriages) {
   std::string command = ShellQuote(PAFGEN_PATH) + " large " + ShellQuote(dir.path()) +
                         " --individuals " + std::to_string(individuals) + " --marriages " +
@@ -286,16 +293,22 @@ void SendScriptKeys(TmuxSession& session, const std::vector<ScriptKey>& keys) {
   send_names();
 }
 
+std::string WaitForScreen(TmuxSession& session, const PaneScreen& screen) {
+  bool reached = false;
+  PaneScreen pane =
+      session.WaitFor([&](const PaneScreen& shown) { return Matches(shown, screen); }, reached);
+  if (reached) return "";
+  return "the screen model has\n" + screen.Describe() + "tmux shows\n" + pane.Describe();
+}
+
 std::string FollowModel(TmuxSession& session, const Script& script, const ModelRun& model,
                         std::size_t first_read, std::size_t end_read) {
   for (std::size_t i = first_read; i < std::min(end_read, model.reads.size()); ++i) {
     const ScreenAtRead& read = model.reads[i];
-    bool reached = false;
-    PaneScreen pane = session.WaitFor(
-        [&](const PaneScreen& screen) { return Matches(screen, read.screen); }, reached);
-    if (!reached) {
-      return "read " + std::to_string(i + 1) + " of " + std::to_string(model.reads.size()) +
-             ": the screen model has\n" + read.screen.Describe() + "tmux shows\n" + pane.Describe();
+    std::string differed = WaitForScreen(session, read.screen);
+    if (!differed.empty()) {
+      return "read " + std::to_string(i + 1) + " of " + std::to_string(model.reads.size()) + ": " +
+             differed;
     }
     if (read.key_press_test) {
       session.Keys({"Space"});
