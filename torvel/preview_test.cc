@@ -131,7 +131,10 @@ TEST(PreviewTest, OnlyOpensReadsAndCloses) {
   ASSERT_EQ("", RunOn(dir, "1222333357", dir.path() + "list.tsv", screen, files));
   for (const std::string& call : files.log()) {
     const std::string kind = call.substr(0, call.find(' '));
-    EXPECT_TRUE(kind == "open" || kind == "size" || kind == "read" || kind == "close") << call;
+    // The lock and the look for an unfinished rebuild change nothing either.
+    EXPECT_TRUE(kind == "open" || kind == "size" || kind == "read" || kind == "close" ||
+                kind == "lock" || kind == "exists")
+        << call;
   }
   EXPECT_EQ(0u, files.calls(platform::FileCall::kWrite));
 }
