@@ -20,15 +20,29 @@ std::string Plural(uint64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// The words for a file of `bytes` that ends in a piece of a record.
+std::string PieceAtTheEnd(uint64_t bytes, std::size_t size, const char* first_record) {
+  const uint64_t whole = bytes / size;
+  if (whole == 0) {
+    return std::string("the file is shorter than its ") + first_record + ", " +
+           Plural(bytes, "byte", "bytes");
+  }
+  return "the file ends in a piece of a record, " + Plural(bytes % size, "byte", "bytes") +
+         " after record " + std::to_string(whole - 1);
+}
+
 class DatabaseChecker {
  public:
   DatabaseChecker(const DatabaseBytes& files, const CheckOptions& options)
       : files_(files), options_(options) {}
 
   CheckResult Run() {
-    CheckRecordFileSize(DatabaseFile::kIndividuals, files_.individuals, kIndividualRecordSize,
+    // The individual walk reads every record after record 0; the marriage
+    // walk runs only when the file holds a whole marriage. A piece at the
+    // end stops a rebuild where the walk reaches it.
+    CheckRecordFileSize(DatabaseFile::kIndividuals, files_.individuals, kIndividualRecordSize, 1,
                         result_.facts.individual_records);
-    CheckRecordFileSize(DatabaseFile::kMarriages, files_.marriages, kMarriageRecordSize,
+    CheckRecordFileSize(DatabaseFile::kMarriages, files_.marriages, kMarriageRecordSize, 2,
                         result_.facts.marriage_records);
     CheckNameFile();
     referenced_.assign(names_, false);
@@ -44,6 +58,7 @@ class DatabaseChecker {
   void Report(DatabaseFile file, int64_t record, std::string what, Remedy remedy) {
     ++result_.problem_count;
     if (remedy == Remedy::kRebuildRepairs) ++result_.rebuild_repairs;
+    if (remedy == Remedy::kStopsRebuild) ++result_.stops_rebuild;
     if (result_.problems.size() < options_.kept_problems) {
       result_.problems.push_back(Problem{file, record, std::move(what), remedy});
     }
@@ -53,14 +68,11 @@ class DatabaseChecker {
   }
 
   void CheckRecordFileSize(DatabaseFile file, std::string_view bytes, std::size_t size,
-                           uint64_t& records) {
+                           uint64_t walked_from, uint64_t& records) {
     records = bytes.size() / size;
     if (bytes.size() % size != 0) {
-      Report(file, -1,
-             "the file ends in a piece of a record, " +
-                 Plural(bytes.size() % size, "byte", "bytes") + " after record " +
-                 std::to_string(records == 0 ? 0 : records - 1),
-             Remedy::kStopsRebuild);
+      Report(file, -1, PieceAtTheEnd(bytes.size(), size, "record 0"),
+             records >= walked_from ? Remedy::kStopsRebuild : Remedy::kNotRepaired);
     }
     if (records > kMostRecords) {
       Report(file, -1,
@@ -126,10 +138,7 @@ class DatabaseChecker {
     result_.facts.name_records = bytes.size() / kNameRecordSize;
     if (bytes.size() % kNameRecordSize != 0) {
       // The rebuild writes a new file and never reads past the last whole record.
-      Report(DatabaseFile::kNames, -1,
-             "the file ends in a piece of a record, " +
-                 Plural(bytes.size() % kNameRecordSize, "byte", "bytes") + " after record " +
-                 std::to_string(names_ == 0 ? 0 : names_ - 1),
+      Report(DatabaseFile::kNames, -1, PieceAtTheEnd(bytes.size(), kNameRecordSize, "header"),
              Remedy::kRebuildRepairs);
     }
     if (result_.facts.name_records > kMostRecords) {

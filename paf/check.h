@@ -76,7 +76,8 @@ struct CheckOptions {
 struct CheckResult {
   std::vector<Problem> problems;  // the first options.kept_problems found
   uint64_t problem_count = 0;     // all of them
-  uint64_t rebuild_repairs = 0;   // of which a rebuild repairs so many
+  uint64_t rebuild_repairs = 0;   // of which a rebuild repairs so many,
+  uint64_t stops_rebuild = 0;     // and so many stop a rebuild
   DatabaseFacts facts;
 
   bool sound() const { return problem_count == 0; }

@@ -114,6 +114,14 @@ TEST(CheckDatabaseTest, EachPlantedFaultGivesItsProblemLine) {
       {"a piece at the end of MARR2.DAT", [](Files& f) { f.marriages += "1"; },
        "MARR2.DAT: the file ends in a piece of a record, 1 byte after record 1; this stops a "
        "TORVEL rebuild: restore a backup"},
+      // Where the walk does not reach the piece, the rebuild leaves it.
+      {"INDIV2.DAT shorter than record 0", [](Files& f) { f.individuals.resize(25); },
+       "INDIV2.DAT: the file is shorter than its record 0, 25 bytes; a TORVEL rebuild does not "
+       "repair this: restore a backup"},
+      {"MARR2.DAT of record 0 and a piece",
+       [](Files& f) { f.marriages = f.marriages.substr(0, 28) + "12345"; },
+       "MARR2.DAT: the file ends in a piece of a record, 5 bytes after record 0; a TORVEL "
+       "rebuild does not repair this: restore a backup"},
       {"a piece at the end of NAME2.DAT", [](Files& f) { f.names += std::string(20, ' '); },
        "NAME2.DAT: the file ends in a piece of a record, 20 bytes after record 9; a TORVEL "
        "rebuild repairs this"},

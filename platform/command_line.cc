@@ -23,10 +23,17 @@ const CommandOption* FindShort(std::span<const CommandOption> options, char name
 // "-h, --help" or "    --preview FILE", as the usage shows an option.
 std::string OptionSynopsis(const CommandOption& option) {
   std::string text = option.short_name != 0 ? std::string("-") + option.short_name + ", " : "    ";
-  text += "--" + std::string(option.name);
-  if (option.argument == OptionArgument::kRequired) text += " " + std::string(option.value_name);
+  // Appended piece by piece: g++ 12 at -O2 warns falsely on "--" + std::string.
+  text += "--";
+  text += option.name;
+  if (option.argument == OptionArgument::kRequired) {
+    text += ' ';
+    text += option.value_name;
+  }
   if (option.argument == OptionArgument::kOptional) {
-    text += " [" + std::string(option.value_name) + "]";
+    text += " [";
+    text += option.value_name;
+    text += ']';
   }
   return text;
 }
@@ -113,7 +120,9 @@ int RefuseCommandLine(std::string_view program, const std::string& error) {
 
 std::optional<int> ReadCommandLine(int argc, const char* const* argv, const CommandUsage& usage,
                                    CommandLine& line) {
-  line = ParseCommandLine(std::span(argv + 1, argv + argc), usage.options);
+  // A program started with no argv[0] at all has no arguments either.
+  line = ParseCommandLine(
+      argc > 1 ? std::span(argv + 1, argv + argc) : std::span<const char* const>(), usage.options);
   if (!line.error.empty()) return RefuseCommandLine(usage.program, line.error);
   std::string text;
   if (line.Find("help") != nullptr) {

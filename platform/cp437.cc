@@ -69,6 +69,14 @@ char32_t Cp437CodePoint(unsigned char byte) {
   return byte;
 }
 
+int Cp437ByteOfTyped(char32_t code_point) {
+  if (code_point >= 0x20 && code_point < 0x7F) return static_cast<int>(code_point);
+  for (std::size_t i = 0; i < kHighGlyphs.size(); ++i) {
+    if (kHighGlyphs[i] == code_point) return static_cast<int>(0x80 + i);
+  }
+  return -1;
+}
+
 void AppendCp437Glyph(unsigned char byte, bool utf8, std::string& out) {
   if (utf8) {
     AppendUtf8(Cp437CodePoint(byte), out);

@@ -14,6 +14,12 @@ namespace platform {
 // The Unicode code point of the glyph of `byte` (0 shows as a blank).
 char32_t Cp437CodePoint(unsigned char byte);
 
+// The byte whose glyph is the typed character `code_point`: printable ASCII
+// as itself, other characters by the glyphs of 0x80-0xFF; -1 for any other
+// character, the glyphs of the control codes included, since a typed
+// character must never become a control code.
+int Cp437ByteOfTyped(char32_t code_point);
+
 // Appends the glyph of `byte`: in UTF-8 when `utf8`, otherwise as the byte
 // itself when it is printable ASCII, a blank for the blank glyphs 0 and 255,
 // and '?' for every other byte.

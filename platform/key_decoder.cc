@@ -1,5 +1,7 @@
 #include "platform/key_decoder.h"
 
+#include "platform/cp437.h"
+
 namespace platform {
 namespace {
 
@@ -114,6 +116,8 @@ void KeyDecoder::Add(unsigned char byte, std::vector<int>& keys) {
     case State::kGround:
       if (byte == kEsc) {
         state_ = State::kEscape;
+      } else if (utf8_ && byte >= 0x80) {
+        StartCharacter(byte, keys);
       } else {
         keys.push_back(PlainKey(byte));
       }
@@ -156,6 +160,21 @@ void KeyDecoder::Add(unsigned char byte, std::vector<int>& keys) {
         Interrupt(byte, keys);
       }
       return;
+    case State::kUtf8:
+      if ((byte & 0xC0) != 0x80) {
+        Interrupt(byte, keys);
+        return;
+      }
+      code_point_ = (code_point_ << 6) | (byte & 0x3F);
+      if (--continuations_left_ > 0) return;
+      state_ = State::kGround;
+      if (code_point_ < least_code_point_) {
+        keys.push_back(kKeyOther);
+      } else {
+        int cp437 = Cp437ByteOfTyped(code_point_);
+        keys.push_back(cp437 < 0 ? kKeyOther : cp437);
+      }
+      return;
     case State::kSs3:
       if (IsParameter(byte)) {
         if (parameters_.size() < kMaxParameters) parameters_.push_back(static_cast<char>(byte));
@@ -167,6 +186,27 @@ void KeyDecoder::Add(unsigned char byte, std::vector<int>& keys) {
       }
       return;
   }
+}
+
+void KeyDecoder::StartCharacter(unsigned char byte, std::vector<int>& keys) {
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    continuations_left_ = 1;
+    code_point_ = byte & 0x1F;
+    least_code_point_ = 0x80;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    continuations_left_ = 2;
+    code_point_ = byte & 0x0F;
+    least_code_point_ = 0x800;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    continuations_left_ = 3;
+    code_point_ = byte & 0x07;
+    least_code_point_ = 0x10000;
+  } else {
+    // A continuation byte without a start, or no start of UTF-8 at all.
+    keys.push_back(kKeyOther);
+    return;
+  }
+  state_ = State::kUtf8;
 }
 
 void KeyDecoder::Interrupt(unsigned char byte, std::vector<int>& keys) {

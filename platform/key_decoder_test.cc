@@ -9,8 +9,8 @@ namespace platform {
 namespace {
 
 // Feeds `bytes` and then, when `then_timeout`, lets the escape timeout pass.
-std::vector<int> Decode(const std::string& bytes, bool then_timeout = true) {
-  KeyDecoder decoder;
+std::vector<int> Decode(const std::string& bytes, bool then_timeout = true, bool utf8 = false) {
+  KeyDecoder decoder(utf8);
   std::vector<int> keys;
   for (unsigned char c : bytes) decoder.Add(c, keys);
   if (then_timeout) decoder.Timeout(keys);
@@ -26,9 +26,38 @@ TEST(KeyDecoderTest, OrdinaryBytesAreKeysOfTheirCode) {
   EXPECT_EQ(Decode("\r"), (Keys{kEnterKey}));
   EXPECT_EQ(Decode("\n"), (Keys{kEnterKey}));
   EXPECT_EQ(Decode("\x7f\b"), (Keys{kBackspaceKey, kBackspaceKey}));
-  // A UTF-8 character passes as its bytes.
+  // Without a UTF-8 terminal a UTF-8 character passes as its bytes.
   EXPECT_EQ(Decode("\xc3\xa9"), (Keys{0xC3, 0xA9}));
   EXPECT_EQ(Decode(std::string(1, '\0')), (Keys{0}));
+}
+
+// From a UTF-8 terminal each typed character is one key: its code page 437
+// byte, or kKeyOther when the code page cannot hold it (or the bytes are no
+// UTF-8), so that no prompt takes it.
+TEST(KeyDecoderTest, Utf8CharactersAreTheirCodePageBytes) {
+  struct Case {
+    const char* bytes;
+    std::vector<int> keys;
+  };
+  const Case cases[] = {
+      {"K\xc3\xb6ln", {'K', 0x94, 'l', 'n'}},            // Köln
+      {"\xc3\x89\xc3\xa7\xc2\xa0", {0x90, 0x87, 0xFF}},  // É ç no-break space
+      {"\xe2\x96\x91\xce\xb1", {0xB0, 0xE0}},            // ░ α
+      {"\xe2\x82\xac!", {kKeyOther, '!'}},               // € has no glyph
+      {"\xf0\x9f\x98\x80", {kKeyOther}},                 // nor has an emoji
+      {"\xe2\x98\xba", {kKeyOther}},                     // ☺ would be the control code 1
+      {"\xe2\x8c\x82", {kKeyOther}},                     // ⌂ would be DEL
+      {"\xc3"
+       "a",
+       {kKeyOther, 'a'}},                    // cut short
+      {"\xb6\xff", {kKeyOther, kKeyOther}},  // no start byte
+      {"\xc0\xaf", {kKeyOther, kKeyOther}},  // overlong '/'
+      {"\xe0\x80\xaf", {kKeyOther}},         // overlong '/'
+      {"\xc3", {kKeyOther}},                 // ended by the timeout
+      {"\xc3\x1b[A", {kKeyOther, kKeyUp}},   // cut short by a special key
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes, true, true), c.keys) << c.bytes;
+  EXPECT_EQ(Decode("\xc3", false, true), (Keys{}));
 }
 
 TEST(KeyDecoderTest, EverySpecialKeyIsOneKey) {

@@ -18,6 +18,10 @@ int RunProgram(const char* program_name, const std::function<void(Console&)>& bo
     console->Restore();
     std::fprintf(stderr, "%s\n", failure.what());
     return 2;
+  } catch (const QuitWhileTooSmall& quit) {
+    console->Restore();
+    std::fprintf(stderr, "%s: %s\n", program_name, quit.what());
+    return 1;
   } catch (const InputEnded&) {
     console->Restore();
     std::fprintf(stderr, "%s: standard input ended while waiting for a key or a line\n",

@@ -12,7 +12,8 @@ namespace platform {
 // input) and returns the exit status: 0 when it runs through; after a Failure
 // the terminal is restored and the run-time error report goes to standard
 // error (status 2); when standard input ends while a key or line is awaited,
-// a message goes to standard error (status 1); any other exception is
+// a message goes to standard error (status 1), as it does when the user
+// quits at the message that the terminal is too small; any other exception is
 // reported on standard error with its message (status 2). The terminal is
 // restored on every way out, signals included.
 int RunProgram(const char* program_name, const std::function<void(Console&)>& body);

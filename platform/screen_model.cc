@@ -48,6 +48,7 @@ void ScreenGrid::NextRow() {
     ++row_;
     return;
   }
+  if (listener_ != nullptr) listener_->BeforeScroll();
   if (left_ == 1 && right_ == kScreenColumns) {
     // Full-width rows lie side by side: the window moves up in one piece.
     std::memmove(cells_[top_ - 1].data(), cells_[top_].data(),
@@ -59,6 +60,7 @@ void ScreenGrid::NextRow() {
     }
   }
   std::fill(cells_[bottom_ - 1].begin() + (left_ - 1), cells_[bottom_ - 1].begin() + right_, ' ');
+  if (listener_ != nullptr) listener_->AfterScroll();
 }
 
 void ScreenGrid::Put(unsigned char c) {
@@ -81,11 +83,17 @@ void ScreenGrid::EndLine() {
   NextRow();
 }
 
-void ScreenGrid::BackSpace() {
+bool ScreenGrid::BackSpace() {
   if (column_ > left_) {
     --column_;
-    cells_[row_ - 1][column_ - 1] = ' ';
+  } else if (row_ > top_) {
+    --row_;
+    column_ = right_;
+  } else {
+    return false;
   }
+  cells_[row_ - 1][column_ - 1] = ' ';
+  return true;
 }
 
 void ScreenGrid::SetWindow(int left, int top, int right, int bottom) {

@@ -21,7 +21,18 @@ namespace platform {
 // The cells and cursor of an 80x25 screen with a window; no keyboard.
 class ScreenGrid {
  public:
+  // Told of every scroll of the window, just before and just after it.
+  class ScrollListener {
+   public:
+    virtual void BeforeScroll() = 0;
+    virtual void AfterScroll() = 0;
+
+   protected:
+    ~ScrollListener() = default;
+  };
+
   ScreenGrid();
+  void set_scroll_listener(ScrollListener* listener) { listener_ = listener; }
 
   void Clear();
   void GotoXY(int column, int row);
@@ -39,8 +50,10 @@ class ScreenGrid {
   template <typename Piece>
   void Write(std::string_view text, Piece&& piece);
   void EndLine();
-  // Removes the character before the cursor on its row (line editing).
-  void BackSpace();
+  // Removes the character before the cursor, the last one of the row above
+  // when the cursor stands at the window's left edge (line editing); false
+  // at the window's top left, where nothing changes.
+  bool BackSpace();
   void SetWindow(int left, int top, int right, int bottom);
 
   // The 80 bytes of screen row `row` (1 to 25).
@@ -65,6 +78,7 @@ class ScreenGrid {
   std::array<std::array<unsigned char, kScreenColumns>, kScreenRows> cells_;
   int column_ = 1, row_ = 1;
   int left_ = 1, top_ = 1, right_ = kScreenColumns, bottom_ = kScreenRows;
+  ScrollListener* listener_ = nullptr;
 };
 
 template <typename Piece>

@@ -1,11 +1,18 @@
 // The console of this process: the terminal, or piped standard input.
 //
-// The picture and its VT100 bytes come from the Vt100Writer, the terminal's
+// The picture and its bytes come from a ScreenWriter (VT100 for a terminal
+// on standard output, a transcript of plain lines otherwise), the terminal's
 // modes and signals from terminal_signals.h; here the bytes go out and keys
 // come in. On a terminal, keys come in raw mode without echo through the key
 // decoder. When standard input is not a terminal, keys and lines are its
 // bytes, no terminal mode is touched, and its end ends every read. Lines
 // are edited by the LineEditor in both cases.
+//
+// A terminal smaller than 80x25 is asked to grow. While it is still too
+// small, it shows a message in place of the picture (redrawn whenever its
+// size changes), every read waits, and Q quits; once it is large enough the
+// picture comes back whole. When standard input is not a terminal, a note on
+// standard error says that the terminal is too small, and the program runs.
 #include "platform/terminal_console.h"
 
 #include <errno.h>
@@ -18,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +35,7 @@
 #include "platform/key_decoder.h"
 #include "platform/line_editor.h"
 #include "platform/terminal_signals.h"
+#include "platform/transcript_writer.h"
 #include "platform/vt100_writer.h"
 
 namespace platform {
@@ -51,24 +60,22 @@ long NowNanoseconds() {
   return now.tv_sec * 1'000'000'000L + now.tv_nsec;
 }
 
-// Asks a terminal smaller than 80x25 to grow (xterm's window-size request)
-// and says so on standard error when it stays too small.
-void CheckTerminalSize(const char* program_name) {
-  if (!isatty(kOutput)) return;
-  int columns = 0, rows = 0;
-  if (!OutputTerminalSize(columns, rows)) return;
-  if (columns >= kScreenColumns && rows >= kScreenRows) return;
+bool LargeEnough(int columns, int rows) { return columns >= kScreenColumns && rows >= kScreenRows; }
+
+// Asks the terminal on standard output, when it is smaller than 80x25, to
+// grow (xterm's window-size request); false when it stays too small.
+bool AskToGrow(int& columns, int& rows) {
+  if (!OutputTerminalSize(columns, rows) || LargeEnough(columns, rows)) return true;
   std::string request = "\x1b[8;" + std::to_string(std::max(rows, kScreenRows)) + ";" +
                         std::to_string(std::max(columns, kScreenColumns)) + "t";
   WriteToOutput(request.data(), request.size());
   Sleep(100);
-  if (!OutputTerminalSize(columns, rows)) return;
-  if (columns >= kScreenColumns && rows >= kScreenRows) return;
-  std::fprintf(stderr, "%s%sthis program needs a terminal of %dx%d; this one is %dx%d\n",
-               program_name != nullptr ? program_name : "", program_name != nullptr ? ": " : "",
-               kScreenColumns, kScreenRows, columns, rows);
-  // The screen is cleared next; give the message a moment to be read.
-  if (isatty(STDERR_FILENO)) Sleep(1000);
+  return !OutputTerminalSize(columns, rows) || LargeEnough(columns, rows);
+}
+
+std::unique_ptr<ScreenWriter> NewScreenWriter(bool output_terminal, bool utf8) {
+  if (output_terminal) return std::make_unique<Vt100Writer>(utf8);
+  return std::make_unique<TranscriptWriter>(utf8);
 }
 
 class TerminalConsole final : public ProcessConsole {
@@ -90,23 +97,38 @@ class TerminalConsole final : public ProcessConsole {
   void Restore() override;
 
  private:
-  enum class Input { kBytes, kTimeout, kEnded };
+  enum class Input { kBytes, kTimeout, kEnded, kResized };
 
   void Flush();
   void FlushWhenDue();
+  // After a change of size or a stop: whether the terminal is too small.
+  void CheckSize(bool resumed);
+  // While the terminal is too small: shows the message, drops the keys
+  // typed meanwhile and throws QuitWhileTooSmall at Q.
+  void WaitWhileTooSmall();
 
   // Waits up to `timeout_ms` (-1: for ever) for bytes and takes them:
-  // into keys_ on a terminal, into bytes_ otherwise.
+  // into keys_ on a terminal, into bytes_ otherwise; also returns when the
+  // terminal's size changed.
   Input ReadInput(int timeout_ms);
   // The next key of a terminal, waiting when `wait`; -1 when none.
   int NextTerminalKey(bool wait);
   void ReadTerminalLine(LineEditor& editor);
   void ReadPipedLine(LineEditor& editor);
 
-  Vt100Writer screen_;
+  const char* program_name_;
+  bool utf8_;
+  bool output_terminal_;
+  std::unique_ptr<ScreenWriter> screen_;
   long last_flush_ = 0;
   unsigned calls_since_clock_ = 0;
   bool terminal_ = false;
+  // The terminal is smaller than 80x25 and shows the message; the message
+  // is to be sent; the picture is to be sent whole.
+  bool too_small_ = false;
+  bool message_due_ = false;
+  bool redraw_due_ = false;
+  int columns_ = 0, rows_ = 0;
   bool ended_ = false;
   bool restored_ = false;
   KeyDecoder decoder_;
@@ -115,51 +137,95 @@ class TerminalConsole final : public ProcessConsole {
 };
 
 TerminalConsole::TerminalConsole(const char* program_name)
-    : screen_(IsUtf8Locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"))) {
-  CheckTerminalSize(program_name);
-  terminal_ = TakeTerminal(true);
+    : program_name_(program_name != nullptr ? program_name : "this program"),
+      utf8_(IsUtf8Locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"))),
+      output_terminal_(isatty(kOutput) == 1),
+      screen_(NewScreenWriter(output_terminal_, utf8_)),
+      decoder_(utf8_) {
+  bool large_enough = !output_terminal_ || AskToGrow(columns_, rows_);
+  terminal_ = TakeTerminal(output_terminal_);
+  if (!large_enough && terminal_) {
+    too_small_ = message_due_ = true;
+  } else if (!large_enough) {
+    std::fprintf(stderr, "%s: this program needs a terminal of %dx%d; this one is %dx%d\n",
+                 program_name_, kScreenColumns, kScreenRows, columns_, rows_);
+    // The screen is cleared next; give the note a moment to be read.
+    if (isatty(STDERR_FILENO)) Sleep(1000);
+  }
   last_flush_ = NowNanoseconds();
 }
 
+void TerminalConsole::CheckSize(bool resumed) {
+  // With input from a pipe nobody could press Q: the program runs on.
+  if (!terminal_ || !OutputTerminalSize(columns_, rows_)) return;
+  bool was_too_small = too_small_;
+  too_small_ = !LargeEnough(columns_, rows_);
+  if (too_small_) {
+    message_due_ = true;
+  } else if (was_too_small || resumed) {
+    redraw_due_ = true;
+  }
+}
+
 void TerminalConsole::Flush() {
-  if (TakeResumed()) screen_.Redraw();
-  std::string& bytes = screen_.bytes();
+  bool resumed = TakeResumed();
+  if (TakeResized() || resumed) CheckSize(resumed);
+  if (too_small_) {
+    // The picture goes on in memory; the terminal keeps the message.
+    screen_->bytes().clear();
+    if (!message_due_) return;
+    message_due_ = false;
+    screen_->bytes() = TooSmallMessage(program_name_, columns_, rows_);
+  } else if (redraw_due_ || resumed) {
+    redraw_due_ = false;
+    screen_->Redraw();
+  }
+  const std::string bytes = screen_->TakeBytes();
   int error = WriteToOutput(bytes.data(), bytes.size());
-  bytes.clear();
   if (error != 0) Fail(kConsoleFault, Operation::kConsoleWrite, "", -1, std::strerror(error));
   last_flush_ = NowNanoseconds();
 }
 
+void TerminalConsole::WaitWhileTooSmall() {
+  while (too_small_) {
+    for (int key : keys_) {
+      if (key == 'q' || key == 'Q') throw QuitWhileTooSmall();
+    }
+    keys_.clear();
+    if (ReadInput(-1) == Input::kEnded) throw InputEnded();
+  }
+}
+
 void TerminalConsole::FlushWhenDue() {
   // The clock is asked at every 64th call only: it costs more than the rest.
-  if (screen_.bytes().size() >= kFlushBytes ||
+  if (screen_->bytes().size() >= kFlushBytes ||
       (++calls_since_clock_ % 64 == 0 && NowNanoseconds() - last_flush_ >= kFlushNanoseconds)) {
     Flush();
   }
 }
 
 void TerminalConsole::ClearScreen() {
-  screen_.ClearScreen();
+  screen_->ClearScreen();
   FlushWhenDue();
 }
 
 void TerminalConsole::GotoXY(int column, int row) {
-  screen_.GotoXY(column, row);
+  screen_->GotoXY(column, row);
   FlushWhenDue();
 }
 
 void TerminalConsole::Write(std::string_view text) {
-  screen_.Write(text);
+  screen_->Write(text);
   FlushWhenDue();
 }
 
 void TerminalConsole::EndLine() {
-  screen_.EndLine();
+  screen_->EndLine();
   FlushWhenDue();
 }
 
 void TerminalConsole::SetWindow(int left, int top, int right, int bottom) {
-  screen_.SetWindow(left, top, right, bottom);
+  screen_->SetWindow(left, top, right, bottom);
   FlushWhenDue();
 }
 
@@ -172,13 +238,17 @@ void TerminalConsole::Wait(int milliseconds) {
 TerminalConsole::Input TerminalConsole::ReadInput(int timeout_ms) {
   for (;;) {
     Flush();
-    pollfd ready{kInput, POLLIN, 0};
-    int polled = poll(&ready, 1, timeout_ms);
+    pollfd ready[2] = {{kInput, POLLIN, 0}, {ResizeDescriptor(), POLLIN, 0}};
+    int polled = poll(ready, ready[1].fd < 0 ? 1 : 2, timeout_ms);
     if (polled < 0) {
       if (errno == EINTR) continue;
       Fail(kConsoleFault, Operation::kConsoleRead, "", -1, std::strerror(errno));
     }
     if (polled == 0) return Input::kTimeout;
+    if (ready[0].revents == 0) {
+      Flush();
+      return Input::kResized;
+    }
     unsigned char buffer[256];
     ssize_t n = read(kInput, buffer, sizeof buffer);
     if (n < 0) {
@@ -205,10 +275,12 @@ TerminalConsole::Input TerminalConsole::ReadInput(int timeout_ms) {
 }
 
 int TerminalConsole::NextTerminalKey(bool wait) {
-  while (keys_.empty()) {
+  while (keys_.empty() || too_small_) {
+    if (too_small_) WaitWhileTooSmall();
+    if (!keys_.empty()) break;
     if (ended_) return -1;
     Input input = ReadInput(decoder_.pending() ? kEscapeTimeoutMs : (wait ? -1 : 0));
-    if (input == Input::kBytes) continue;
+    if (input == Input::kBytes || input == Input::kResized) continue;
     if (input == Input::kTimeout && !decoder_.pending()) return -1;
     std::vector<int> keys;
     decoder_.Timeout(keys);
@@ -234,6 +306,8 @@ int TerminalConsole::ReadKey() {
 }
 
 bool TerminalConsole::KeyPressed() {
+  Flush();
+  if (too_small_) WaitWhileTooSmall();
   while (!ended_ && ReadInput(0) == Input::kBytes) {
   }
   if (terminal_) return !keys_.empty() || decoder_.pending() || ended_;
@@ -242,7 +316,7 @@ bool TerminalConsole::KeyPressed() {
 
 std::string TerminalConsole::ReadLine(std::size_t max_length) {
   Flush();
-  LineEditor editor(max_length, screen_);
+  LineEditor editor(max_length, *screen_);
   if (terminal_) {
     ReadTerminalLine(editor);
   } else {
@@ -280,6 +354,7 @@ void TerminalConsole::Restore() {
   restored_ = true;
   InterruptHold hold;
   try {
+    screen_->Finish();
     Flush();
   } catch (const Failure&) {
     // The terminal is restored all the same.

@@ -22,7 +22,6 @@ namespace platform {
 namespace {
 
 constexpr char kProbe[] = CONSOLE_PROBE;
-constexpr char kRestore[] = "\x1b[r\x1b[?25h\x1b[25;1H\r\n";
 // The terminal's output processing turns LF into CR LF.
 constexpr char kRestoreOnTerminal[] = "\x1b[r\x1b[?25h\x1b[25;1H\r\r\n";
 
@@ -120,33 +119,32 @@ TEST(PipedConsoleTest, EndOfInputWhileWaitingEndsWithStatusOne) {
     EXPECT_EQ(run.status, 1) << steps;
     EXPECT_EQ(run.err, "console_probe: standard input ended while waiting for a key or a line\n")
         << steps;
-    // The terminal stream is finished properly all the same.
-    EXPECT_TRUE(run.out.ends_with(kRestore)) << steps;
+    // Output to a file is a transcript: not one control sequence.
+    EXPECT_EQ(std::string::npos, run.out.find('\x1b')) << steps;
   }
 }
 
-TEST(PipedConsoleTest, OutputIsTheTerminalStreamWithGlyphsAndEcho) {
+TEST(PipedConsoleTest, OutputToAFileIsATranscriptOfPlainLines) {
   PipedRun run = RunPiped("tl",
                           "ab\x7f"
                           "c\n");
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(run.out.starts_with("\x1b[1;25r\x1b[2J\x1b[H")) << run.out;
-  // The bytes 01, 1B and 07 show as glyphs and never reach the terminal.
-  EXPECT_TRUE(Contains(run.out, "☺←•A")) << run.out;
-  EXPECT_EQ(run.out.find('\x07'), std::string::npos);
-  // The typed line echoes; the backspace blanks the 'b' again.
-  EXPECT_TRUE(Contains(run.out, "ab\x1b[1;6H \x1b[1;6Hc\r\n")) << run.out;
-  EXPECT_TRUE(run.out.ends_with(kRestore));
+  // The bytes 01, 1B and 07 show as glyphs; the typed line echoes after
+  // them, edited, and its Enter completes the row.
+  EXPECT_EQ("☺←•Aac\n", run.out);
 
   PipedRun ascii = RunPiped("tl", "\n", "C");
-  EXPECT_TRUE(Contains(ascii.out, "???A")) << ascii.out;
+  EXPECT_EQ("???A\n", ascii.out);
 }
 
 // The probe on a new pseudo-terminal, as the controlling terminal of its
 // own session, with a hold-open descriptor on the terminal to read its modes.
 class TerminalConsoleTest : public ::testing::Test {
  protected:
-  void Start(const std::string& steps, int columns = 80, int rows = 25) {
+  // Starts the probe on a terminal of `columns` x `rows`, and waits until
+  // it has sent `first_output`.
+  void Start(const std::string& steps, int columns = 80, int rows = 25,
+             const std::string& first_output = "\x1b[1;25r\x1b[2J") {
     ASSERT_TRUE(OpenPseudoTerminal(columns, rows, master_, slave_));
     before_ = TerminalSettings(slave_);
     ASSERT_FALSE(before_.empty());
@@ -177,7 +175,21 @@ class TerminalConsoleTest : public ::testing::Test {
       _exit(127);
     }
     // Raw mode is on once the console has sent its first picture.
-    ASSERT_TRUE(ReadUntil("\x1b[1;25r\x1b[2J")) << output_;
+    ASSERT_TRUE(ReadUntil(first_output)) << output_;
+  }
+
+  // Gives the terminal a new size; its program gets SIGWINCH.
+  void Resize(int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ASSERT_EQ(0, ioctl(master_, TIOCSWINSZ, &size));
+  }
+
+  // Waits (bounded) until the probe has reported `results`.
+  bool WaitForResults(const std::string& results) {
+    for (int rounds = 0; rounds < 200 && Results() != results; ++rounds) ReadUntil("\x01", 1);
+    return Results() == results;
   }
 
   void TearDown() override {
@@ -195,8 +207,8 @@ class TerminalConsoleTest : public ::testing::Test {
 
   // Takes the probe's output until it contains `text` or the probe has ended;
   // a stuck probe gives up after a generous while instead of hanging.
-  bool ReadUntil(const std::string& text) {
-    for (int rounds = 0; rounds < 200; ++rounds) {
+  bool ReadUntil(const std::string& text, int max_rounds = 200) {
+    for (int rounds = 0; rounds < max_rounds; ++rounds) {
       if (!text.empty() && Contains(output_, text)) return true;
       pollfd ready{master_, POLLIN, 0};
       if (poll(&ready, 1, 50) > 0) {
@@ -296,15 +308,43 @@ TEST_F(TerminalConsoleTest, AnInterruptWaitsForTheHoldToEnd) {
   EXPECT_TRUE(ModesAsBefore());
 }
 
-TEST_F(TerminalConsoleTest, ATooSmallTerminalIsAskedToGrowAndReported) {
-  Start("k", 80, 24);
-  Send("x");
-  Finish();
+// A terminal of 80x24 is asked to grow; while it stays too small it shows
+// the message, for each size it takes, and keys typed meanwhile go nowhere;
+// at 80x25 the picture comes, and the program reads its key.
+TEST_F(TerminalConsoleTest, ATooSmallTerminalShowsTheMessageUntilItIsLargeEnough) {
+  Start("k", 80, 24, "This one is 80x24.");
   EXPECT_TRUE(Contains(output_, "\x1b[8;25;80t")) << output_;
-  EXPECT_TRUE(
-      Contains(output_, "console_probe: this program needs a terminal of 80x25; this one is 80x24"))
+  EXPECT_TRUE(Contains(output_, "console_probe needs a terminal of 80x25.")) << output_;
+  EXPECT_TRUE(Contains(output_, "Make it larger, or press Q to quit.")) << output_;
+  Send("x");
+  Resize(70, 20);
+  ASSERT_TRUE(ReadUntil("This one is 70x20.")) << output_;
+  Resize(80, 25);
+  ASSERT_TRUE(ReadUntil("\x1b[1;25r\x1b[2J")) << output_;
+  Send("y");
+  Finish();
+  EXPECT_EQ(Results(), KeyLine('y'));
+  ASSERT_TRUE(WIFEXITED(status_));
+  EXPECT_EQ(WEXITSTATUS(status_), 0);
+  EXPECT_TRUE(ModesAsBefore());
+}
+
+// A terminal that shrinks while the program runs shows the message; Q
+// there ends the program with status 1, the terminal as before.
+TEST_F(TerminalConsoleTest, QAtTheMessageQuits) {
+  Start("kk");
+  Send("a");
+  ASSERT_TRUE(WaitForResults(KeyLine('a')));
+  Resize(60, 20);
+  ASSERT_TRUE(ReadUntil("This one is 60x20.")) << output_;
+  Send("Q");
+  Finish();
+  EXPECT_EQ(Results(), KeyLine('a'));
+  ASSERT_TRUE(WIFEXITED(status_));
+  EXPECT_EQ(WEXITSTATUS(status_), 1);
+  EXPECT_TRUE(Contains(output_, "console_probe: the terminal is smaller than 80x25; quit"))
       << output_;
-  EXPECT_EQ(Results(), KeyLine('x'));
+  EXPECT_TRUE(ModesAsBefore());
 }
 
 }  // namespace

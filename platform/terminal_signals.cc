@@ -4,6 +4,7 @@
 #include "platform/terminal_signals.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -45,6 +46,9 @@ struct SignalState {
   bool installed[kEndingSignalCount]{};
   struct sigaction previous_stop {};
   bool stop_installed = false;
+  // A byte in this pipe, by the handler of SIGWINCH, wakes poll.
+  int resize_pipe[2] = {-1, -1};
+  struct sigaction previous_resize {};
 };
 SignalState signal_state;
 
@@ -110,6 +114,35 @@ void OnStop(int) {
   errno = saved_errno;
 }
 
+void OnResize(int) {
+  int saved_errno = errno;
+  const char byte = 0;
+  // A full pipe already says that the size changed.
+  ssize_t ignored = write(signal_state.resize_pipe[1], &byte, 1);
+  static_cast<void>(ignored);
+  errno = saved_errno;
+}
+
+void WatchSize() {
+  if (pipe2(signal_state.resize_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    signal_state.resize_pipe[0] = signal_state.resize_pipe[1] = -1;
+    return;
+  }
+  struct sigaction resize {};
+  resize.sa_handler = OnResize;
+  resize.sa_flags = SA_RESTART;
+  sigemptyset(&resize.sa_mask);
+  sigaction(SIGWINCH, &resize, &signal_state.previous_resize);
+}
+
+void StopWatchingSize() {
+  if (signal_state.resize_pipe[0] < 0) return;
+  sigaction(SIGWINCH, &signal_state.previous_resize, nullptr);
+  close(signal_state.resize_pipe[0]);
+  close(signal_state.resize_pipe[1]);
+  signal_state.resize_pipe[0] = signal_state.resize_pipe[1] = -1;
+}
+
 void InstallHandlers() {
   struct sigaction action {};
   action.sa_handler = OnEndingSignal;
@@ -145,9 +178,10 @@ void RemoveHandlers() {
 
 }  // namespace
 
-bool TakeTerminal(bool restore_sequence) {
+bool TakeTerminal(bool output_terminal) {
   signal_state.terminal = isatty(kInput) && tcgetattr(kInput, &signal_state.saved) == 0;
-  signal_state.restore_sequence = restore_sequence;
+  signal_state.restore_sequence = output_terminal;
+  if (output_terminal) WatchSize();
   if (signal_state.terminal) {
     termios& raw = signal_state.raw;
     raw = signal_state.saved;
@@ -175,6 +209,17 @@ void GiveBackTerminal() {
     RestoreTerminal();
   }
   RemoveHandlers();
+  StopWatchingSize();
+}
+
+int ResizeDescriptor() { return signal_state.resize_pipe[0]; }
+
+bool TakeResized() {
+  if (signal_state.resize_pipe[0] < 0) return false;
+  bool resized = false;
+  char bytes[64];
+  while (read(signal_state.resize_pipe[0], bytes, sizeof bytes) > 0) resized = true;
+  return resized;
 }
 
 bool TakeResumed() {

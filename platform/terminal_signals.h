@@ -18,16 +18,23 @@ namespace platform {
 // CAN first: a signal may cut an escape sequence short, and CAN cancels it.
 constexpr char kRestoreSequence[] = "\x18\x1b[r\x1b[?25h\x1b[25;1H\r\n";
 
-// Takes the terminal; `restore_sequence`: standard output is a terminal
-// that gets kRestoreSequence when it is given back. Returns whether standard
-// input is a terminal, now in raw mode: keys without echo, Ctrl-C still
-// interrupts, Ctrl-S and Ctrl-Q still hold and release output.
-bool TakeTerminal(bool restore_sequence);
+// Takes the terminal; `output_terminal`: standard output is a terminal,
+// which gets kRestoreSequence when it is given back and whose changes of
+// size are watched. Returns whether standard input is a terminal, now in
+// raw mode: keys without echo, Ctrl-C still interrupts, Ctrl-S and Ctrl-Q
+// still hold and release output.
+bool TakeTerminal(bool output_terminal);
 // Gives the terminal back (idempotent) and removes the handlers.
 void GiveBackTerminal();
 // Whether the program was continued after a stop since the last call; the
 // terminal is in raw mode again then, and its picture must be redrawn.
 bool TakeResumed();
+
+// A descriptor that becomes readable when the terminal on standard output
+// changes its size (-1 when it is not watched), for poll.
+int ResizeDescriptor();
+// Whether the size changed since the last call.
+bool TakeResized();
 
 // Writes all of `bytes` to standard output, waiting while it is full, also
 // in a signal handler. Returns 0, or the errno of the write that failed.

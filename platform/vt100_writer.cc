@@ -1,5 +1,8 @@
 #include "platform/vt100_writer.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/cp437.h"
 
 namespace platform {
@@ -15,7 +18,7 @@ std::string CursorTo(int column, int row) {
 
 }  // namespace
 
-Vt100Writer::Vt100Writer(bool utf8) : utf8_(utf8), out_(kStartSequence) {}
+Vt100Writer::Vt100Writer(bool utf8) : utf8_(utf8) { out_ = kStartSequence; }
 
 bool Vt100Writer::RegionScrolls() const {
   return grid_.window_left() == 1 && grid_.window_right() == kScreenColumns &&
@@ -71,8 +74,7 @@ void Vt100Writer::NewRow(int row_before) {
 }
 
 void Vt100Writer::EraseBack() {
-  if (grid_.cursor_column() == grid_.window_left()) return;
-  grid_.BackSpace();
+  if (!grid_.BackSpace()) return;
   EmitCursor();
   out_ += ' ';
   EmitCursor();
@@ -107,6 +109,24 @@ void Vt100Writer::EndLine() {
   int row_before = grid_.cursor_row();
   grid_.EndLine();
   NewRow(row_before);
+}
+
+std::string TooSmallMessage(std::string_view program, int columns, int rows) {
+  const std::string lines[] = {
+      std::string(program) + " needs a terminal of " + std::to_string(kScreenColumns) + "x" +
+          std::to_string(kScreenRows) + ".",
+      "This one is " + std::to_string(columns) + "x" + std::to_string(rows) + ".",
+      "Make it larger, or press Q to quit.",
+  };
+  constexpr int kLines = static_cast<int>(std::size(lines));
+  // The whole terminal scrolls and is blank.
+  std::string message = "\x1b[r\x1b[2J";
+  const int top = std::max(1, (rows - kLines) / 2 + 1);
+  for (int i = 0; i < kLines; ++i) {
+    const int width = static_cast<int>(lines[i].size());
+    message += CursorTo(std::max(1, (columns - width) / 2 + 1), top + i) + lines[i];
+  }
+  return message;
 }
 
 void Vt100Writer::SetWindow(int left, int top, int right, int bottom) {

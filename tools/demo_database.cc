@@ -7,7 +7,7 @@
 // the deleted records.
 #include <string_view>
 
-#include "paf/coding.h"
+#include "tools/generated_fields.h"
 #include "tools/paf_builder.h"
 
 namespace tools {
@@ -165,8 +165,8 @@ struct DemoMarriage {
   int year;
   int place;  // kPlaces row, or kNone
   const char* slot5;
-  uint8_t mark;  // byte 27
-  uint8_t byte18;
+  uint8_t mark;        // byte 27
+  uint8_t stray_mark;  // byte 18
 };
 
 constexpr DemoMarriage kMarriages[] = {
@@ -209,13 +209,6 @@ void SetText(PafDatabase& db, paf::RecordKind kind, uint8_t* record, int slot,
              std::string_view text) {
   if (text.empty()) return;
   paf::SetSlotPointer(record, db.Intern(text), paf::GetSlotPointer(kind, record, slot).offsets);
-}
-
-// A date in four carried bytes: year low byte first, month, day.
-void SetDate(uint8_t* bytes, int year, int month, int day) {
-  paf::EncodeFixed16(bytes, static_cast<uint16_t>(year));
-  bytes[2] = static_cast<uint8_t>(month);
-  bytes[3] = static_cast<uint8_t>(day);
 }
 
 int FirstMarriageOf(int rin) {
@@ -269,20 +262,21 @@ PafDatabase MakeDemoDatabase() {
     record[paf::kIndividualDeletedOffset] = person.mark;
     int month = 1 + static_cast<int>(rin % 12);
     int day = 1 + static_cast<int>(rin * 7 % 28);
-    SetDate(record.data() + 11, person.born, month, day);
+    PutDate(record.data() + IndividualDateOffset(paf::kBirth), person.born, month, day);
     if (person.places[paf::kChristening - 1] != kNone) {
-      SetDate(record.data() + 23, person.born, month, day + 1);
+      PutDate(record.data() + IndividualDateOffset(paf::kChristening), person.born, month, day + 1);
     }
     if (person.died != 0) {
-      SetDate(record.data() + 35, person.died, 13 - month, day);
+      PutDate(record.data() + IndividualDateOffset(paf::kDeath), person.died, 13 - month, day);
       if (person.places[paf::kBurial - 1] != kNone) {
-        SetDate(record.data() + 47, person.died, 13 - month, day + 2);
+        PutDate(record.data() + IndividualDateOffset(paf::kBurial), person.died, 13 - month,
+                day + 2);
       }
     }
-    record[59] = static_cast<uint8_t>(person.sex);
-    paf::EncodeFixed16(record.data() + 60, static_cast<uint16_t>(FirstMarriageOf(rin)));
-    paf::EncodeFixed16(record.data() + 64, static_cast<uint16_t>(person.parents));
-    paf::EncodeFixed16(record.data() + 74, static_cast<uint16_t>(rin));
+    record[kSexOffset] = static_cast<uint8_t>(person.sex);
+    PutNumber(record.data(), kFirstMarriageOffset, FirstMarriageOf(rin));
+    PutNumber(record.data(), kParentsOffset, person.parents);
+    PutNumber(record.data(), kRinOffset, rin);
     db.AddIndividual(record);
     add_orphans(rin);
     ++rin;
@@ -291,9 +285,9 @@ PafDatabase MakeDemoDatabase() {
   uint32_t mrin = 1;
   for (const DemoMarriage& marriage : kMarriages) {
     paf::MarriageRecord record{};
-    paf::EncodeFixed16(record.data() + 0, static_cast<uint16_t>(marriage.husband));
-    paf::EncodeFixed16(record.data() + 2, static_cast<uint16_t>(marriage.wife));
-    SetDate(record.data() + 4, marriage.year, 1 + static_cast<int>(mrin * 5 % 12),
+    PutNumber(record.data(), kHusbandOffset, marriage.husband);
+    PutNumber(record.data(), kWifeOffset, marriage.wife);
+    PutDate(record.data() + kMarriageDateOffset, marriage.year, 1 + static_cast<int>(mrin * 5 % 12),
             1 + static_cast<int>(mrin * 3 % 28));
     if (marriage.place != kNone) {
       for (int level = 1; level <= 4; ++level) {
@@ -301,8 +295,8 @@ PafDatabase MakeDemoDatabase() {
       }
     }
     SetText(db, paf::kMarriage, record.data(), 5, marriage.slot5);
-    record[18] = marriage.byte18;
-    paf::EncodeFixed16(record.data() + 23, static_cast<uint16_t>(mrin));
+    record[kStrayMarkOffset] = marriage.stray_mark;
+    PutNumber(record.data(), kMrinOffset, mrin);
     record[paf::kMarriageDeletedOffset] = marriage.mark;
     db.AddMarriage(record);
     ++mrin;

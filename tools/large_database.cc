@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "paf/coding.h"
+#include "tools/generated_fields.h"
 #include "tools/paf_builder.h"
+#include "tools/word_lists.h"
 
 namespace tools {
 namespace {
@@ -42,523 +43,6 @@ class Random {
 };
 
 enum Category { kGiven, kSurname, kTown, kCounty, kState, kCountry, kCategories };
-
-const std::vector<std::string> kGivenNames = {
-    "John",          "William",      "James",     "George",    "Charles",  "Thomas",
-    "Joseph",        "Henry",        "Robert",    "Edward",    "Samuel",   "David",
-    "Frank",         "Peter",        "Richard",   "Daniel",    "Andrew",   "Walter",
-    "Harry",         "Albert",       "Frederick", "Arthur",    "Francis",  "Benjamin",
-    "Isaac",         "Jacob",        "Patrick",   "Michael",   "Hans",     "Johann",
-    "Heinrich",      "Karl",         "Friedrich", "Wilhelm",   "Ole",      "Lars",
-    "Nils",          "Knut",         "Anders",    "Pierre",    "Jean",     "Louis",
-    "Jean-Baptiste", "Andr\x82",     "Ren\x82",   "J\x81rgen", "Mary",     "Elizabeth",
-    "Sarah",         "Margaret",     "Anna",      "Catherine", "Jane",     "Ellen",
-    "Martha",        "Emma",         "Alice",     "Susan",     "Hannah",   "Eliza",
-    "Ann",           "Frances",      "Clara",     "Rose",      "Julia",    "Harriet",
-    "Louisa",        "Lucy",         "Rebecca",   "Rachel",    "Bridget",  "Johanna",
-    "Maria",         "Wilhelmina",   "Ingrid",    "Sigrid",    "Karen",    "Marie",
-    "Marguerite",    "Jos\x82phine", "Helen",     "Ruth",      "Edith",    "Florence",
-    "Ethel",         "Mabel",        "Bertha",    "Ida",       "Minnie",   "Laura",
-    "Grace",         "Nancy",        "Polly",     "Abigail",   "Mercy",    "Prudence",
-    "Temperance",    "Hezekiah",     "Ezekiel",   "Nathaniel", "Jedediah", "Obadiah",
-    "Silas",         "Amos",         "Levi",
-};
-
-const std::vector<std::string> kSurnames = {
-    "Smith",
-    "Johnson",
-    "Williams",
-    "Brown",
-    "Jones",
-    "Miller",
-    "Davis",
-    "Wilson",
-    "Anderson",
-    "Taylor",
-    "Thomas",
-    "Moore",
-    "Martin",
-    "Jackson",
-    "Thompson",
-    "White",
-    "Harris",
-    "Clark",
-    "Lewis",
-    "Robinson",
-    "Walker",
-    "Young",
-    "Allen",
-    "King",
-    "Wright",
-    "Scott",
-    "Green",
-    "Baker",
-    "Adams",
-    "Nelson",
-    "Hill",
-    "Campbell",
-    "Mitchell",
-    "Roberts",
-    "Carter",
-    "Phillips",
-    "Evans",
-    "Turner",
-    "Parker",
-    "Collins",
-    "Edwards",
-    "Stewart",
-    "Morris",
-    "Murphy",
-    "Cook",
-    "Rogers",
-    "Morgan",
-    "Cooper",
-    "Peterson",
-    "Reed",
-    "Bailey",
-    "Bell",
-    "Kelly",
-    "Howard",
-    "Ward",
-    "Cox",
-    "Richardson",
-    "Wood",
-    "Watson",
-    "Brooks",
-    "Bennett",
-    "Gray",
-    "Hughes",
-    "Price",
-    "Sanders",
-    "Myers",
-    "Long",
-    "Ross",
-    "Foster",
-    "Powell",
-    "O'Brien",
-    "O'Connor",
-    "McDonald",
-    "MacLeod",
-    "Sullivan",
-    "Fitzgerald",
-    "Schmidt",
-    "Schneider",
-    "Fischer",
-    "Weber",
-    "Meyer",
-    "Wagner",
-    "Becker",
-    "Hoffmann",
-    "Sch\x84"
-    "fer",
-    "Koch",
-    "Bauer",
-    "Richter",
-    "Klein",
-    "Wolf",
-    "M\x81ller",
-    "Schr\x94"
-    "der",
-    "Olsen",
-    "Hansen",
-    "Johansen",
-    "Larsen",
-    "Andersen",
-    "Pedersen",
-    "Nilsen",
-    "Kristiansen",
-    "Jensen",
-    "Tremblay",
-    "Gagnon",
-    "Roy",
-    "C\x93t\x82",
-    "Bouchard",
-    "Gauthier",
-    "Morin",
-    "Lavoie",
-    "Fortin",
-    "Gagn\x82",
-    "Boudreaux",
-    "Fontenot",
-    "Thibodeaux",
-    "Broussard",
-    "Landry",
-    "Hebert",
-    "LeBlanc",
-    "Guidry",
-    "Garcia",
-    "Martinez",
-    "Rodriguez",
-    "Hernandez",
-    "Lopez",
-    "Kowalski",
-    "Nowak",
-    "Wi\x82niewski",
-    "Novak",
-    "Horvath",
-    "Nagy",
-    "Rossi",
-    "Russo",
-    "Bianchi",
-};
-
-const std::vector<std::string> kTowns = {
-    "Springfield",
-    "Franklin",
-    "Greenville",
-    "Clinton",
-    "Salem",
-    "Fairview",
-    "Madison",
-    "Georgetown",
-    "Arlington",
-    "Ashland",
-    "Dover",
-    "Oxford",
-    "Jackson",
-    "Milton",
-    "Newport",
-    "Auburn",
-    "Bristol",
-    "Chester",
-    "Cleveland",
-    "Columbus",
-    "Dayton",
-    "Toledo",
-    "Akron",
-    "Cincinnati",
-    "Boston",
-    "Worcester",
-    "Lowell",
-    "Brooklyn",
-    "Albany",
-    "Buffalo",
-    "Rochester",
-    "Syracuse",
-    "Pittsburgh",
-    "Lancaster",
-    "Reading",
-    "Erie",
-    "Chicago",
-    "Peoria",
-    "Detroit",
-    "Lansing",
-    "Milwaukee",
-    "Madison",
-    "St. Louis",
-    "Kansas City",
-    "Omaha",
-    "Houston",
-    "Dallas",
-    "Austin",
-    "New Orleans",
-    "Baton Rouge",
-    "Lafayette",
-    "Shreveport",
-    "Los Angeles",
-    "Sacramento",
-    "San Francisco",
-    "Portland",
-    "Seattle",
-    "Provo",
-    "Ogden",
-    "Salt Lake City",
-    "Saint Petersburg",
-    "Tulsa",
-    "Denver",
-    "Toronto",
-    "Kingston",
-    "Hamilton",
-    "Montr\x82"
-    "al",
-    "Quebec",
-    "Trois-Rivi\x8A"
-    "res",
-    "Victoria",
-    "Winnipeg",
-    "Halifax",
-    "London",
-    "Leeds",
-    "York",
-    "Manchester",
-    "M\x81nchen",
-    "K\x94ln",
-    "Hamburg",
-    "Bremen",
-    "D\x81sseldorf",
-    "N\x81rnberg",
-    "Oslo",
-    "Bergen",
-    "Stavanger",
-    "Trondheim",
-    "\x8Flesund",
-    "Wien",
-    "Z\x81rich",
-    "Krak\xA2w",
-};
-
-const std::vector<std::string> kTownPrefixes = {
-    "Ash",   "Oak",   "Elm",    "Cedar",  "Maple", "Pine",  "Spring", "Green", "Fair", "Rock",
-    "Clear", "Brook", "Mill",   "Wood",   "Red",   "White", "Black",  "Stone", "Glen", "Lake",
-    "River", "Hill",  "Bridge", "Silver", "Gold",  "Mount", "Bell",   "Marsh", "Clay", "Sand",
-};
-const std::vector<std::string> kTownSuffixes = {
-    "field", "ville", "ton",   "burg", "dale", "wood",  "ford", "port", "land", "view",
-    "haven", "mont",  "crest", "wick", "bury", "stead", "ley",  "more", "side", "creek",
-};
-const std::vector<std::string> kTownWords = {"New ",  "North ", "South ", "East ", "West ",
-                                             "Port ", "Fort ",  "Lake ",  "Mount "};
-
-// Syllables for made-up surnames, towns and counties, once the lists of
-// real ones are used up: "Belenford", "Marinville".
-const std::vector<std::string> kSyllableStarts = {
-    "Ab",  "Ack", "Al",  "Am",  "An",  "Ar",  "Ash", "Bal", "Bar", "Bel", "Ben", "Ber", "Bl", "Br",
-    "Bur", "Cal", "Car", "Ch",  "Cl",  "Cr",  "Dal", "Dar", "Del", "Dr",  "Ed",  "El",  "Em", "Far",
-    "Fel", "Fr",  "Gal", "Gar", "Gr",  "Hal", "Har", "Hel", "Her", "Hol", "Kel", "Ker", "Kr", "Lam",
-    "Lan", "Lar", "Mar", "Mer", "Mor", "Nor", "Pen", "Pr",  "Ral", "Ros", "Sal", "Sch", "Sh", "St",
-    "Str", "Tal", "Th",  "Tr",  "Wal", "War", "Wel", "Wh",  "Wil", "Win",
-};
-const std::vector<std::string> kSyllableMiddles = {"a",  "e",  "i",  "o",  "u",  "en", "er",
-                                                   "in", "on", "an", "el", "il", "ol"};
-const std::vector<std::string> kSurnameEndings = {
-    "ton",  "son", "man",   "ley", "field", "ford", "well", "wood", "berg", "stein",
-    "mann", "sen", "strom", "ski", "ard",   "ett",  "ick",  "ing",  "dale", "by",
-};
-
-const std::vector<std::string> kCountyNames = {
-    "Cuyahoga",   "Summit",     "Montgomery", "Hamilton",  "Franklin", "Lucas",       "Stark",
-    "Butler",     "Sangamon",   "Cook",       "Suffolk",   "Essex",    "Middlesex",   "Worcester",
-    "Kings",      "Queens",     "Albany",     "Erie",      "Monroe",   "Onondaga",    "Allegheny",
-    "Lancaster",  "Berks",      "Chester",    "Bucks",     "Wayne",    "Oakland",     "Kent",
-    "Harris",     "Dallas",     "Travis",     "Bexar",     "Tarrant",  "Los Angeles", "Orange",
-    "San Diego",  "Sacramento", "Alameda",    "Multnomah", "King",     "Utah",        "Salt Lake",
-    "Weber",      "Davis",      "Cache",      "Pinellas",  "Dade",     "Jackson",     "Jefferson",
-    "Washington", "Lincoln",    "Madison",    "Clark",     "Marion",   "Greene",      "Union",
-    "Warren",     "Clinton",    "Fayette",    "Johnson",   "Lake",     "Polk",        "Douglas",
-    "Henry",      "Shelby",     "Hennepin",   "Ramsey",    "Tulsa",    "Frontenac",   "York",
-    "Wentworth",  "Carleton",   "Simcoe",
-};
-const std::vector<std::string> kCountyForms = {" Co.", " County", "", " Co", " CO,", " CO."};
-
-const std::vector<std::string> kParishNames = {
-    "Orleans",    "Jefferson",  "Lafayette",  "Caddo",     "Calcasieu",   "Ouachita",
-    "Rapides",    "Terrebonne", "Acadia",     "Iberia",    "Vermilion",   "St. Landry",
-    "St. Martin", "Lafourche",  "Assumption", "Avoyelles", "Plaquemines", "East Baton Rouge",
-};
-const std::vector<std::string> kParishForms = {" Parish", " Par.", ""};
-
-const std::vector<std::string> kStates = {
-    // Names.
-    "Alabama",
-    "Alaska",
-    "Arizona",
-    "Arkansas",
-    "California",
-    "Colorado",
-    "Connecticut",
-    "Delaware",
-    "Florida",
-    "Georgia",
-    "Hawaii",
-    "Idaho",
-    "Illinois",
-    "Indiana",
-    "Iowa",
-    "Kansas",
-    "Kentucky",
-    "Louisiana",
-    "Maine",
-    "Maryland",
-    "Massachusetts",
-    "Michigan",
-    "Minnesota",
-    "Mississippi",
-    "Missouri",
-    "Montana",
-    "Nebraska",
-    "Nevada",
-    "New Hampshire",
-    "New Jersey",
-    "New Mexico",
-    "New York",
-    "North Carolina",
-    "North Dakota",
-    "Ohio",
-    "Oklahoma",
-    "Oregon",
-    "Pennsylvania",
-    "Rhode Island",
-    "South Carolina",
-    "South Dakota",
-    "Tennessee",
-    "Texas",
-    "Utah",
-    "Vermont",
-    "Virginia",
-    "Washington",
-    "West Virginia",
-    "Wisconsin",
-    "Wyoming",
-    // Postal codes.
-    "AL",
-    "AK",
-    "AZ",
-    "AR",
-    "CA",
-    "CO",
-    "CT",
-    "DE",
-    "DC",
-    "FL",
-    "GA",
-    "HI",
-    "ID",
-    "IL",
-    "IN",
-    "IA",
-    "KS",
-    "KY",
-    "LA",
-    "ME",
-    "MD",
-    "MA",
-    "MI",
-    "MN",
-    "MS",
-    "MO",
-    "MT",
-    "NE",
-    "NV",
-    "NH",
-    "NJ",
-    "NM",
-    "NY",
-    "NC",
-    "ND",
-    "OH",
-    "OK",
-    "OR",
-    "PA",
-    "RI",
-    "SC",
-    "SD",
-    "TN",
-    "TX",
-    "UT",
-    "VT",
-    "VA",
-    "WA",
-    "WV",
-    "WI",
-    "WY",
-    // Abbreviations.
-    "Ala.",
-    "Ariz.",
-    "Ark.",
-    "Calif",
-    "Calif.",
-    "Colo.",
-    "Conn.",
-    "Del.",
-    "D.C.",
-    "Fla.",
-    "Ga.",
-    "Ill.",
-    "Ind.",
-    "Kans.",
-    "Ky.",
-    "La.",
-    "Md.",
-    "Mass.",
-    "Mich.",
-    "Minn.",
-    "Miss.",
-    "Mo.",
-    "Mont.",
-    "Nebr.",
-    "Nev.",
-    "N.H.",
-    "N.J.",
-    "N.M.",
-    "N.Y.",
-    "N.C.",
-    "N.D.",
-    "Okla.",
-    "Ore.",
-    "Penn",
-    "Penna.",
-    "Pa.",
-    "R.I.",
-    "S.C.",
-    "S.D.",
-    "Tenn.",
-    "Tex.",
-    "Vt.",
-    "Va.",
-    "Wash.",
-    "W.Va.",
-    "Wis.",
-    "Wyo.",
-    // Canadian provinces.
-    "Ontario",
-    "Quebec",
-    "British Columbia",
-    "Alberta",
-    "Manitoba",
-    "Saskatchewan",
-    "Nova Scotia",
-    "New Brunswick",
-    "Newfoundland",
-    "ON",
-    "QC",
-    "PQ",
-    "BC",
-    "AB",
-    "MB",
-    "SK",
-    "NS",
-    "NB",
-    "NF",
-    "PE",
-    "Ont.",
-    "Que.",
-    "B.C.",
-    "Alta.",
-    "Man.",
-    "Sask.",
-    "N.S.",
-    "P.E.I.",
-    "Nfld.",
-    // Regions abroad.
-    "Bayern",
-    "Hessen",
-    "Sachsen",
-    "Westfalen",
-    "Rheinland",
-    "Baden",
-    "W\x81rttemberg",
-    "Pommern",
-    "Yorkshire",
-    "Lancashire",
-    "Cornwall",
-    "Devon",
-    "Gloucestershire",
-    "Akershus",
-    "Hordaland",
-    "Telemark",
-    "Rogaland",
-    "Ulster",
-    "Munster",
-    "Bretagne",
-    "Normandie",
-};
-
-const std::vector<std::string> kCountries = {
-    "USA",         "U.S.A.",  "United States", "Canada",  "England", "Scotland",    "Ireland",
-    "Wales",       "Germany", "Deutschland",   "Prussia", "Norway",  "Norge",       "Sweden",
-    "Sverige",     "Denmark", "Danmark",       "France",  "Italy",   "Netherlands", "Holland",
-    "Switzerland", "Schweiz", "\x99sterreich", "Austria", "Poland",  "Mexico",      "Australia",
-};
 
 // Candidate texts of a category, in a fixed order: the word lists and
 // their combinations, then (except for the fixed lists of states and
@@ -805,10 +289,12 @@ class Walk {
 
 constexpr double kDeletedShare = 0.02;
 
-void SetDate(uint8_t* bytes, Random& random, int from_year) {
-  paf::EncodeFixed16(bytes, static_cast<uint16_t>(from_year + random.Below(60)));
-  bytes[2] = static_cast<uint8_t>(1 + random.Below(12));
-  bytes[3] = static_cast<uint8_t>(1 + random.Below(28));
+// A date within 60 years from `from_year`.
+void SetDate(uint8_t* at, Random& random, int from_year) {
+  const int year = from_year + static_cast<int>(random.Below(60));
+  const int month = 1 + static_cast<int>(random.Below(12));
+  const int day = 1 + static_cast<int>(random.Below(28));
+  PutDate(at, year, month, day);
 }
 
 void FillPlace(Walk& walk, uint8_t* record, paf::RecordKind kind, int first_slot, Random& random) {
@@ -892,34 +378,30 @@ PafDatabase MakeLargeDatabase(const LargeOptions& options) {
     for (int event = paf::kBirth; event <= paf::kBurial; ++event) {
       if (!random.Chance(kEventShare[event - 1])) continue;
       FillPlace(walk, record.data(), paf::kIndividual, paf::IndividualPlaceSlot(event, 1), random);
-      SetDate(record.data() + 11 + 12 * (event - 1), random, 1780 + 20 * event);
+      SetDate(record.data() + IndividualDateOffset(event), random, 1780 + 20 * event);
     }
     put(22, kGivenSlot, 0.05);
     put(23, kSurnameSlot, 0.05);
     put(24, kGivenSlot, 0.03);
     if (deleted[rin - 1]) record[paf::kIndividualDeletedOffset] = paf::kDeletedMark;
-    record[59] = random.Chance(0.5) ? 'M' : 'F';
-    paf::EncodeFixed16(record.data() + 60,
-                       static_cast<uint16_t>(random.Below(options.marriages + 1)));
-    paf::EncodeFixed16(record.data() + 64,
-                       static_cast<uint16_t>(random.Below(options.marriages + 1)));
-    paf::EncodeFixed16(record.data() + 74, static_cast<uint16_t>(rin));
+    record[kSexOffset] = random.Chance(0.5) ? 'M' : 'F';
+    PutNumber(record.data(), kFirstMarriageOffset, random.Below(options.marriages + 1));
+    PutNumber(record.data(), kParentsOffset, random.Below(options.marriages + 1));
+    PutNumber(record.data(), kRinOffset, rin);
     db.AddIndividual(record);
   }
   for (uint32_t mrin = 1; mrin <= options.marriages; ++mrin) {
     paf::MarriageRecord record{};
     walk.StartRecord(deleted[options.individuals + mrin - 1], paf::kMarriage);
-    paf::EncodeFixed16(record.data() + 0,
-                       static_cast<uint16_t>(1 + random.Below(options.individuals)));
-    paf::EncodeFixed16(record.data() + 2,
-                       static_cast<uint16_t>(1 + random.Below(options.individuals)));
-    SetDate(record.data() + 4, random, 1800);
+    PutNumber(record.data(), kHusbandOffset, 1 + random.Below(options.individuals));
+    PutNumber(record.data(), kWifeOffset, 1 + random.Below(options.individuals));
+    SetDate(record.data() + kMarriageDateOffset, random, 1800);
     if (random.Chance(0.7)) FillPlace(walk, record.data(), paf::kMarriage, 1, random);
     if (random.Chance(0.03)) {
       paf::SetSlotPointer(record.data(), walk.Pick(kSurnameSlot),
                           paf::GetSlotPointer(paf::kMarriage, record.data(), 5).offsets);
     }
-    paf::EncodeFixed16(record.data() + 23, static_cast<uint16_t>(mrin));
+    PutNumber(record.data(), kMrinOffset, mrin);
     if (deleted[options.individuals + mrin - 1]) {
       record[paf::kMarriageDeletedOffset] = paf::kDeletedMark;
     }

@@ -14,11 +14,8 @@ namespace {
 
 using platform::ScopedTempDir;
 
-struct Rebuilt {
-  std::string names;
-  std::string individuals;
-  std::string marriages;
-
+// The three files after a rebuild.
+struct Rebuilt : testsupport::Database {
   // The visible text that slot `slot` of record `n` points to now, "-" for
   // no text; "=USA" when it points at the USA record 2 of a run with it.
   std::string Text(paf::RecordKind kind, uint32_t n, int slot) const {
@@ -50,7 +47,7 @@ Rebuilt RebuildWith(const testsupport::Database& db, const std::string& menu_key
   screen.PushLine("");
   TorvelRun run;
   RunTorvel(run, screen, platform::HostFileSystem());
-  return {dir.ReadFile("NAME2.DAT"), dir.ReadFile("INDIV2.DAT"), dir.ReadFile("MARR2.DAT")};
+  return {testsupport::Database::ReadFrom(dir)};
 }
 
 // One individual whose place slots hold the given texts (slot, text).

@@ -48,18 +48,14 @@ TEST(ChangeListTest, TextChangesByCountThenUsaChangesInUtf8) {
   list.Add({false, "christening level 3", "Massachusetts", "MA"}, 4);
   list.Add({true, "marriage level 4", "United States", "USA"});
   // CP437: 0x82 is e acute; a tab in a text shows as its glyph, not a tab.
-  list.Add({false, "birth/death level 1",
-            "Montr\x82"
-            "al",
-            "Mont\treal"});
+  list.Add({false, "birth/death level 1", std::string("Montr") + '\x82' + "al", "Mont\treal"});
   list.Add({false, "birth/death level 2", "Essex", "Essex Co."});
 
   EXPECT_EQ(
       "Count\tChange\tPlaces\tOld text\tNew text\n"
       "4\ttext\tchristening level 3\tMassachusetts\tMA\n"
       "3\ttext\tbirth/death level 2\tEssex\tEssex Co.\n"
-      "1\ttext\tbirth/death level 1\tMontr\xC3\xA9"
-      "al\tMont\xE2\x97\x8Breal\n"
+      "1\ttext\tbirth/death level 1\tMontr\u00E9al\tMont\u25CBreal\n"
       "1\ttext\tburial level 2\tEssex\tEssex Co.\n"
       "5\tUSA\tbirth/death level 4\t\tUSA\n"
       "1\tUSA\tmarriage level 4\tUnited States\tUSA\n",
@@ -107,10 +103,7 @@ TEST(PreviewTest, FinalScreenListAndUntouchedFiles) {
   dir.WriteFile("name2.tmp", "left over");
   platform::ScreenModel screen;
   // Add the county term with counties in level 2; USA into level four.
-  ASSERT_EQ("", RunOn(dir,
-                      "12225"
-                      "7",
-                      out.path() + "changes.tsv", screen));
+  ASSERT_EQ("", RunOn(dir, "122257", out.path() + "changes.tsv", screen));
 
   EXPECT_TRUE(db == testsupport::Database::ReadFrom(dir));
   EXPECT_EQ("left over", dir.ReadFile("name2.tmp"));
@@ -136,15 +129,13 @@ TEST(PreviewTest, OnlyOpensReadsAndCloses) {
   SalemDatabase().WriteTo(dir);
   platform::FaultFileSystem files(platform::HostFileSystem());
   platform::ScreenModel screen;
-  ASSERT_EQ("", RunOn(dir,
-                      "1222"
-                      "3333"
-                      "5"
-                      "7",
-                      dir.path() + "list.tsv", screen, files));
+  ASSERT_EQ("", RunOn(dir, "1222333357", dir.path() + "list.tsv", screen, files));
   for (const std::string& call : files.log()) {
     const std::string kind = call.substr(0, call.find(' '));
-    EXPECT_TRUE(kind == "open" || kind == "size" || kind == "read" || kind == "close") << call;
+    // The lock and the look for an unfinished rebuild change nothing either.
+    EXPECT_TRUE(kind == "open" || kind == "size" || kind == "read" || kind == "close" ||
+                kind == "lock" || kind == "exists")
+        << call;
   }
   EXPECT_EQ(0u, files.calls(platform::FileCall::kWrite));
 }
@@ -279,44 +270,18 @@ TEST(PreviewTest, TellsWhatTheRealRebuildDoes) {
     std::string keys;  // at the menu
     char usa;          // the USA option chosen, or a blank
   };
+  // Each option's digit and its level answers (birth and death,
+  // christening, burial), then 7.
   const std::vector<OptionSet> option_sets = {
-      {"7", ' '},  // no edit
-      {"1"
-       "232"
-       "7",
-       ' '},  // county term added, counties in 2 and 3
-      {"2"
-       "333"
-       "7",
-       ' '},  // county term removed
-      {"3"
-       "334"
-       "7",
-       ' '},  // state names to codes
-      {"4"
-       "444"
-       "7",
-       ' '},  // codes to state names
-      {"5"
-       "7",
-       '5'},  // USA into level four
-      {"6"
-       "7",
-       '6'},  // USA out of level four
-      {"1"
-       "222"
-       "3"
-       "333"
-       "5"
-       "7",
-       '5'},
-      {"2"
-       "232"
-       "4"
-       "343"
-       "6"
-       "7",
-       '6'},
+      {"7", ' '},           // no edit
+      {"12327", ' '},       // county term added, counties in levels 2, 3, 2
+      {"23337", ' '},       // county term removed
+      {"33347", ' '},       // state names to codes
+      {"44447", ' '},       // codes to state names
+      {"57", '5'},          // USA into level four
+      {"67", '6'},          // USA out of level four
+      {"1222333357", '5'},  // all three kinds at once
+      {"2232434367", '6'},
   };
   for (uint64_t seed : {1, 2, 3}) {
     tools::LargeOptions options;
@@ -332,11 +297,12 @@ TEST(PreviewTest, TellsWhatTheRealRebuildDoes) {
       ScopedTempDir real_dir;
       before.WriteTo(preview_dir);
       before.WriteTo(real_dir);
+      const testsupport::DirectoryFiles files = testsupport::ReadDirectory(preview_dir.path());
 
       platform::ScreenModel preview_screen;
       ASSERT_EQ("", RunOn(preview_dir, keys, real_dir.path() + "changes.tsv", preview_screen));
-      EXPECT_TRUE(before == testsupport::Database::ReadFrom(preview_dir));
-      EXPECT_FALSE(preview_dir.Exists("name2.tmp"));
+      // Every file as it was, and no other.
+      EXPECT_TRUE(files == testsupport::ReadDirectory(preview_dir.path()));
 
       platform::ScreenModel real_screen;
       ASSERT_EQ("", RunOn(real_dir, keys, "", real_screen));

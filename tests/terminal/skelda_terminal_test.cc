@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/key_decoder.h"
 #include "platform/testing.h"
 #include "tests/terminal/terminal_testing.h"
 #include "testsupport/database.h"
@@ -164,9 +166,7 @@ TEST_F(TerminalTest, SkeldaTakesSpecialKeysAsSingleKeys) {
   printed.Append(special).Type("y").Append(special).Type("f").Append(special).Type("n");
   for (const Script* script : {&paused, &printed}) {
     ScopedTempDir model_dir, tmux_dir;
-    CopyDemo(model_dir);
-    CopyDemo(tmux_dir);
-    ModelRun model = RunInModel(Program::kSkelda, *script, model_dir.path());
+    ModelRun model = RunDemoInModel(Program::kSkelda, *script, model_dir, tmux_dir);
     ASSERT_EQ("", model.failure);
     ASSERT_TRUE(model.reads.back().key_press_test);
     auto session = StartInTmux(Program::kSkelda, tmux_dir.path(), 80, 25);
@@ -199,6 +199,36 @@ TEST_F(TerminalTest, CtrlSHoldsTheTableAndCtrlQReleasesIt) {
   session->Keys({"C-q"});
   session->WaitFor([&](const PaneScreen& screen) { return screen.rows != held.rows; }, reached);
   EXPECT_TRUE(reached) << "the table did not go on after Ctrl-Q";
+}
+
+// Line editing at the path prompt of a UTF-8 terminal: Ctrl-W and Ctrl-U
+// erase as in a shell, Backspace takes a wrapped line back over the row
+// boundary, ö is its code page byte, € (not in the code page) is refused and
+// Tab goes nowhere; the echo and the message are the model's.
+TEST_F(TerminalTest, SkeldaPathLineEditsAsInTheModel) {
+  Script script;
+  script.Type("C:\\one two").Key(0x17).Key(0x17);
+  script.Type(std::string(40, 'x'));
+  for (int i = 0; i < 20; ++i) script.Key(platform::kBackspaceKey);
+  script.Key(0x15);
+  script.Type("K").Key(0x94, "ö").Type("ln").Key(platform::kKeyOther, "€").Key(0xE1, "ß");
+  script.Key(platform::kBackspaceKey).Key('\t').Line("");
+  script.Mark("not found").Type("a");
+  ScopedTempDir model_dir, tmux_dir;
+  ModelRun model = RunDemoInModel(Program::kSkelda, script, model_dir, tmux_dir);
+  ASSERT_EQ("", model.failure);
+  auto session = StartInTmux(Program::kSkelda, tmux_dir.path(), 80, 25);
+  ASSERT_EQ("", FollowModel(*session, script, model));
+  EXPECT_EQ("exit=0", WaitForExitStatus(tmux_dir));
+
+  const PaneScreen& not_found = model.ScreenAt(script.mark("not found"));
+  EXPECT_EQ(At(12, kPathPrompt + std::string("Köln")), not_found.rows[11]);
+  EXPECT_EQ(std::string::npos, not_found.rows[12].find('x')) << not_found.Describe();
+  bool message = false;
+  for (const std::string& row : not_found.rows) {
+    message = message || row.find("PAF data files not found in Köln") != std::string::npos;
+  }
+  EXPECT_TRUE(message) << not_found.Describe();
 }
 
 // Every byte of a place text, the control codes included, shows as its one

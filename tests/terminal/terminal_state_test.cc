@@ -1,6 +1,5 @@
 // The terminal after the programs: its settings as before and the whole
-// screen scrolling again, however the program ended; and a terminal that is
-// too small.
+// screen scrolling again, however the program ended.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -171,9 +170,7 @@ TEST_F(TerminalTest, CtrlZHandsTheTerminalToTheShellAndFgRedraws) {
        {std::pair{Program::kTorvel, torvel}, std::pair{Program::kSkelda, skelda}}) {
     SCOPED_TRACE(ProgramName(program));
     ScopedTempDir model_dir, tmux_dir;
-    CopyDemo(model_dir);
-    CopyDemo(tmux_dir);
-    ModelRun model = RunInModel(program, script, model_dir.path());
+    ModelRun model = RunDemoInModel(program, script, model_dir, tmux_dir);
     ASSERT_EQ("", model.failure);
     // A shell with job control; it waits for a line before it continues the
     // stopped program.
@@ -211,50 +208,11 @@ TEST_F(TerminalTest, OverlongPathLinesWrapAsInTheModel) {
        {std::pair{Program::kTorvel, torvel}, std::pair{Program::kSkelda, skelda}}) {
     SCOPED_TRACE(ProgramName(program));
     ScopedTempDir model_dir, tmux_dir;
-    CopyDemo(model_dir);
-    CopyDemo(tmux_dir);
-    ModelRun model = RunInModel(program, script, model_dir.path());
+    ModelRun model = RunDemoInModel(program, script, model_dir, tmux_dir);
     ASSERT_EQ("", model.failure);
     auto session = StartInTmux(program, tmux_dir.path(), 80, 25);
     ASSERT_EQ("", FollowModel(*session, script, model));
     EXPECT_EQ("exit=0", WaitForExitStatus(tmux_dir));
-  }
-}
-
-// On 80x24 the program asks the terminal to grow; tmux keeps its size, so
-// one line on standard error says what is needed, and the program runs.
-TEST_F(TerminalTest, SmallTerminalIsToldOnceAndTheProgramRuns) {
-  struct Case {
-    Program program;
-    std::vector<Step> steps;
-  };
-  const Case cases[] = {
-      {Program::kTorvel,
-       {{"Press <ENTER> to continue", "", {"Enter"}},
-        {"<Q>uit to terminate", "q", {}},
-        {"Press <ENTER> to exit to DOS", "", {"Enter"}}}},
-      {Program::kSkelda,
-       {{"of your PAF data files", "C:\\x", {"Enter"}},
-        {"<A>bort", "a", {}},
-        {"Press any key to exit", "", {"Space"}}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(ProgramName(c.program));
-    ScopedTempDir dir;
-    CopyDemo(dir);
-    auto session = StartInTmux(c.program, dir.path(), 80, 24);
-    ASSERT_EQ("", RunSteps(*session, c.steps));
-    EXPECT_EQ("exit=0", WaitForExitStatus(dir));
-    int columns = 0, rows = 0;
-    session->Size(columns, rows);
-    if (columns >= 80 && rows >= 25) {
-      EXPECT_EQ("", dir.ReadFile("err")) << "the terminal grew to " << columns << "x" << rows;
-    } else {
-      EXPECT_EQ(std::string(ProgramName(c.program)) +
-                    ": this program needs a terminal of 80x25; this one is " +
-                    std::to_string(columns) + "x" + std::to_string(rows) + "\n",
-                dir.ReadFile("err"));
-    }
   }
 }
 

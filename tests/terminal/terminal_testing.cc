@@ -12,9 +12,10 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/key_decoder.h"
-#include "platform/printer.h"
 #include "platform/screen_model.h"
 #include "skelda/skelda.h"
+#include "testsupport/database.h"
+#include "testsupport/helpers.h"
 #include "torvel/driver.h"
 
 namespace terminal_test {
@@ -76,12 +77,6 @@ class RecordingModel : public platform::ScreenModel {
     screen.cursor_visible = true;
     return screen;
   }
-};
-
-class DiscardingPrinter : public platform::Printer {
- public:
-  void Write(std::string_view) override {}
-  void Flush() override {}
 };
 
 // Works in `dir` while it lives.
@@ -207,7 +202,7 @@ ModelRun RunInModel(Program program, const Script& script, const std::string& di
       state.preview_file = preview_file;
       torvel::RunTorvel(state, model, platform::HostFileSystem());
     } else {
-      DiscardingPrinter printer;
+      testsupport::RecordingPrinter printer;
       skelda::RunSkelda(model, platform::HostFileSystem(), printer);
     }
   } catch (const platform::Failure& failure) {
@@ -220,11 +215,18 @@ ModelRun RunInModel(Program program, const Script& script, const std::string& di
 }
 
 void CopyDemo(const ScopedTempDir& dir) {
-  for (const char* name : {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"}) {
-    std::string bytes = platform::ReadHostFile(std::string(DEMO_DIR) + "/" + name);
-    if (bytes.empty()) throw std::runtime_error(std::string("no demo file ") + name);
-    dir.WriteFile(name, bytes);
+  const testsupport::Database demo = testsupport::Database::ReadFrom(DEMO_DIR);
+  for (const auto& [name, bytes] : demo.Files()) {
+    if (bytes.empty()) throw std::runtime_error("no demo file " + name);
   }
+  demo.WriteTo(dir);
+}
+
+ModelRun RunDemoInModel(Program program, const Script& script, const ScopedTempDir& model_dir,
+                        const ScopedTempDir& tmux_dir) {
+  CopyDemo(model_dir);
+  CopyDemo(tmux_dir);
+  return RunInModel(program, script, model_dir.path());
 }
 
 void GenerateDatabase(const ScopedTempDir& dir, int individuals, int marriages) {
@@ -286,16 +288,22 @@ void SendScriptKeys(TmuxSession& session, const std::vector<ScriptKey>& keys) {
   send_names();
 }
 
+std::string WaitForScreen(TmuxSession& session, const PaneScreen& screen) {
+  bool reached = false;
+  PaneScreen pane =
+      session.WaitFor([&](const PaneScreen& shown) { return Matches(shown, screen); }, reached);
+  if (reached) return "";
+  return "the screen model has\n" + screen.Describe() + "tmux shows\n" + pane.Describe();
+}
+
 std::string FollowModel(TmuxSession& session, const Script& script, const ModelRun& model,
                         std::size_t first_read, std::size_t end_read) {
   for (std::size_t i = first_read; i < std::min(end_read, model.reads.size()); ++i) {
     const ScreenAtRead& read = model.reads[i];
-    bool reached = false;
-    PaneScreen pane = session.WaitFor(
-        [&](const PaneScreen& screen) { return Matches(screen, read.screen); }, reached);
-    if (!reached) {
-      return "read " + std::to_string(i + 1) + " of " + std::to_string(model.reads.size()) +
-             ": the screen model has\n" + read.screen.Describe() + "tmux shows\n" + pane.Describe();
+    std::string differed = WaitForScreen(session, read.screen);
+    if (!differed.empty()) {
+      return "read " + std::to_string(i + 1) + " of " + std::to_string(model.reads.size()) + ": " +
+             differed;
     }
     if (read.key_press_test) {
       session.Keys({"Space"});

@@ -114,6 +114,11 @@ ModelRun RunInModel(Program program, const Script& script, const std::string& di
 
 // A copy of the demo database in a fresh directory.
 void CopyDemo(const platform::ScopedTempDir& dir);
+// Copies the demo database into both directories and runs `program` in the
+// model in `model_dir`; `tmux_dir` is for the same run in tmux.
+ModelRun RunDemoInModel(Program program, const Script& script,
+                        const platform::ScopedTempDir& model_dir,
+                        const platform::ScopedTempDir& tmux_dir);
 // A generated database of `individuals` individuals.
 void GenerateDatabase(const platform::ScopedTempDir& dir, int individuals, int marriages);
 
@@ -131,6 +136,10 @@ std::unique_ptr<TmuxSession> StartInTmux(Program program, const std::string& dir
 
 // Sends `keys` of the script to tmux as the keys that a terminal sends.
 void SendScriptKeys(TmuxSession& session, const std::vector<ScriptKey>& keys);
+
+// Waits until tmux shows `screen` and its cursor (in the top-left corner of
+// a larger pane, the rest blank). Returns "" or what differed.
+std::string WaitForScreen(TmuxSession& session, const PaneScreen& screen);
 
 // Walks the reads of `model` from `first_read` to before `end_read`: waits
 // until tmux shows each read's screen and cursor (in the top-left corner of

@@ -200,6 +200,10 @@ void TmuxSession::Size(int& columns, int& rows) {
   size >> columns >> rows;
 }
 
+void TmuxSession::Resize(int columns, int rows) {
+  Run({"resize-window", "-t", "paf", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
 bool WaitForFile(const std::string& path, int timeout_ms) {
   long deadline = NowMs() + timeout_ms;
   for (;;) {

@@ -60,6 +60,8 @@ class TmuxSession {
   bool WaitForText(const std::string& text, int timeout_ms = kDefaultWaitMs);
   // The pane's size as tmux has it.
   void Size(int& columns, int& rows);
+  // Gives the window a new size, as a user dragging its edge would.
+  void Resize(int columns, int rows);
 
  private:
   // Runs tmux on this session's server with `args`; returns its standard

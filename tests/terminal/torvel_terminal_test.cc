@@ -215,9 +215,7 @@ TEST_F(TerminalTest, TorvelIgnoresSpecialKeysAtEveryPrompt) {
   script.Append(special).Type("7");
   script.Append(special).Line("");
   ScopedTempDir model_dir, tmux_dir;
-  CopyDemo(model_dir);
-  CopyDemo(tmux_dir);
-  ModelRun model = RunInModel(Program::kTorvel, script, model_dir.path());
+  ModelRun model = RunDemoInModel(Program::kTorvel, script, model_dir, tmux_dir);
   ASSERT_EQ("", model.failure);
 
   auto session = StartInTmux(Program::kTorvel, tmux_dir.path(), 80, 25);

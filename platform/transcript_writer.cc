@@ -1,0 +1,110 @@
+#include "platform/transcript_writer.h"
+
+#include "platform/cp437.h"
+
+namespace platform {
+
+TranscriptWriter::TranscriptWriter(bool utf8) : utf8_(utf8) {
+  sent_.fill(std::string(kScreenColumns, ' '));
+  grid_.set_scroll_listener(this);
+}
+
+void TranscriptWriter::Touch(int row) {
+  if (touched_[row - 1] == 0) touched_[row - 1] = ++touches_;
+}
+
+void TranscriptWriter::WriteRow(int row) {
+  AppendCp437Glyphs(grid_.TrimmedRow(row), utf8_, out_);
+  out_ += '\n';
+  sent_[row - 1] = grid_.Row(row);
+  touched_[row - 1] = 0;
+  last_completed_ = 0;
+}
+
+void TranscriptWriter::WriteWaitingRows(int before) {
+  const unsigned long limit = before > kScreenRows ? touches_ + 1 : touched_[before - 1];
+  for (;;) {
+    int first = 0;
+    for (int row = 1; row <= kScreenRows; ++row) {
+      unsigned long touched = touched_[row - 1];
+      if (row == before || touched == 0 || (limit != 0 && touched >= limit)) continue;
+      if (first == 0 || touched < touched_[first - 1]) first = row;
+    }
+    if (first == 0) return;
+    if (Waiting(first)) {
+      WriteRow(first);
+    } else {
+      touched_[first - 1] = 0;
+    }
+  }
+}
+
+void TranscriptWriter::Complete(int row) {
+  // The same line ended again in place: it goes out when something else does.
+  if (row == last_completed_) return;
+  WriteWaitingRows(row);
+  // A line end on a blank row is an empty line of its own.
+  if (Waiting(row) || grid_.TrimmedRow(row).empty()) WriteRow(row);
+  last_completed_ = row;
+}
+
+void TranscriptWriter::WindowSent() {
+  for (int row = grid_.window_top(); row <= grid_.window_bottom(); ++row) {
+    sent_[row - 1] = grid_.Row(row);
+    touched_[row - 1] = 0;
+  }
+}
+
+void TranscriptWriter::BeforeScroll() {
+  // The window's rows move: everything written goes out first, and the row
+  // that the scroll leaves is complete.
+  int bottom = grid_.window_bottom();
+  WriteWaitingRows(bottom);
+  if (Waiting(bottom) || grid_.TrimmedRow(bottom).empty()) WriteRow(bottom);
+  WriteWaitingRows(kScreenRows + 1);
+}
+
+void TranscriptWriter::AfterScroll() {
+  WindowSent();
+  last_completed_ = 0;
+}
+
+void TranscriptWriter::ClearScreen() {
+  WriteWaitingRows(kScreenRows + 1);
+  grid_.Clear();
+  WindowSent();
+  last_completed_ = 0;
+}
+
+void TranscriptWriter::SetWindow(int left, int top, int right, int bottom) {
+  WriteWaitingRows(kScreenRows + 1);
+  grid_.SetWindow(left, top, right, bottom);
+  last_completed_ = 0;
+}
+
+void TranscriptWriter::Write(std::string_view text) {
+  grid_.Write(text, [this](std::string_view, bool wraps, int row_before) {
+    // On the window's last row the scroll has completed the row already.
+    if (wraps && grid_.cursor_row() == row_before) return;
+    Touch(row_before);
+    if (wraps) Complete(row_before);
+  });
+}
+
+void TranscriptWriter::Echo(unsigned char c) {
+  const char byte = static_cast<char>(c);
+  Write(std::string_view(&byte, 1));
+}
+
+void TranscriptWriter::EraseBack() {
+  if (grid_.BackSpace()) Touch(grid_.cursor_row());
+}
+
+void TranscriptWriter::EndLine() {
+  int row = grid_.cursor_row();
+  // On the window's last row the scroll completes it.
+  if (row != grid_.window_bottom()) Complete(row);
+  grid_.EndLine();
+}
+
+}  // namespace platform
