@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <ranges>
 #include <string_view>
 
 #include "paf/records.h"
@@ -47,8 +46,21 @@ class RecordWalk {
   // The file's size in bytes when the walk was made.
   uint64_t file_bytes() const { return file_bytes_; }
 
-  auto begin() const { return std::views::iota(uint32_t{1}, end_).begin(); }
-  auto end() const { return std::views::iota(uint32_t{1}, end_).end(); }
+  class Iterator {
+   public:
+    explicit Iterator(uint32_t number) : number_(number) {}
+    uint32_t operator*() const { return number_; }
+    Iterator& operator++() {
+      ++number_;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return number_ != other.number_; }
+
+   private:
+    uint32_t number_;
+  };
+  Iterator begin() const { return Iterator(1); }
+  Iterator end() const { return Iterator(end_); }
 
  private:
   uint64_t file_bytes_;

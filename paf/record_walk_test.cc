@@ -35,7 +35,8 @@ TEST(RecordWalkTest, RecordsOfAFileAndOfItsBytes) {
                                                 platform::OpenMode::kRead);
     const RecordWalk walk(*file);
     EXPECT_EQ(c.bytes, walk.file_bytes());
-    std::vector<uint32_t> walked(walk.begin(), walk.end());
+    std::vector<uint32_t> walked;
+    for (uint32_t number : walk) walked.push_back(number);
     EXPECT_EQ(c.in_file, walked) << c.bytes << " bytes";
 
     walked.clear();
