@@ -217,9 +217,7 @@ std::string Utf8(const std::string& cp437) {
 // The text proper of record `pointer` of name file bytes `names`.
 std::string TextOf(const std::string& names, paf::NamePointer pointer) {
   if (pointer == 0) return "";
-  paf::NameRecord record;
-  std::copy_n(names.begin() + pointer * paf::kNameRecordSize, paf::kNameRecordSize, record.begin());
-  return TextProper(paf::PlaceTextOf(record));
+  return TextProper(paf::PlaceTextOf(testsupport::NameRecordAt(names, pointer)));
 }
 
 // What a real rebuild changed in every slot of every live record, from the
