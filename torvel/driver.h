@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "paf/commit.h"
 #include "paf/record_walk.h"
 #include "paf/records.h"
 #include "platform/console.h"
@@ -37,6 +38,12 @@ struct TorvelRun {
   // builds the new name tree in memory and changes no file. Empty for a
   // real rebuild.
   std::string preview_file;
+  // Whether a rebuild keeps a backup set of the files it replaces
+  // (torvel/backup.h); the program sets it unless --no-backup is given.
+  bool keep_backup = false;
+  // The local date and time the run began, "2026-12-24 04:30:12": the date
+  // of its backup set.
+  std::string started;
 };
 
 // The exit status of a run that ended with the files unchanged although the
@@ -51,6 +58,14 @@ void RunTorvel(TorvelRun& run, platform::Console& console, platform::FileSystem&
 // progress screen and the report; `run` holds the path and choices. The
 // caller holds the directory's lock.
 void RebuildNameFile(TorvelRun& run, platform::Console& console, platform::FileSystem& files);
+
+// The line that tells what the recovery of an unfinished rebuild at the
+// start did; "" when there was nothing to do.
+std::string RecoveryLine(paf::Recovery recovery);
+
+// The ending of every run: a line end, "Press <ENTER> to exit to DOS" and
+// one line read, whose text is ignored.
+void ExitPrompt(platform::Console& console);
 
 }  // namespace torvel
 
