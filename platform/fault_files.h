@@ -4,8 +4,9 @@
 // on the RecordFiles it hands out to the file underneath. All calls share
 // one counter, counted from 1 in the order they are made: open, create,
 // size, read, write, flush, close, erase, rename, sync-directory, exists,
-// copy-owner, lock, make-directory, link, list and remove-directory. The call whose number was set with FailCall does not reach the
-// file underneath; instead it fails as the host would:
+// copy-owner, lock, make-directory, link, list and remove-directory. The
+// call whose number was set with FailCall does not reach the file
+// underneath; instead it fails as the host would:
 //
 //   open, create, size, read, flush, close, sync-directory, copy-owner,
 //   lock                  throw a Failure for EIO

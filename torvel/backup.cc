@@ -12,6 +12,7 @@
 #include "paf/name_file.h"
 #include "paf/records.h"
 #include "platform/error.h"
+#include "platform/text_file.h"
 
 namespace torvel {
 namespace {
@@ -35,9 +36,7 @@ char SeparatorOf(const std::string& data_path) {
   return data_path.find('/') != std::string::npos ? '/' : '\\';
 }
 
-std::string BackupFolder(const std::string& data_path) {
-  return data_path + kBackupFolderName;
-}
+std::string BackupFolder(const std::string& data_path) { return data_path + kBackupFolderName; }
 
 // The set folder as a name of its own, without the separator at its end.
 std::string SetFolder(const std::string& data_path, const std::string& set) {
@@ -81,6 +80,13 @@ void WriteText(FileSystem& files, const std::string& name, std::string_view text
   }
   file->Flush();
   file->Close();
+}
+
+// Whether set `a` was made before set `b`. Names of one second would sort
+// "-10" before "-2" in byte order: they go by the number.
+bool OlderSet(const std::string& a, const std::string& b) {
+  if (a.compare(0, 15, b, 0, 15) != 0) return a < b;
+  return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
 
 }  // namespace
@@ -147,16 +153,11 @@ std::string KeepBackupSet(FileSystem& files, const std::string& data_path,
 std::vector<std::string> BackupSetNames(FileSystem& files, const std::string& data_path) {
   std::vector<std::string> sets;
   for (const std::string& entry : files.ListDirectory(BackupFolder(data_path))) {
-    if (IsBackupSetName(entry) &&
-        files.Exists(BackupSetPath(data_path, entry) + kBackupTextName)) {
+    if (IsBackupSetName(entry) && files.Exists(BackupSetPath(data_path, entry) + kBackupTextName)) {
       sets.push_back(entry);
     }
   }
-  // Names of one second sort "-10" before "-2": order them by the number.
-  std::stable_sort(sets.begin(), sets.end(), [](const std::string& a, const std::string& b) {
-    if (a.compare(0, 15, b, 0, 15) != 0) return a < b;
-    return a.size() != b.size() ? a.size() < b.size() : a < b;
-  });
+  std::sort(sets.begin(), sets.end(), OlderSet);
   return sets;
 }
 
@@ -186,13 +187,24 @@ bool RemoveBackupSet(FileSystem& files, const std::string& data_path, const std:
 
 void PruneBackupSets(FileSystem& files, const std::string& data_path) {
   const std::vector<std::string> whole = BackupSetNames(files, data_path);
-  const std::size_t kept = whole.size() > kBackupSetsKept ? kBackupSetsKept : whole.size();
-  const std::vector<std::string> keep(whole.end() - static_cast<std::ptrdiff_t>(kept), whole.end());
+  if (whole.size() < kBackupSetsKept) return;
+  // Only what is older than the sets kept goes: a set that could not be
+  // seen whole just now is never taken for a torn one.
+  const std::string& oldest_kept = whole[whole.size() - kBackupSetsKept];
   for (const std::string& entry : files.ListDirectory(BackupFolder(data_path))) {
-    if (IsBackupSetName(entry) && std::find(keep.begin(), keep.end(), entry) == keep.end()) {
+    if (IsBackupSetName(entry) && OlderSet(entry, oldest_kept)) {
       RemoveBackupSet(files, data_path, entry);
     }
   }
+}
+
+void RemoveSetOfUndoneRebuild(FileSystem& files, const std::string& data_path) {
+  const std::vector<std::string> sets = BackupSetNames(files, data_path);
+  if (sets.empty()) return;
+  const std::string live = platform::ResolveDosPath(data_path + "indiv2.dat");
+  const std::string kept =
+      platform::ResolveDosPath(BackupSetPath(data_path, sets.back()) + "indiv2.dat");
+  if (platform::SameHostFile(live, kept)) RemoveBackupSet(files, data_path, sets.back());
 }
 
 bool RestoreBackupSet(FileSystem& files, const std::string& data_path, const std::string& set) {

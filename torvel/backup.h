@@ -13,6 +13,7 @@
 #ifndef TORVEL_BACKUP_H_
 #define TORVEL_BACKUP_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,7 @@ namespace torvel {
 constexpr char kBackupFolderName[] = "torvel-backup";
 constexpr char kBackupTextName[] = "rebuild.txt";
 // The sets that a committed rebuild leaves; older ones go.
-constexpr int kBackupSetsKept = 3;
+constexpr std::size_t kBackupSetsKept = 3;
 
 // Whether `name` has the form of a set's name: "20261224-043012", perhaps
 // with "-2" and so on after it.
@@ -55,9 +56,14 @@ std::string ReadBackupText(platform::FileSystem& files, const std::string& data_
 bool RemoveBackupSet(platform::FileSystem& files, const std::string& data_path,
                      const std::string& set);
 
-// Removes every set but the kBackupSetsKept most recent whole ones,
+// Removes every set older than the kBackupSetsKept most recent whole ones,
 // unfinished ones included. What cannot be removed stays, quietly.
 void PruneBackupSets(platform::FileSystem& files, const std::string& data_path);
+
+// Removes the most recent set when its files are still the database's own:
+// the rebuild that kept it was cut short before its commit and has been
+// undone, so it replaced nothing. Called after that undo.
+void RemoveSetOfUndoneRebuild(platform::FileSystem& files, const std::string& data_path);
 
 // Puts the files of set `set` in the place of the PAF files through the
 // commit that a rebuild uses. True when done; false when the new files

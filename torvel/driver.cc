@@ -285,8 +285,8 @@ std::string DescribeChoices(const EditChoices& c) {
   std::string lines;
   auto add = [&lines](const std::string& line) { lines += "Option " + line + "\n"; };
   auto levels = [](char births_deaths, char burials, char christenings) {
-    return std::string(" (births/deaths ") + births_deaths + ", burials " + burials +
-           ", christenings " + christenings + ")";
+    return std::string(" (birth/death ") + births_deaths + ", burial " + burials +
+           ", christening " + christenings + ")";
   };
   const std::string county_levels =
       levels(c.CountyLevelBirthDeath, c.CountyLevelBurial, c.CountyLevelChristening);
@@ -388,8 +388,7 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
       backup_set = KeepBackupSet(files, run.DataPath, run.started, RebuildText(run, built));
     } catch (const platform::Failure& failure) {
       console.EndLine();
-      console.Write("No room for the backup set in " + run.DataPath + kBackupFolderName +
-                    ": your files are unchanged.");
+      console.Write("No room for the backup set: your files are unchanged.");
       console.EndLine();
       console.Write(failure.what());
       console.EndLine();
@@ -431,6 +430,12 @@ std::string RecoveryLine(paf::Recovery recovery) {
       break;
   }
   return "";
+}
+
+std::string RecoverAtStart(FileSystem& files, const std::string& data_path) {
+  const paf::Recovery recovery = paf::RecoverUnfinishedRebuild(files, data_path);
+  if (recovery == paf::Recovery::kLeftoversRemoved) RemoveSetOfUndoneRebuild(files, data_path);
+  return RecoveryLine(recovery);
 }
 
 void RunTorvel(TorvelRun& run, Console& console, FileSystem& files) {
@@ -478,7 +483,7 @@ void RunTorvel(TorvelRun& run, Console& console, FileSystem& files) {
       }
     } else {
       platform::InterruptHold hold;
-      recovery_line = RecoveryLine(paf::RecoverUnfinishedRebuild(files, run.DataPath));
+      recovery_line = RecoverAtStart(files, run.DataPath);
     }
     run.choices = EditChoices();
     AskEditChoices(console, run.choices, run.QuitAnswer);

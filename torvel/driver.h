@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <string>
 
-#include "paf/commit.h"
 #include "paf/record_walk.h"
 #include "paf/records.h"
 #include "platform/console.h"
@@ -59,9 +58,10 @@ void RunTorvel(TorvelRun& run, platform::Console& console, platform::FileSystem&
 // caller holds the directory's lock.
 void RebuildNameFile(TorvelRun& run, platform::Console& console, platform::FileSystem& files);
 
-// The line that tells what the recovery of an unfinished rebuild at the
-// start did; "" when there was nothing to do.
-std::string RecoveryLine(paf::Recovery recovery);
+// Completes or undoes an unfinished rebuild in `data_path`, with the backup
+// set of one that is undone, and gives the line that tells what was done.
+// The caller holds the directory's exclusive lock.
+std::string RecoverAtStart(platform::FileSystem& files, const std::string& data_path);
 
 // The ending of every run: a line end, "Press <ENTER> to exit to DOS" and
 // one line read, whose text is ignored.

@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "paf/commit.h"
 #include "platform/interrupts.h"
 #include "torvel/backup.h"
 #include "torvel/opening.h"
@@ -56,8 +55,7 @@ bool AskRestore(Console& console) {
 }
 
 // The set to restore, or "" after saying on the screen that there is none.
-std::string ChooseSet(TorvelRun& run, const std::string& set, Console& console,
-                      FileSystem& files) {
+std::string ChooseSet(TorvelRun& run, const std::string& set, Console& console, FileSystem& files) {
   const std::vector<std::string> sets = BackupSetNames(files, run.DataPath);
   if (set.empty() && !sets.empty()) return sets.back();
   for (const std::string& name : sets) {
@@ -70,12 +68,11 @@ std::string ChooseSet(TorvelRun& run, const std::string& set, Console& console,
   return "";
 }
 
-void UndoUnderLock(TorvelRun& run, const std::string& wanted, Console& console,
-                   FileSystem& files) {
+void UndoUnderLock(TorvelRun& run, const std::string& wanted, Console& console, FileSystem& files) {
   std::string recovery_line;
   {
     platform::InterruptHold hold;
-    recovery_line = RecoveryLine(paf::RecoverUnfinishedRebuild(files, run.DataPath));
+    recovery_line = RecoverAtStart(files, run.DataPath);
   }
   if (!recovery_line.empty()) WriteLines(console, recovery_line);
   const std::string set = ChooseSet(run, wanted, console, files);
@@ -155,8 +152,10 @@ std::string ListBackupSets(FileSystem& files, const std::string& data_path) {
       list += "  " + line + "\n";
     }
   }
-  list += "\ntorvel --undo SET restores set SET of the current directory; torvel --undo\n"
-          "DIR/" + std::string(kBackupFolderName) + "/SET one of directory DIR.\n";
+  list +=
+      "\ntorvel --undo SET restores set SET of the current directory; torvel --undo\n"
+      "DIR/" +
+      std::string(kBackupFolderName) + "/SET one of directory DIR.\n";
   return list;
 }
 
