@@ -21,6 +21,7 @@
 #include "platform/fault_files.h"
 #include "platform/files.h"
 #include "platform/screen_model.h"
+#include "testsupport/database.h"
 #include "torvel/driver.h"
 
 namespace fuzzing {
@@ -31,11 +32,7 @@ constexpr const char* kMarriageFile = "MARR2.DAT";
 constexpr const char* kNameFile = "NAME2.DAT";
 constexpr const char* kNewNameFile = "name2.tmp";
 
-paf::NameRecord NameRecordAt(const std::string& file, uint32_t n) {
-  paf::NameRecord record;
-  std::copy_n(file.begin() + n * paf::kNameRecordSize, paf::kNameRecordSize, record.begin());
-  return record;
-}
+using testsupport::NameRecordAt;
 
 // The order of the name tree, worked out here on its own: the letters a to
 // z folded to capitals, every byte compared unsigned, all 17 positions.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Times TORVEL and SKELDA on the largest databases users have, against the
+# Times TORVEL, SKELDA and pafcheck on the largest databases users have, against the
 # time of copying the same three files and flushing them to disk.
 #
 #   tools/bench.sh [runs]      (default 5 runs a case; medians are reported)
@@ -16,10 +16,11 @@ used=${BENCH_USED:-45000}
 
 cmake -S "$top" -B "$top/build-bench" -DCMAKE_BUILD_TYPE=Release -DPAF_TESTS=OFF >/dev/null
 cmake --build "$top/build-bench" -j"$(nproc 2>/dev/null || echo 2)" \
-  --target torvel skelda pafgen >/dev/null
+  --target torvel skelda pafcheck pafgen >/dev/null
 bin="$top/build-bench"
 torvel="$bin/torvel/torvel"
 skelda="$bin/skelda/skelda"
+pafcheck="$bin/pafcheck/pafcheck"
 pafgen="$bin/tools/pafgen"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/paf-bench.XXXXXX")
@@ -79,4 +80,6 @@ for profile in random sorted; do
   report "torvel plain rebuild" "$(run_case "$db" '\n\020C:\n7\n\n' "$torvel")"
   report "torvel options 1, 3, 5" "$(run_case "$db" '\n\020C:\n1233333357\n\n' "$torvel")"
   report "skelda printer, fast, disk file" "$(run_case "$db" 'C:\nYFY' "$skelda")"
+  # The same check that TORVEL makes of its new files before it replaces any.
+  report "pafcheck" "$(run_case "$db" '' "$pafcheck")"
 done

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "paf/coding.h"
+#include "paf/record_walk.h"
 
 namespace tools {
 namespace {
@@ -15,13 +16,6 @@ void AppendRecords(const std::vector<std::array<uint8_t, kSize>>& records, std::
   for (const auto& record : records) {
     out.append(reinterpret_cast<const char*>(record.data()), kSize);
   }
-}
-
-paf::NameRecord NameRecordAt(const std::string& bytes, uint32_t n) {
-  paf::NameRecord record;
-  const char* start = bytes.data() + static_cast<std::size_t>(n) * paf::kNameRecordSize;
-  std::copy(start, start + paf::kNameRecordSize, reinterpret_cast<char*>(record.data()));
-  return record;
 }
 
 }  // namespace
@@ -122,7 +116,7 @@ NameFileCheck CheckNameFile(const std::string& bytes) {
   std::vector<paf::NameKey> keys(check.records);
   std::vector<uint16_t> left(check.records), right(check.records);
   for (uint32_t n = 1; n < check.records; ++n) {
-    paf::NameRecord record = NameRecordAt(bytes, n);
+    paf::NameRecord record = testsupport::NameRecordAt(bytes, n);
     keys[n] = paf::RecordKey(record);
     left[n] = paf::DecodeFixed16(record.data() + paf::kLeftLinkOffset);
     right[n] = paf::DecodeFixed16(record.data() + paf::kRightLinkOffset);
@@ -176,19 +170,16 @@ std::vector<uint32_t> UnusedNameRecords(const std::string& individual_file,
                                         const std::string& name_file) {
   const std::size_t name_records = name_file.size() / paf::kNameRecordSize;
   std::vector<bool> used(name_records, false);
-  auto walk = [&](paf::RecordKind kind, const std::string& file, int slots) {
-    const std::size_t size = paf::RecordSize(kind);
-    for (std::size_t n = 1; (n + 1) * size <= file.size(); ++n) {
-      const auto* record = reinterpret_cast<const uint8_t*>(file.data()) + n * size;
-      if (paf::IsDeletedRecord(kind, record)) continue;
-      for (int slot = 1; slot <= slots; ++slot) {
+  for (paf::RecordKind kind : {paf::kIndividual, paf::kMarriage}) {
+    const std::string& file = kind == paf::kIndividual ? individual_file : marriage_file;
+    paf::ForEachRecord(file, kind, [&](uint32_t, const uint8_t* record) {
+      if (paf::IsDeletedRecord(kind, record)) return;
+      for (int slot = 1; slot <= paf::SlotCount(kind); ++slot) {
         paf::NamePointer pointer = paf::GetSlotPointer(kind, record, slot).pointer;
         if (pointer < name_records) used[pointer] = true;
       }
-    }
-  };
-  walk(paf::kIndividual, individual_file, paf::kIndividualSlots);
-  walk(paf::kMarriage, marriage_file, paf::kMarriageSlots);
+    });
+  }
   std::vector<uint32_t> unused;
   for (uint32_t n = 2; n < name_records; ++n) {
     if (!used[n]) unused.push_back(n);
