@@ -12,6 +12,7 @@
 #include "fuzz/database_input.h"
 #include "paf/check.h"
 #include "paf/coding.h"
+#include "paf/commit.h"
 #include "paf/letters.h"
 #include "paf/name_file.h"
 #include "paf/name_tree.h"
@@ -20,6 +21,7 @@
 #include "platform/fault_files.h"
 #include "platform/files.h"
 #include "platform/screen_model.h"
+#include "testsupport/database.h"
 #include "torvel/driver.h"
 
 namespace fuzzing {
@@ -30,11 +32,7 @@ constexpr const char* kMarriageFile = "MARR2.DAT";
 constexpr const char* kNameFile = "NAME2.DAT";
 constexpr const char* kNewNameFile = "name2.tmp";
 
-paf::NameRecord NameRecordAt(const std::string& file, uint32_t n) {
-  paf::NameRecord record;
-  std::copy_n(file.begin() + n * paf::kNameRecordSize, paf::kNameRecordSize, record.begin());
-  return record;
-}
+using testsupport::NameRecordAt;
 
 // The order of the name tree, worked out here on its own: the letters a to
 // z folded to capitals, every byte compared unsigned, all 17 positions.
@@ -214,6 +212,7 @@ void CheckRebuilt(const DatabaseInput& input, const DirectoryFiles& before,
 
 struct Outcome {
   bool completed;
+  bool unchanged;  // ran through, but said that the files are unchanged
   DirectoryFiles after;
 };
 
@@ -229,52 +228,30 @@ Outcome Rebuild(const DatabaseInput& input, platform::FileSystem& files) {
   } catch (const platform::Failure&) {
     // The caller checks what a failure left behind.
   }
-  return {completed, ReadDirectory()};
+  return {completed, run.exit_status != 0, ReadDirectory()};
 }
 
-// Every record of `file` after a fault stands as it was or as the rebuild
-// without the fault left it.
-void CheckRecordsOldOrNew(const std::string& file, const std::string& old_file,
-                          const std::string& new_file, std::size_t size) {
-  if (file.size() != old_file.size()) Violation("a record file changed its size");
-  for (std::size_t start = 0; start < file.size(); start += size) {
-    if (file.compare(start, size, old_file, start, size) != 0 &&
-        file.compare(start, size, new_file, start, size) != 0) {
-      Violation("a fault left a record that is neither the old nor the new one");
-    }
-  }
-}
-
-// A fault leaves the files as they were, or the whole rebuild done, or
-// (when the records were being written back or name2.tmp was being renamed)
-// the old NAME2.DAT beside the complete name2.tmp with every record old or new.
-// The one exception: a failed rebuild whose erase of its name2.tmp fails
-// in turn leaves that file behind, and the next rebuild replaces it.
-void CheckAfterFault(const DirectoryFiles& before, const Outcome& clean, const Outcome& faulted,
-                     bool erase_failed) {
-  if (!clean.completed) {
-    if (faulted.completed) Violation("a fault made a failing rebuild succeed");
-    DirectoryFiles after = faulted.after;
-    if (erase_failed) after.erase(kNewNameFile);
-    CheckUntouched(before, after);
+// A fault leaves, once the next start has done its part, the files as they
+// were or the whole rebuild done.
+void CheckAfterFault(const DirectoryFiles& before, const Outcome& clean, const Outcome& faulted) {
+  // The next start of TORVEL completes or undoes whatever the fault left;
+  // it removes a stale name2.tmp as well.
+  paf::RecoverUnfinishedRebuild(platform::HostFileSystem(), DataDirectory().DosPath());
+  const DirectoryFiles after = ReadDirectory();
+  DirectoryFiles old_files = before;
+  old_files.erase(kNewNameFile);
+  if (faulted.completed && !faulted.unchanged) {
+    if (!clean.completed) Violation("a fault made a failing rebuild succeed");
+    if (after != clean.after)
+      Violation("a fault changed the outcome of a rebuild that ran through");
     return;
   }
-  if (erase_failed) Violation("a rebuild that ran through erased a file");
-  const DirectoryFiles& after = faulted.after;
-  const bool stale = before.count(kNewNameFile) && after.count(kNewNameFile) &&
-                     before.at(kNewNameFile) == after.at(kNewNameFile);
-  if (after.count(kNewNameFile) && !stale) {
-    if (after.size() != 4 || after.at(kNewNameFile) != clean.after.at(kNameFile) ||
-        after.at(kNameFile) != before.at(kNameFile)) {
-      Violation("a fault left name2.tmp without the old NAME2.DAT and the whole new tree");
-    }
-    CheckRecordsOldOrNew(after.at(kIndividualFile), before.at(kIndividualFile),
-                         clean.after.at(kIndividualFile), paf::kIndividualRecordSize);
-    CheckRecordsOldOrNew(after.at(kMarriageFile), before.at(kMarriageFile),
-                         clean.after.at(kMarriageFile), paf::kMarriageRecordSize);
-  } else if (after != clean.after) {
-    if (faulted.completed) Violation("a fault changed the outcome of a rebuild that ran through");
-    CheckUntouched(before, after);
+  if (!clean.completed || faulted.unchanged) {
+    if (after != old_files) Violation("a failed rebuild changed the data directory");
+    return;
+  }
+  if (after != old_files && after != clean.after) {
+    Violation("after a fault and the next start, the database is neither the old nor the new one");
   }
 }
 
@@ -297,6 +274,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::FaultFileSystem faulty(platform::HostFileSystem());
   faulty.FailCall(input.fail_at);
   const Outcome faulted = Rebuild(input, faulty);
-  CheckAfterFault(before, clean, faulted, faulty.FailedCall().rfind("erase", 0) == 0);
+  CheckAfterFault(before, clean, faulted);
   return 0;
 }

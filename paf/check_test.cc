@@ -66,10 +66,11 @@ char* NameByte(Files& files, uint32_t record, std::size_t offset) {
 void SetLink(Files& files, uint32_t record, std::size_t offset, uint16_t link) {
   EncodeFixed16(reinterpret_cast<uint8_t*>(NameByte(files, record, offset)), link);
 }
+// Puts `text` into the record as PAF writes it, the links kept.
 void SetText(Files& files, uint32_t record, const std::string& text) {
-  for (std::size_t i = 0; i < kTextAreaSize; ++i) {
-    *NameByte(files, record, kTextOffset + i) = i < text.size() ? text[i] : i < 16 ? ' ' : '\0';
-  }
+  const std::string area = testsupport::TextArea(text, testsupport::Padding::kBlanks);
+  files.names.replace(record * kNameRecordSize + kTextOffset, kTextAreaSize, area, 0,
+                      kTextAreaSize);
 }
 
 TEST(CheckDatabaseTest, ASmallDatabaseIsSoundAndItsFactsAreCounted) {

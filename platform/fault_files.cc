@@ -87,6 +87,10 @@ const char* FileCallName(FileCall call) {
       return "sync-directory";
     case FileCall::kExists:
       return "exists";
+    case FileCall::kCopyOwnerAndMode:
+      return "copy-owner";
+    case FileCall::kLockDirectory:
+      return "lock";
   }
   return "call";
 }
@@ -128,6 +132,19 @@ void FaultFileSystem::SyncDirectory(const std::string& name) {
 bool FaultFileSystem::Exists(const std::string& name) {
   if (Count(FileCall::kExists, name)) return false;
   return base_.Exists(name);
+}
+
+void FaultFileSystem::CopyOwnerAndMode(const std::string& model, const std::string& name) {
+  if (Count(FileCall::kCopyOwnerAndMode, model + " " + name)) {
+    Throw(Operation::kCreate, name, -1, EIO);
+  }
+  base_.CopyOwnerAndMode(model, name);
+}
+
+std::unique_ptr<DirectoryLock> FaultFileSystem::LockDirectory(const std::string& name,
+                                                              LockMode mode) {
+  if (Count(FileCall::kLockDirectory, name)) Throw(Operation::kOpen, name, -1, EIO);
+  return base_.LockDirectory(name, mode);
 }
 
 }  // namespace platform

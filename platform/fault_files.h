@@ -3,12 +3,12 @@
 // FaultFileSystem forwards every call to another FileSystem, and every call
 // on the RecordFiles it hands out to the file underneath. All calls share
 // one counter, counted from 1 in the order they are made: open, create,
-// size, read, write, flush, close, erase, rename, sync-directory and
-// exists. The call whose number was set with FailCall does not reach the
+// size, read, write, flush, close, erase, rename, sync-directory, exists,
+// copy-owner and lock. The call whose number was set with FailCall does not reach the
 // file underneath; instead it fails as the host would:
 //
-//   open, create, size, read, flush, close, sync-directory
-//                         throw a Failure for EIO
+//   open, create, size, read, flush, close, sync-directory, copy-owner,
+//   lock                  throw a Failure for EIO
 //   write                 throws a Failure for ENOSPC (a full disk)
 //   erase, rename         return false
 //   exists                returns false, as when the file cannot be seen
@@ -44,8 +44,10 @@ enum class FileCall {
   kRename,
   kSyncDirectory,
   kExists,
+  kCopyOwnerAndMode,
+  kLockDirectory,
 };
-constexpr std::size_t kFileCallKinds = 11;
+constexpr std::size_t kFileCallKinds = 13;
 
 // The word a log entry starts with: "open", "sync-directory", ...
 const char* FileCallName(FileCall call);
@@ -77,6 +79,8 @@ class FaultFileSystem : public FileSystem {
   bool Rename(const std::string& from, const std::string& to) override;
   void SyncDirectory(const std::string& name) override;
   bool Exists(const std::string& name) override;
+  void CopyOwnerAndMode(const std::string& model, const std::string& name) override;
+  std::unique_ptr<DirectoryLock> LockDirectory(const std::string& name, LockMode mode) override;
 
   // Counts and logs one call; true when it is the one to fail. Used by the
   // files this object hands out.

@@ -37,6 +37,15 @@ class RecordFile {
   virtual void Close() = 0;
 };
 
+enum class LockMode { kShared, kExclusive };
+
+// A lock on a directory. It is released when the object goes, and by the
+// system when the process ends in any way.
+class DirectoryLock {
+ public:
+  virtual ~DirectoryLock() = default;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -45,8 +54,7 @@ class FileSystem {
   virtual std::unique_ptr<RecordFile> Open(const std::string& name, std::size_t record_size,
                                            OpenMode mode) = 0;
   // Creates a new, empty file for reading and writing, replacing a file of that name.
-  virtual std::unique_ptr<RecordFile> Create(const std::string& name,
-                                             std::size_t record_size) = 0;
+  virtual std::unique_ptr<RecordFile> Create(const std::string& name, std::size_t record_size) = 0;
   // Removes a file; false when that fails.
   virtual bool Erase(const std::string& name) = 0;
   // Renames `from` to `to` in one step, replacing `to` when it exists; false when that fails.
@@ -55,6 +63,13 @@ class FileSystem {
   virtual void SyncDirectory(const std::string& name) = 0;
   // Whether a file of that name exists.
   virtual bool Exists(const std::string& name) = 0;
+  // Gives file `name` the permissions of file `model` and, where the system
+  // allows it, its owner and group.
+  virtual void CopyOwnerAndMode(const std::string& model, const std::string& name) = 0;
+  // Locks the directory that holds `name`, never waiting: nullptr when
+  // another process holds a lock that excludes this one. Shared locks go
+  // together; an exclusive lock goes with no other.
+  virtual std::unique_ptr<DirectoryLock> LockDirectory(const std::string& name, LockMode mode) = 0;
 };
 
 // The host file system.

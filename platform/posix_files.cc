@@ -1,6 +1,7 @@
 // The host file system over POSIX calls.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -230,8 +231,8 @@ class PosixRecordFile : public RecordFile {
       std::size_t count = static_cast<std::size_t>(end - run_start);
       std::size_t done = 0;
       while (done < count) {
-        ssize_t put = ::pwrite(fd_, run.data() + done, count - done,
-                               static_cast<off_t>(run_start + done));
+        ssize_t put =
+            ::pwrite(fd_, run.data() + done, count - done, static_cast<off_t>(run_start + done));
         if (put < 0) {
           if (errno == EINTR) continue;
           int error = errno;
@@ -273,6 +274,23 @@ class PosixRecordFile : public RecordFile {
   std::vector<uint8_t>* last_page_ = nullptr;
 };
 
+// The directory that holds host path `path`.
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+// An flock on the directory itself, which no rename of the files in it
+// replaces.
+class PosixDirectoryLock : public DirectoryLock {
+ public:
+  explicit PosixDirectoryLock(int fd) : fd_(fd) {}
+  ~PosixDirectoryLock() override { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<RecordFile> Open(const std::string& name, std::size_t record_size,
@@ -309,8 +327,7 @@ class PosixFileSystem : public FileSystem {
 
   void SyncDirectory(const std::string& name) override {
     std::string path = ResolveDosPath(name);
-    std::size_t slash = path.find_last_of('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    std::string dir = DirectoryOf(path);
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) throw Failure(PosixError(Operation::kFlush, name, -1, errno, path));
     int rc = ::fsync(fd);
@@ -321,6 +338,37 @@ class PosixFileSystem : public FileSystem {
   }
 
   bool Exists(const std::string& name) override { return EntryExists(ResolveDosPath(name)); }
+
+  void CopyOwnerAndMode(const std::string& model, const std::string& name) override {
+    struct stat st;
+    if (::stat(ResolveDosPath(model).c_str(), &st) != 0) {
+      throw Failure(PosixError(Operation::kOpen, model, -1, errno));
+    }
+    const std::string path = ResolveDosPath(name);
+    // Only the owner's own group, or root, may give a file away: elsewhere
+    // the new file keeps the user who runs the program.
+    if (::chown(path.c_str(), st.st_uid, st.st_gid) != 0) {
+      (void)!::chown(path.c_str(), static_cast<uid_t>(-1), st.st_gid);
+    }
+    if (::chmod(path.c_str(), st.st_mode & 07777) != 0) {
+      throw Failure(PosixError(Operation::kCreate, name, -1, errno));
+    }
+  }
+
+  std::unique_ptr<DirectoryLock> LockDirectory(const std::string& name, LockMode mode) override {
+    const std::string dir = DirectoryOf(ResolveDosPath(name));
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw Failure(PosixError(Operation::kOpen, name, -1, errno));
+    const int operation = (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    while (::flock(fd, operation) != 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      ::close(fd);
+      if (error == EWOULDBLOCK) return nullptr;
+      throw Failure(PosixError(Operation::kOpen, name, -1, error));
+    }
+    return std::make_unique<PosixDirectoryLock>(fd);
+  }
 };
 
 }  // namespace

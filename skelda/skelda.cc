@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "paf/commit.h"
 #include "paf/letters.h"
 #include "paf/name_file.h"
 #include "paf/record_walk.h"
@@ -185,13 +186,35 @@ void ShowExitPrompt(SkeldaRun& run) {
   console.ClearScreen();
 }
 
+// A shared lock on the data directory, when no TORVEL works there and the
+// files are not in the middle of a rebuild; nullptr, with a message, else.
+std::unique_ptr<platform::DirectoryLock> SharedLockOnFiles(SkeldaRun& run) {
+  platform::Console& console = run.console;
+  std::unique_ptr<platform::DirectoryLock> lock =
+      run.files.LockDirectory(run.data_path + "indiv2.dat", platform::LockMode::kShared);
+  if (!lock) {
+    WriteLineAt(console, 10, 14, "Another program is using the PAF data files in " + run.data_path);
+    return nullptr;
+  }
+  if (paf::FindUnfinishedRebuild(run.files, run.data_path) ==
+      paf::UnfinishedRebuild::kCommitBegun) {
+    WriteLineAt(console, 10, 14,
+                "A rebuild of the PAF data files in " + run.data_path + " was interrupted.");
+    WriteLineAt(console, 10, 15, "Starting TORVEL on the same directory completes it.");
+    return nullptr;
+  }
+  return lock;
+}
+
 }  // namespace
 
 void RunSkelda(platform::Console& console, platform::FileSystem& files,
                platform::Printer& printer) {
   SkeldaRun run(console, files, printer);
   ShowTitle(run);
-  if (AskDataPath(run)) {
+  // Held to the end: TORVEL does not rebuild the files while they are read.
+  std::unique_ptr<platform::DirectoryLock> lock;
+  if (AskDataPath(run) && (lock = SharedLockOnFiles(run)) != nullptr) {
     AskOutputChoices(run);
     OpenReportFiles(run);
     WalkIndividuals(run);

@@ -74,6 +74,12 @@ std::string NameFile(const std::vector<std::string>& texts, Padding padding) {
   return bytes;
 }
 
+paf::NameRecord NameRecordAt(const std::string& name_file, uint32_t n) {
+  paf::NameRecord record;
+  std::copy_n(name_file.begin() + n * paf::kNameRecordSize, paf::kNameRecordSize, record.begin());
+  return record;
+}
+
 std::string DescribeName(const std::string& name_file, uint32_t n) {
   if ((n + 1) * paf::kNameRecordSize > name_file.size()) return "(none)";
   const uint8_t* r = reinterpret_cast<const uint8_t*>(name_file.data()) + n * paf::kNameRecordSize;

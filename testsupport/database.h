@@ -42,6 +42,9 @@ paf::NameRecord NameRecordOf(std::string_view text, Padding padding, paf::NamePo
 // NAME2.DAT: the header and then one record per text, record 1 first.
 std::string NameFile(const std::vector<std::string>& texts, Padding padding);
 
+// Record n of a name file, which holds it whole.
+paf::NameRecord NameRecordAt(const std::string& name_file, uint32_t n);
+
 // Record n of a name file as "left|text area|right", the text area without
 // its trailing 0s; "(none)" when the file holds no whole record n.
 std::string DescribeName(const std::string& name_file, uint32_t n);

@@ -17,13 +17,6 @@ void AppendRecords(const std::vector<std::array<uint8_t, kSize>>& records, std::
   }
 }
 
-paf::NameRecord NameRecordAt(const std::string& bytes, uint32_t n) {
-  paf::NameRecord record;
-  const char* start = bytes.data() + static_cast<std::size_t>(n) * paf::kNameRecordSize;
-  std::copy(start, start + paf::kNameRecordSize, reinterpret_cast<char*>(record.data()));
-  return record;
-}
-
 }  // namespace
 
 paf::NameKey StoredNameKey(std::string_view text) {
@@ -122,7 +115,7 @@ NameFileCheck CheckNameFile(const std::string& bytes) {
   std::vector<paf::NameKey> keys(check.records);
   std::vector<uint16_t> left(check.records), right(check.records);
   for (uint32_t n = 1; n < check.records; ++n) {
-    paf::NameRecord record = NameRecordAt(bytes, n);
+    paf::NameRecord record = testsupport::NameRecordAt(bytes, n);
     keys[n] = paf::RecordKey(record);
     left[n] = paf::DecodeFixed16(record.data() + paf::kLeftLinkOffset);
     right[n] = paf::DecodeFixed16(record.data() + paf::kRightLinkOffset);

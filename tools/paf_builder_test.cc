@@ -21,12 +21,6 @@ const uint8_t* RecordAt(const std::string& file, std::size_t size, uint32_t n) {
   return reinterpret_cast<const uint8_t*>(file.data()) + n * size;
 }
 
-paf::NameRecord NameAt(const std::string& file, uint32_t n) {
-  paf::NameRecord record;
-  std::copy_n(RecordAt(file, paf::kNameRecordSize, n), paf::kNameRecordSize, record.begin());
-  return record;
-}
-
 uint16_t Link(const std::string& names, uint32_t n, std::size_t offset) {
   return paf::DecodeFixed16(RecordAt(names, paf::kNameRecordSize, n) + offset);
 }
@@ -71,12 +65,13 @@ TEST(DemoDatabaseTest, NameFileIsOneTreeOfBlankPaddedTexts) {
 
   paf::NameRecord header = paf::NameFileHeader(check.records);
   EXPECT_EQ(std::string(header.begin(), header.end()), names.substr(0, paf::kNameRecordSize));
-  EXPECT_EQ("NAME" + std::string(12, ' '), paf::VisiblePlaceTextOf(NameAt(names, 1)));
+  EXPECT_EQ("NAME" + std::string(12, ' '),
+            paf::VisiblePlaceTextOf(testsupport::NameRecordAt(names, 1)));
 
   bool sixteen = false;
   std::set<paf::NameKey, NameKeyLess> rebuilt;  // the texts as a new tree compares them
   for (uint32_t n = 1; n < check.records; ++n) {
-    paf::NameRecord record = NameAt(names, n);
+    paf::NameRecord record = testsupport::NameRecordAt(names, n);
     EXPECT_EQ(0, record[paf::kTextEndOffset]) << "record " << n;
     std::string visible = paf::VisiblePlaceTextOf(record);
     ASSERT_EQ(16u, visible.size()) << "record " << n << " is not blank-padded";
@@ -100,7 +95,7 @@ TEST(DemoDatabaseTest, DeletedRecordsAndOrphansLeaveTextsForARebuildToDrop) {
 
   std::vector<std::string> dropped;
   for (uint32_t n : UnusedNameRecords(individuals, marriages, names)) {
-    std::string text = paf::VisiblePlaceTextOf(NameAt(names, n));
+    std::string text = paf::VisiblePlaceTextOf(testsupport::NameRecordAt(names, n));
     dropped.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
   }
   // Orphans, then the texts of deleted individuals 38 and 44 and of deleted
@@ -227,10 +222,10 @@ TEST(LargeSortedDatabaseTest, TextsMakeARightChainOnEachSideOfTheRoot) {
   const std::string names = MakeLargeDatabase(options).Files().names;
   // Records 2 on ascend: those below "NAME" chain from its left link, the
   // others from its right link, and each chain ends in one right link of 0.
-  const paf::NameKey root = paf::RecordKey(NameAt(names, 1));
+  const paf::NameKey root = paf::RecordKey(testsupport::NameRecordAt(names, 1));
   uint32_t below_root = 0, chain_ends = 0;
   for (uint32_t n = 2; n <= 800; ++n) {
-    below_root += paf::CompareNames(paf::RecordKey(NameAt(names, n)), root) < 0;
+    below_root += paf::CompareNames(paf::RecordKey(testsupport::NameRecordAt(names, n)), root) < 0;
     EXPECT_EQ(0, Link(names, n, paf::kLeftLinkOffset)) << "record " << n;
     uint16_t right = Link(names, n, paf::kRightLinkOffset);
     if (right == 0) {

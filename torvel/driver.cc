@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "paf/commit.h"
 #include "paf/name_file.h"
 #include "paf/name_tree.h"
 #include "platform/error.h"
@@ -26,12 +27,11 @@ using platform::FileSystem;
 using platform::OpenMode;
 using platform::RecordFile;
 
-// The records of one PAF file as the rebuild leaves them, held until the new
-// name file is complete.
+// The records of one PAF file as the rebuild leaves them: the whole file,
+// record 0 and the deleted records as they were, the live ones rewritten.
+// Empty for a file that holds no whole record, which stays as it is.
 struct RewrittenRecords {
-  std::vector<uint8_t> bytes;     // records 1 to n, whole
-  std::vector<uint8_t> original;  // the same as read, to undo a failed write-back
-  std::vector<uint32_t> live;     // numbers of the records to write back
+  std::vector<uint8_t> bytes;
 };
 
 // The new database in memory, name2.tmp aside.
@@ -48,30 +48,37 @@ struct RebuildFiles {
   std::unique_ptr<RecordFile> marriages;
 };
 
-// name2.tmp, from its creation on: removed when the rebuild ends before it
-// has been kept.
-class NewNameFile {
+// The state the PAF files are in, as a line on an interrupt tells it.
+enum class FilesState { kUnchanged, kCommitted, kRebuilt };
+
+// Says in a line, when an ending signal waits for the rebuild, what state the
+// files are in; the signal takes effect when the hold goes, after this.
+class InterruptNotice {
  public:
-  NewNameFile(FileSystem& files, std::string name)
-      : files_(files), name_(std::move(name)), file_(files.Create(name_, paf::kNameRecordSize)) {}
-  NewNameFile(const NewNameFile&) = delete;
-  NewNameFile& operator=(const NewNameFile&) = delete;
-  ~NewNameFile() {
-    if (kept_) return;
-    file_.reset();
-    files_.Erase(name_);
+  explicit InterruptNotice(Console& console) : console_(console) {}
+  InterruptNotice(const InterruptNotice&) = delete;
+  InterruptNotice& operator=(const InterruptNotice&) = delete;
+  ~InterruptNotice() {
+    if (!platform::InterruptPending()) return;
+    const char* line = "Interrupted: your files are unchanged.";
+    if (state == FilesState::kRebuilt) {
+      line = "Interrupted after the rebuild: your files are rebuilt.";
+    } else if (state == FilesState::kCommitted) {
+      line = "Interrupted: starting TORVEL again on this directory completes the rebuild.";
+    }
+    try {
+      console_.EndLine();
+      console_.Write(line);
+      console_.EndLine();
+    } catch (const platform::Failure&) {
+      // The program is ending by the signal; there is nowhere else to say it.
+    }
   }
 
-  const std::string& name() const { return name_; }
-  RecordFile& file() { return *file_; }
-  // From now on the file stays, whatever happens.
-  void Keep() { kept_ = true; }
+  FilesState state = FilesState::kUnchanged;
 
  private:
-  FileSystem& files_;
-  std::string name_;
-  std::unique_ptr<RecordFile> file_;
-  bool kept_ = false;
+  Console& console_;
 };
 
 // `failure` again, with `more` added to its plain words.
@@ -117,16 +124,19 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
 
   RewrittenRecords rewritten;
   const uint64_t file_bytes = file.SizeInBytes();
+  if (file_bytes < size) return rewritten;
+  rewritten.bytes.resize(size);
+  file.Read(0, rewritten.bytes.data());
   rewritten.bytes.reserve(file_bytes);
-  rewritten.original.reserve(file_bytes);
   edits::SlotTexts old_texts;
   paf::PlaceText text;
+  std::vector<uint8_t> as_read(size);  // for the observer
   for (number = 1; file_bytes > static_cast<uint64_t>(number) * size; ++number) {
     console.GotoXY(47, progress_row);
     console.Write(std::to_string(number));
     console.EndLine();
     file.Read(number, record);
-    rewritten.original.insert(rewritten.original.end(), record, record + size);
+    if (observer != nullptr) std::copy(record, record + size, as_read.begin());
     if (!paf::IsDeletedRecord(kind, record)) {
       ReadOldTexts(kind, record, slots, judged, renumbered, names, old_texts);
       for (int slot = 1; slot <= slots; ++slot) {
@@ -147,11 +157,7 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
         paf::SetSlotPointer(record, stored, slot_pointer.offsets);
       }
       ApplyUsaMarks(kind, run.records, run.choices, run.marks);
-      if (observer != nullptr) {
-        observer->RecordRewritten(kind, rewritten.original.data() + (number - 1) * size, record,
-                                  run.marks);
-      }
-      rewritten.live.push_back(number);
+      if (observer != nullptr) observer->RecordRewritten(kind, as_read.data(), record, run.marks);
     }
     rewritten.bytes.insert(rewritten.bytes.end(), record, record + size);
     run.marks = kNoUsaMarks;
@@ -159,8 +165,8 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
   return rewritten;
 }
 
-// Phase 1: walks every record into memory and fills name2.tmp, which is then
-// complete on the disk; nothing else is written.
+// Phase 1: walks every record into memory and fills name2.tmp; nothing
+// else is written.
 NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& open,
                              RecordFile& new_names, RecordObserver* observer = nullptr) {
   paf::NameTreeBuilder builder(new_names);
@@ -186,45 +192,33 @@ NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& ope
   built.old_size = static_cast<int64_t>(open.names->SizeInRecords());
   built.new_size = static_cast<int64_t>(new_names.SizeInRecords());
   builder.FinishNameTree(static_cast<uint32_t>(built.new_size));
-  new_names.Flush();
   return built;
 }
 
-void WriteBack(RecordFile& file, const RewrittenRecords& rewritten,
-               const std::vector<uint8_t>& bytes) {
-  const std::size_t size = file.record_size();
-  for (uint32_t number : rewritten.live) {
-    file.Write(number, bytes.data() + (number - 1) * size);
-  }
-  file.Flush();
+// Phase 2: writes each rewritten record file whole beside the old one.
+void WriteNewRecordFile(paf::NewFiles& new_files, const std::string& final_name,
+                        std::size_t record_size, const RewrittenRecords& rewritten) {
+  if (rewritten.bytes.empty()) return;
+  RecordFile& file = new_files.Create(final_name, record_size);
+  const uint64_t records = rewritten.bytes.size() / record_size;
+  for (uint64_t n = 0; n < records; ++n) file.Write(n, rewritten.bytes.data() + n * record_size);
 }
 
-// Puts every record back as it was read; false when that fails too.
-bool UndoWriteBack(RebuildFiles& open, const NewDatabase& built) {
+// Phase 3: closes the old files and puts the new ones in their place, all
+// or none. True when done; false when nothing could be replaced.
+bool CloseAndReplace(RebuildFiles& open, paf::NewFiles& new_files, InterruptNotice& notice) {
+  open.names->Close();
+  open.individuals->Close();
+  open.marriages->Close();
   try {
-    WriteBack(*open.individuals, built.individuals, built.individuals.original);
-    WriteBack(*open.marriages, built.marriages, built.marriages.original);
-    return true;
-  } catch (const platform::Failure&) {
-    return false;
-  }
-}
-
-// Phase 2: writes the rewritten records back in place. A failure puts them
-// back as they were read; should that fail too, some records may point into
-// name2.tmp, which is then kept for them.
-void WriteBackOrUndo(RebuildFiles& open, const NewDatabase& built, NewNameFile& new_names) {
-  try {
-    WriteBack(*open.individuals, built.individuals, built.individuals.bytes);
-    WriteBack(*open.marriages, built.marriages, built.marriages.bytes);
+    if (!new_files.Commit()) return false;
   } catch (const platform::Failure& failure) {
-    if (UndoWriteBack(open, built)) throw;
-    new_names.Keep();
-    FailWithDetail(failure, "; the records could not all be put back as they were, and " +
-                                new_names.name() +
-                                ", the new name file that some of them point into, is kept");
+    if (!new_files.committed()) FailWithDetail(failure, "; the PAF files are unchanged");
+    notice.state = FilesState::kCommitted;
+    throw;
   }
-  new_names.Keep();
+  notice.state = FilesState::kRebuilt;
+  return true;
 }
 
 // Closes `file`; a failure is kept in `first` unless an earlier one is.
@@ -234,25 +228,6 @@ void CloseKeepingFirstFailure(RecordFile& file, std::optional<platform::Failure>
   } catch (const platform::Failure& failure) {
     if (!first) first = failure;
   }
-}
-
-// Phase 3: closes the four files and puts name2.tmp in the place of
-// NAME2.DAT. Everything is on the disk by now, so a failed close does not
-// keep the new name file from its place; it is reported afterwards.
-void CloseAndReplace(Console& console, FileSystem& files, RebuildFiles& open,
-                     NewNameFile& new_names, const std::string& name_file) {
-  std::optional<platform::Failure> close_failure;
-  CloseKeepingFirstFailure(*open.names, close_failure);
-  CloseKeepingFirstFailure(*open.individuals, close_failure);
-  CloseKeepingFirstFailure(*open.marriages, close_failure);
-  CloseKeepingFirstFailure(new_names.file(), close_failure);
-  if (files.Rename(new_names.name(), name_file)) {
-    files.SyncDirectory(name_file);
-  } else {
-    console.Write("Error in either erasing or killing");
-    console.EndLine();
-  }
-  if (close_failure) throw *close_failure;
 }
 
 // The final screen; a preview keeps its layout and says what the rebuild
@@ -342,20 +317,47 @@ void PreviewRebuild(TorvelRun& run, Console& console, FileSystem& files) {
 
 void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
   if (!run.preview_file.empty()) return PreviewRebuild(run, console, files);
-  const std::string name_file = run.DataPath + "name2.dat";
-  // An interrupt from here on waits until NAME2.DAT has been replaced.
+  // An interrupt from here on waits until the files are replaced, or the
+  // rebuild has failed, and is then told of in a line.
   platform::InterruptHold hold;
+  InterruptNotice notice(console);
   RebuildFiles open = OpenPafFiles(run, files, OpenMode::kReadWrite);
-  NewNameFile new_names(files, run.DataPath + "name2.tmp");
+  paf::NewFiles new_files(files, run.DataPath);
+  RecordFile& new_names = new_files.Create("name2.dat", paf::kNameRecordSize);
 
-  const NewDatabase built = BuildNewNameFile(run, console, open, new_names.file());
-  WriteBackOrUndo(open, built, new_names);
+  const NewDatabase built = BuildNewNameFile(run, console, open, new_names);
+  // The new name file and every rewritten record are complete here, and
+  // nothing has been replaced yet: the place to check them.
+  WriteNewRecordFile(new_files, "indiv2.dat", paf::kIndividualRecordSize, built.individuals);
+  WriteNewRecordFile(new_files, "marr2.dat", paf::kMarriageRecordSize, built.marriages);
   Report(console, built.old_size, built.new_size, run.preview_file);
-  CloseAndReplace(console, files, open, new_names, name_file);
+  if (!CloseAndReplace(open, new_files, notice)) {
+    console.Write("Error in either erasing or killing");
+    console.EndLine();
+    console.Write("The new files could not replace the old ones: your files are unchanged.");
+    console.EndLine();
+    run.exit_status = kUnchangedExitStatus;
+  }
+}
+
+// The line that tells what the recovery at the start did; "" for nothing.
+std::string RecoveryLine(paf::Recovery recovery) {
+  switch (recovery) {
+    case paf::Recovery::kCompleted:
+      return "An interrupted rebuild was completed: your files are rebuilt.";
+    case paf::Recovery::kLeftoversRemoved:
+      return "An interrupted rebuild was undone: your files are as they were.";
+    case paf::Recovery::kNothing:
+      break;
+  }
+  return "";
 }
 
 void RunTorvel(TorvelRun& run, Console& console, FileSystem& files) {
   console.ClearScreen();
+  // Held from the data path to the end: no other program works on the files.
+  std::unique_ptr<platform::DirectoryLock> lock;
+  std::string recovery_line;
   for (;;) {
     do {
       AskDataPath(console, run.DataPath, run.QuitAnswer);
@@ -372,6 +374,32 @@ void RunTorvel(TorvelRun& run, Console& console, FileSystem& files) {
     }
     // Only a failed open means the files are not there.
     check->Close();
+    // A preview only reads: it leaves an unfinished rebuild as it is, and
+    // reads no database in the middle of one.
+    const bool preview = !run.preview_file.empty();
+    lock =
+        files.LockDirectory(run.DataPath + "indiv2.dat",
+                            preview ? platform::LockMode::kShared : platform::LockMode::kExclusive);
+    if (!lock) {
+      console.ClearScreen();
+      platform::WriteLineAt(console, 1, 12,
+                            "Another program is using the data files in " + run.DataPath);
+      run.exit_status = kUnchangedExitStatus;
+      break;
+    }
+    if (preview) {
+      if (paf::FindUnfinishedRebuild(files, run.DataPath) == paf::UnfinishedRebuild::kCommitBegun) {
+        console.ClearScreen();
+        platform::WriteLineAt(console, 1, 12,
+                              "A rebuild was interrupted here: start TORVEL without --preview to "
+                              "complete it.");
+        run.exit_status = kUnchangedExitStatus;
+        break;
+      }
+    } else {
+      platform::InterruptHold hold;
+      recovery_line = RecoveryLine(paf::RecoverUnfinishedRebuild(files, run.DataPath));
+    }
     run.choices = EditChoices();
     AskEditChoices(console, run.choices, run.QuitAnswer);
     if (run.QuitAnswer == 'Q' || run.QuitAnswer == 'q') break;
@@ -383,6 +411,10 @@ void RunTorvel(TorvelRun& run, Console& console, FileSystem& files) {
     console.EndLine();
     console.EndLine();
     platform::WriteRightAligned(console, "User Terminated ", 43);
+    console.EndLine();
+  }
+  if (!recovery_line.empty()) {
+    console.Write(recovery_line);
     console.EndLine();
   }
   console.EndLine();

@@ -2,11 +2,12 @@
 // and the ending.
 //
 // The rebuild never leaves a half-rewritten database: the rewritten records
-// are held in memory until name2.tmp holds the whole new name file and is on
-// the disk; only then are they written back, and name2.tmp then replaces
-// NAME2.DAT in one rename. A failure before the rename, the write-back
-// included (whose records are then put back as they were read), leaves the
-// three PAF files as they were and removes name2.tmp.
+// are held in memory while name2.tmp is filled; then INDIV2.DAT and MARR2.DAT
+// are written whole beside the old ones, as indiv2.tmp and marr2.tmp, and
+// the three new files replace the old ones in one commit (paf/commit.h),
+// which a kill or a power loss at any moment leaves either undone or to be
+// completed at the next start. The data directory is locked from the data
+// path on, so that no other program works on the files meanwhile.
 #ifndef TORVEL_DRIVER_H_
 #define TORVEL_DRIVER_H_
 
@@ -31,17 +32,24 @@ struct TorvelRun {
   uint32_t RIN = 0;
   uint32_t MRIN = 0;
   uint32_t next_free = 0;  // the next record number of the new name file
+  int exit_status = 0;
   // With --preview: the host path of the list of changes; the rebuild then
   // builds the new name tree in memory and changes no file. Empty for a
   // real rebuild.
   std::string preview_file;
 };
 
+// The exit status of a run that ended with the files unchanged although the
+// user asked for a rebuild: the new files could not replace the old ones, or
+// another program was using the directory.
+constexpr int kUnchangedExitStatus = 3;
+
 // Runs TORVEL from its first screen to its exit prompt.
 void RunTorvel(TorvelRun& run, platform::Console& console, platform::FileSystem& files);
 
-// The rebuild itself, from opening the PAF files to replacing NAME2.DAT,
-// with the progress screen and the report; `run` holds the path and choices.
+// The rebuild itself, from opening the PAF files to replacing them, with the
+// progress screen and the report; `run` holds the path and choices. The
+// caller holds the directory's lock.
 void RebuildNameFile(TorvelRun& run, platform::Console& console, platform::FileSystem& files);
 
 }  // namespace torvel

@@ -1,6 +1,7 @@
-// Every file call of a rebuild made to fail in turn: the directory must end
-// with the old database or the new one, each whole, apart from the cases
-// that the program reports (a failed rename keeps name2.tmp).
+// Every file call of a rebuild made to fail in turn: the directory must hold
+// the old database or the new one, each whole, once TORVEL has been started
+// on it again; a run that ends normally leaves the new one, and one whose
+// first rename fails says so and leaves the old one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/crash_files.h"
 #include "platform/error.h"
 #include "platform/fault_files.h"
 #include "platform/screen_model.h"
@@ -73,14 +75,27 @@ struct Outcome {
   bool input_ended = false;
   std::vector<std::string> screens;  // at each read, and the last one
   std::vector<std::string> log;
+  int exit_status = 0;
   std::set<std::string> entries;  // the directory's file names
-  std::string individuals, marriages, names, tmp;
+  std::string individuals, marriages, names;
+  // After TORVEL was started again on the directory and quit at the menu.
+  std::string restart_screen;
+  std::set<std::string> restart_entries;
+  std::string restart_individuals, restart_marriages, restart_names;
 
   bool ShowedSomewhere(const std::string& text) const {
     return std::any_of(screens.begin(), screens.end(),
                        [&](const std::string& s) { return s.find(text) != std::string::npos; });
   }
 };
+
+std::set<std::string> Entries(const ScopedTempDir& dir) {
+  std::set<std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    entries.insert(entry.path().filename().string());
+  }
+  return entries;
+}
 
 // One run on a fresh copy of `db` through `files`, made by `make_files`
 // over the host file system.
@@ -108,16 +123,26 @@ Outcome RunOn(const Database& db, const std::string& menu_keys, bool second_open
     }
     outcome.failed_call = files->faults().FailedCall();
     outcome.log = files->faults().log();
+    outcome.exit_status = run.exit_status;
   }
   outcome.screens = screen.screens_at_reads();
   outcome.screens.push_back(screen.Text());
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    outcome.entries.insert(entry.path().filename().string());
-  }
+  outcome.entries = Entries(dir);
   outcome.individuals = dir.ReadFile("INDIV2.DAT");
   outcome.marriages = dir.ReadFile("MARR2.DAT");
   outcome.names = dir.ReadFile("NAME2.DAT");
-  outcome.tmp = dir.ReadFile("name2.tmp");
+
+  ScreenModel restart;
+  PushTorvelOpening(restart, dir.DosPath());
+  restart.PushKeys("Q");
+  restart.PushLine("");
+  TorvelRun again;
+  RunTorvel(again, restart, platform::HostFileSystem());
+  outcome.restart_screen = restart.Text();
+  outcome.restart_entries = Entries(dir);
+  outcome.restart_individuals = dir.ReadFile("INDIV2.DAT");
+  outcome.restart_marriages = dir.ReadFile("MARR2.DAT");
+  outcome.restart_names = dir.ReadFile("NAME2.DAT");
   return outcome;
 }
 
@@ -129,46 +154,12 @@ struct SingleFault {
   FaultFileSystem faults_;
 };
 
-// Two FaultFileSystems, one over the other: the outer fails its call `n`,
-// which never reaches the inner one; the inner then fails its call `m`,
-// which is outer call m + 1 when m >= n.
-struct DoubleFault {
-  // The cast keeps the outer one from being a copy of the inner one.
-  DoubleFault(uint64_t n, uint64_t m)
-      : inner_(platform::HostFileSystem()), outer_(static_cast<FileSystem&>(inner_)) {
-    outer_.FailCall(n);
-    inner_.FailCall(m);
-  }
-  FileSystem& top() { return outer_; }
-  FaultFileSystem& faults() { return outer_; }
-  FaultFileSystem inner_;
-  FaultFileSystem outer_;
-};
-
 Outcome RunFailing(const Database& db, const std::string& menu_keys, uint64_t n,
                    bool second_opening = false) {
   return RunOn(db, menu_keys, second_opening, [n] { return std::make_unique<SingleFault>(n); });
 }
 
 const std::set<std::string> kPafFiles = {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"};
-const std::set<std::string> kPafFilesAndTmp = {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT", "name2.tmp"};
-
-const char* StateOf(const std::string& bytes, const std::string& old_bytes,
-                    const std::string& new_bytes) {
-  if (bytes == old_bytes) return "old";
-  if (bytes == new_bytes) return "new";
-  return "mixed";
-}
-
-// What the directory holds, file by file, against the old and the new database.
-std::string DescribeState(const Outcome& o, const Database& old_db, const Outcome& clean) {
-  std::string state = std::string("INDIV2 ") +
-                      StateOf(o.individuals, old_db.individuals, clean.individuals) + ", MARR2 " +
-                      StateOf(o.marriages, old_db.marriages, clean.marriages) + ", NAME2 " +
-                      StateOf(o.names, old_db.names, clean.names) + ", name2.tmp ";
-  if (!o.entries.count("name2.tmp")) return state + "absent";
-  return state + (o.tmp == clean.names ? "complete" : "incomplete");
-}
 
 bool IsOld(const Outcome& o, const Database& db) {
   return o.entries == kPafFiles && o.individuals == db.individuals && o.marriages == db.marriages &&
@@ -180,68 +171,78 @@ bool IsNew(const Outcome& o, const Outcome& clean) {
          o.marriages == clean.marriages && o.names == clean.names;
 }
 
-// Where the records may point into name2.tmp, the new name file must be
-// there whole, under one name or the other.
-void ExpectNewNameFileKept(const Outcome& o, const Database& old_db, const Outcome& clean,
-                           const std::string& context) {
-  if (o.individuals == old_db.individuals && o.marriages == old_db.marriages) return;
-  EXPECT_TRUE(o.names == clean.names || (o.entries.count("name2.tmp") && o.tmp == clean.names))
-      << context << ": records rewritten, but the new name file is not whole: "
-      << DescribeState(o, old_db, clean);
+// The same, of the directory after the restart.
+const char* RestartState(const Outcome& o, const Database& db, const Outcome& clean) {
+  if (o.restart_entries != kPafFiles) return "other files left";
+  if (o.restart_individuals == db.individuals && o.restart_marriages == db.marriages &&
+      o.restart_names == db.names) {
+    return "old";
+  }
+  if (o.restart_individuals == clean.individuals && o.restart_marriages == clean.marriages &&
+      o.restart_names == clean.names) {
+    return "new";
+  }
+  return "mixed";
 }
 
 const std::string kRenameMessage = "Error in either erasing or killing";
+const std::string kUnchangedLine = "your files are unchanged.";
 const std::string kExitPrompt = "Press <ENTER> to exit to DOS";
-
-// Where call `n` lies in a clean run's log.
-struct Phase {
-  bool window;           // from the first write into INDIV2.DAT up to the rename
-  bool records_on_disk;  // after the write-back's last flush
-};
+const std::string kCompletedLine = "An interrupted rebuild was completed: your files are rebuilt.";
+const std::string kUndoneLine = "An interrupted rebuild was undone: your files are as they were.";
 
 // Names the outcome of a run with one failed call and checks that it is
 // one of the sound ones.
-std::string Classify(const Outcome& o, const Database& old_db, const Outcome& clean, Phase phase,
+std::string Classify(const Outcome& o, const Database& old_db, const Outcome& clean, bool committed,
                      const std::string& context) {
   EXPECT_FALSE(o.input_ended) << context;
   if (!o.report.empty()) {
     EXPECT_EQ(0u, o.report.find("Runtime error ")) << context << ": " << o.report;
   }
+  const std::string after = RestartState(o, old_db, clean);
+  const bool recovered = o.restart_screen.find(kCompletedLine) != std::string::npos;
+  const bool undone = o.restart_screen.find(kUndoneLine) != std::string::npos;
   if (o.failed_call.empty()) {
-    EXPECT_TRUE(IsNew(o, clean) && o.report.empty()) << context << ": no call failed";
+    EXPECT_TRUE(IsNew(o, clean) && o.report.empty() && o.exit_status == 0) << context;
     return "new database (no call failed)";
-  }
-  if (o.failed_call.rfind("rename ", 0) == 0) {
-    EXPECT_TRUE(o.report.empty()) << context << ": " << o.report;
-    EXPECT_TRUE(o.ShowedSomewhere(kRenameMessage)) << context;
-    EXPECT_TRUE(o.ShowedSomewhere(kExitPrompt)) << context;
-    EXPECT_EQ(kPafFilesAndTmp, o.entries) << context;
-    EXPECT_EQ(old_db.names, o.names) << context;
-    EXPECT_EQ(clean.names, o.tmp) << context;
-    EXPECT_EQ(clean.individuals, o.individuals) << context;
-    EXPECT_EQ(clean.marriages, o.marriages) << context;
-    return "rename failed: message shown, NAME2.DAT old, name2.tmp new, records new";
   }
   if (o.ShowedSomewhere("Data Files not found in ")) {
     EXPECT_TRUE(IsNew(o, clean) && o.report.empty()) << context;
     return "data files not found: opening again, then rebuilt";
   }
+  if (o.failed_call.rfind("exists ", 0) == 0 && o.report.empty()) {
+    // A file that cannot be seen is taken as absent: here, leftovers of an
+    // interrupted rebuild at the start, of which there are none.
+    EXPECT_TRUE(IsNew(o, clean)) << context;
+    return "exists failed (a file taken as absent): new database";
+  }
+  EXPECT_NE("other files left", after) << context;
+  EXPECT_NE("mixed", after) << context;
+  if (o.ShowedSomewhere(kRenameMessage)) {
+    EXPECT_TRUE(o.report.empty()) << context << ": " << o.report;
+    EXPECT_TRUE(o.ShowedSomewhere(kUnchangedLine)) << context;
+    EXPECT_TRUE(o.ShowedSomewhere(kExitPrompt)) << context;
+    EXPECT_EQ(kUnchangedExitStatus, o.exit_status) << context;
+    EXPECT_TRUE(IsOld(o, old_db)) << context;
+    return "first rename failed: message, files unchanged, exit status 3";
+  }
+  EXPECT_FALSE(o.report.empty()) << context << ": a failed call but no error report";
   if (IsOld(o, old_db)) {
-    EXPECT_FALSE(o.report.empty()) << context << ": old database but no error report";
-    EXPECT_FALSE(phase.records_on_disk) << context;
-    return phase.window ? "old database (write-back undone), run-time error"
-                        : "old database, run-time error";
+    EXPECT_FALSE(committed) << context;
+    return "old database, run-time error";
   }
   if (IsNew(o, clean)) {
-    // Once every record is on the disk, a failed close still lets name2.tmp
-    // take the place of NAME2.DAT, and is reported afterwards.
-    EXPECT_TRUE(phase.records_on_disk) << context << ": new database before the write-back";
-    EXPECT_FALSE(o.report.empty()) << context;
+    EXPECT_TRUE(committed) << context;
     return "new database, run-time error";
   }
-  ADD_FAILURE() << context << ": half-rewritten database: " << DescribeState(o, old_db, clean);
-  ExpectNewNameFileKept(o, old_db, clean, context);
-  return "left as: " + DescribeState(o, old_db, clean);
+  if (after == std::string("old")) {
+    EXPECT_FALSE(committed) << context;
+    EXPECT_TRUE(undone) << context << ": " << o.restart_screen;
+    return "old database and new files beside it, run-time error; the restart removes them";
+  }
+  EXPECT_TRUE(committed) << context;
+  EXPECT_TRUE(recovered) << context << ": " << o.restart_screen;
+  return "committed, run-time error; the restart completes it";
 }
 
 // The directory's path inside a log entry, cut down to the file name.
@@ -295,17 +296,17 @@ TEST(FaultInjectionTest, EveryFailingCallLeavesTheOldOrTheNewDatabase) {
       return uint64_t{0};
     };
     ASSERT_EQ(1u, find("open ", "indiv2.dat")) << "the check of INDIV2.DAT comes first";
-    const uint64_t first_write_back = find("write ", "indiv2.dat 1");
-    const uint64_t tmp_flush = find("flush ", "name2.tmp");
-    const uint64_t rename = find("rename ", "name2.dat");
-    ASSERT_NE(0u, first_write_back);
-    ASSERT_NE(0u, rename);
-    // The new name file is on the disk before any record is written back.
-    ASSERT_NE(0u, tmp_flush);
-    ASSERT_LT(tmp_flush, first_write_back);
-    ASSERT_LT(first_write_back, rename);
-    const uint64_t first_close = find("close ", "name2.dat");
-    ASSERT_LT(first_write_back, first_close);
+    // The commit point: the directory is synced with the marker in it.
+    const uint64_t marker = find("create ", "torvel.commit");
+    ASSERT_NE(0u, marker);
+    const uint64_t commit_point = find("sync-directory ", "torvel.commit");
+    ASSERT_LT(marker, commit_point);
+    // No PAF file is written before it.
+    for (uint64_t i = 0; i < commit_point; ++i) {
+      const bool writes_paf_file =
+          log[i].rfind("write ", 0) == 0 && log[i].find(".dat ") != std::string::npos;
+      ASSERT_FALSE(writes_paf_file) << log[i];
+    }
 
     std::map<std::string, int> counts;
     std::string table = std::string("Fault injection, ") + scenario.what + ": " +
@@ -313,16 +314,15 @@ TEST(FaultInjectionTest, EveryFailingCallLeavesTheOldOrTheNewDatabase) {
     for (uint64_t n = 1; n <= calls + 3; ++n) {
       const std::string context = "failing call " + std::to_string(n);
       const Outcome o = RunFailing(old_db, scenario.menu_keys, n, /*second_opening=*/n == 1);
-      const bool window = n >= first_write_back && n <= rename;
-      std::string outcome = Classify(o, old_db, clean, {window, n >= first_close}, context);
+      const bool committed = n > commit_point;
+      std::string outcome = Classify(o, old_db, clean, committed, context);
       ++counts[outcome];
       char number[16];
       std::snprintf(number, sizeof number, "%4llu ", static_cast<unsigned long long>(n));
-      table += std::string(number) + (window ? "W " : "  ") +
-               PadRight(n <= calls ? ShortCall(log[n - 1]) : "(none)", 30) + outcome + "\n";
+      table += std::string(number) + (committed ? "C " : "  ") +
+               PadRight(n <= calls ? ShortCall(log[n - 1]) : "(none)", 34) + outcome + "\n";
     }
-    table += "  W: in the write-back window (calls " + std::to_string(first_write_back) + " to " +
-             std::to_string(rename) + ")\n";
+    table += "  C: after the commit point (call " + std::to_string(commit_point) + ")\n";
     table += "  " + std::to_string(calls + 3) + " runs, by outcome:\n";
     for (const auto& [outcome, count] : counts) {
       char line[16];
@@ -333,60 +333,103 @@ TEST(FaultInjectionTest, EveryFailingCallLeavesTheOldOrTheNewDatabase) {
   }
 }
 
-// When a write-back fails and so does putting the records back, the records
-// that reach the disk may point into name2.tmp: it must stay, whole, and the
-// report must name the first failure.
-TEST(FaultInjectionTest, AFailedUndoOfTheWriteBackKeepsTheNewNameFile) {
-  const Database old_db = TestDatabase();
-  const Outcome clean = RunFailing(old_db, "7", 0);
-  std::vector<uint64_t> write_back;  // call numbers of the write-back's writes and flushes
-  uint64_t first_close = 0;
-  for (std::size_t i = 0; i < clean.log.size(); ++i) {
-    const std::string& e = clean.log[i];
-    const bool record_file =
-        e.find("indiv2.dat") != std::string::npos || e.find("marr2.dat") != std::string::npos;
-    if (e.rfind("close ", 0) == 0 && !write_back.empty()) {
-      first_close = i + 1;
-      break;
-    }
-    if (record_file &&
-        (e.rfind("write ", 0) == 0 || (!write_back.empty() && e.rfind("flush ", 0) == 0))) {
-      write_back.push_back(i + 1);
-    }
-  }
-  ASSERT_EQ(7u, write_back.size()) << "3 live individuals, 2 live marriages, 2 flushes";
-  ASSERT_EQ(write_back.back() + 1, first_close);
+// A power loss at every file call of a rebuild, then TORVEL started again on
+// what the disk held (and, for some, a second power loss during that start,
+// then a third start): the three files must be the old database or the new
+// one, byte for byte, and nothing else may be left.
+using platform::CrashFileSystem;
+using platform::DiskFiles;
+using platform::Loss;
 
-  std::map<std::string, int> counts;
-  for (uint64_t n : write_back) {
-    // The undo makes as many calls as the write-back.
-    for (uint64_t j = 0; j < write_back.size(); ++j) {
-      const std::string context =
-          "failing " + ShortCall(clean.log[n - 1]) + ", then undo call " + std::to_string(j + 1);
-      const Outcome o =
-          RunOn(old_db, "7", false, [&] { return std::make_unique<DoubleFault>(n, n + j); });
-      const std::string failed = ShortCall(o.failed_call);  // "write indiv2.dat 3"
-      ASSERT_EQ(ShortCall(clean.log[n - 1]), failed) << context;
-      const std::size_t file_at = failed.find(' ') + 1;
-      const std::string failed_file = failed.substr(file_at, failed.find(' ', file_at) - file_at);
-      EXPECT_EQ(0u, o.report.find("Runtime error ")) << context << ": " << o.report;
-      EXPECT_NE(std::string::npos, o.report.find(failed_file)) << context << ": " << o.report;
-      EXPECT_NE(std::string::npos, o.report.find("name2.tmp, the new name file that some of them "
-                                                 "point into, is kept"))
-          << context << ": " << o.report;
-      EXPECT_EQ(kPafFilesAndTmp, o.entries) << context;
-      EXPECT_EQ(old_db.names, o.names) << context;
-      EXPECT_EQ(clean.names, o.tmp) << context;
-      ExpectNewNameFileKept(o, old_db, clean, context);
-      ++counts[DescribeState(o, old_db, clean)];
+const char kCrashPath[] = "C:\\PAF";
+
+DiskFiles DiskOf(const Database& db) {
+  return {{"INDIV2.DAT", db.individuals}, {"MARR2.DAT", db.marriages}, {"NAME2.DAT", db.names}};
+}
+
+// Runs TORVEL on `files` with `menu_keys` until it ends or the power goes;
+// the screen it left.
+std::string RunUntilPowerLoss(CrashFileSystem& files, const std::string& menu_keys) {
+  ScreenModel screen;
+  PushTorvelOpening(screen, kCrashPath);
+  screen.PushKeys(menu_keys);
+  screen.PushLine("");
+  TorvelRun run;
+  try {
+    RunTorvel(run, screen, files);
+  } catch (const platform::PowerLoss&) {
+    // The disk holds what it held at that moment.
+  } catch (const platform::Failure&) {
+    // After the power loss an erase or a rename that reports failure, so
+    // that destructors unwind quietly, may end the run this way.
+    if (!files.crashed()) throw;
+  }
+  return screen.Text();
+}
+
+// A start of TORVEL on `disk` that quits at the menu, with the power going at
+// call `crash_at` (0 never); what the disk holds afterwards.
+DiskFiles Restart(const DiskFiles& disk, uint64_t crash_at, Loss loss, uint64_t* calls = nullptr) {
+  CrashFileSystem files(disk);
+  files.CrashAtCall(crash_at, loss);
+  RunUntilPowerLoss(files, "Q");
+  if (calls != nullptr) *calls = files.calls();
+  return files.Disk();
+}
+
+const char* Judge(const DiskFiles& disk, const DiskFiles& old_disk, const DiskFiles& new_disk) {
+  if (disk == old_disk) return "old";
+  if (disk == new_disk) return "new";
+  return "neither";
+}
+
+TEST(PowerLossTest, EveryCallLeavesTheOldOrTheNewDatabaseAfterTheNextStart) {
+  const DiskFiles old_disk = DiskOf(TestDatabase());
+  for (const Scenario& scenario : kScenarios) {
+    SCOPED_TRACE(scenario.what);
+    CrashFileSystem clean(old_disk);
+    RunUntilPowerLoss(clean, scenario.menu_keys);
+    const DiskFiles new_disk = clean.Disk();
+    ASSERT_EQ(3u, new_disk.size());
+    ASSERT_NE(old_disk, new_disk);
+    const uint64_t calls = clean.calls();
+
+    std::map<std::string, int> counts;
+    for (Loss loss : {Loss::kUnsyncedLost, Loss::kLastPageTorn}) {
+      const std::string loss_name =
+          loss == Loss::kUnsyncedLost ? "unsynced writes lost" : "last page torn";
+      for (uint64_t n = 1; n <= calls; ++n) {
+        const std::string context = loss_name + ", power lost at call " + std::to_string(n);
+        CrashFileSystem files(old_disk);
+        files.CrashAtCall(n, loss);
+        RunUntilPowerLoss(files, scenario.menu_keys);
+        ASSERT_TRUE(files.crashed()) << context;
+        const DiskFiles at_loss = files.Disk();
+        uint64_t restart_calls = 0;
+        const DiskFiles after = Restart(at_loss, 0, loss, &restart_calls);
+        const std::string judged = Judge(after, old_disk, new_disk);
+        EXPECT_NE("neither", judged) << context;
+        ++counts[loss_name + ": " + judged];
+        // A second loss during the start, at each of its calls, for every
+        // seventh call of the rebuild and wherever the start has work to do.
+        if (n % 7 != 0 && at_loss.size() == 3) continue;
+        for (uint64_t m = 1; m <= restart_calls; ++m) {
+          const DiskFiles second = Restart(at_loss, m, loss);
+          const std::string twice = Judge(Restart(second, 0, loss), old_disk, new_disk);
+          EXPECT_EQ(judged, twice) << context << ", again at call " << m << " of the next start";
+          ++counts[loss_name + ", and again during the next start: " + twice];
+        }
+      }
     }
+    std::string table = std::string("Power loss, ") + scenario.what + ": " + std::to_string(calls) +
+                        " calls in a clean run; after the next start\n";
+    for (const auto& [outcome, count] : counts) {
+      char line[16];
+      std::snprintf(line, sizeof line, "  %5d  ", count);
+      table += line + outcome + "\n";
+    }
+    std::printf("%s\n", table.c_str());
   }
-  std::string table = "Failed write-back with a failed undo: " +
-                      std::to_string(write_back.size() * write_back.size()) + " runs\n";
-  for (const auto& [state, count] : counts) {
-    table += "  " + std::to_string(count) + "  " + state + "\n";
-  }
-  std::printf("%s\n", table.c_str());
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
     }
     run.preview_file = *preview->value;
   }
-  return platform::RunProgram("torvel", [&run](platform::Console& console) {
+  const int status = platform::RunProgram("torvel", [&run](platform::Console& console) {
     torvel::RunTorvel(run, console, platform::HostFileSystem());
   });
+  return status != 0 ? status : run.exit_status;
 }

@@ -131,7 +131,10 @@ TEST(PreviewTest, OnlyOpensReadsAndCloses) {
   ASSERT_EQ("", RunOn(dir, "1222333357", dir.path() + "list.tsv", screen, files));
   for (const std::string& call : files.log()) {
     const std::string kind = call.substr(0, call.find(' '));
-    EXPECT_TRUE(kind == "open" || kind == "size" || kind == "read" || kind == "close") << call;
+    // The lock and the look for an unfinished rebuild change nothing either.
+    EXPECT_TRUE(kind == "open" || kind == "size" || kind == "read" || kind == "close" ||
+                kind == "lock" || kind == "exists")
+        << call;
   }
   EXPECT_EQ(0u, files.calls(platform::FileCall::kWrite));
 }
@@ -213,9 +216,7 @@ std::string Utf8(const std::string& cp437) {
 // The text proper of record `pointer` of name file bytes `names`.
 std::string TextOf(const std::string& names, paf::NamePointer pointer) {
   if (pointer == 0) return "";
-  paf::NameRecord record;
-  std::copy_n(names.begin() + pointer * paf::kNameRecordSize, paf::kNameRecordSize, record.begin());
-  return TextProper(paf::PlaceTextOf(record));
+  return TextProper(paf::PlaceTextOf(testsupport::NameRecordAt(names, pointer)));
 }
 
 // What a real rebuild changed in every slot of every live record, from the

@@ -1,0 +1,211 @@
+#include "paf/commit.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <utility>
+
+#include "platform/error.h"
+
+namespace paf {
+namespace {
+
+using platform::FileSystem;
+
+constexpr char kMarkerTitle[] = "TORVEL COMMIT\n";
+constexpr char kCheckWord[] = "CRC ";
+// A marker lists three renames; anything much longer is no marker of ours.
+constexpr uint64_t kLongestMarker = 4096;
+
+// The files a replacement may take the place of.
+constexpr std::array<const char*, 3> kPafFileNames = {"name2.dat", "indiv2.dat", "marr2.dat"};
+
+struct Rename {
+  std::string from;  // names after the data path
+  std::string to;
+};
+
+uint32_t Crc32(const std::string& bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+std::string CheckLine(const std::string& body) {
+  char line[32];
+  std::snprintf(line, sizeof line, "%s%08x\n", kCheckWord, static_cast<unsigned>(Crc32(body)));
+  return line;
+}
+
+std::string MarkerBytes(const std::vector<Rename>& renames) {
+  std::string body = kMarkerTitle;
+  for (const Rename& rename : renames) body += rename.from + " " + rename.to + "\n";
+  return body + CheckLine(body);
+}
+
+// The renames of a whole marker; false for a torn or foreign one.
+bool ParseMarker(const std::string& bytes, std::vector<Rename>& renames) {
+  const std::size_t check = bytes.rfind(kCheckWord);
+  if (check == std::string::npos || bytes.compare(0, sizeof kMarkerTitle - 1, kMarkerTitle) != 0) {
+    return false;
+  }
+  const std::string body = bytes.substr(0, check);
+  if (bytes.substr(check) != CheckLine(body)) return false;
+  std::size_t at = sizeof kMarkerTitle - 1;
+  while (at < body.size()) {
+    const std::size_t end = body.find('\n', at);
+    const std::size_t blank = body.find(' ', at);
+    if (end == std::string::npos || blank == std::string::npos || blank > end) return false;
+    renames.push_back({body.substr(at, blank - at), body.substr(blank + 1, end - blank - 1)});
+    at = end + 1;
+  }
+  return true;
+}
+
+// The renames of the marker in `data_path`; false when there is none or it
+// is torn.
+bool ReadMarker(FileSystem& files, const std::string& data_path, std::vector<Rename>& renames) {
+  const std::string name = data_path + kCommitMarkerName;
+  if (!files.Exists(name)) return false;
+  std::unique_ptr<platform::RecordFile> marker = files.Open(name, 1, platform::OpenMode::kRead);
+  const uint64_t size = marker->SizeInBytes();
+  if (size > kLongestMarker) return false;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  for (uint64_t n = 0; n < size; ++n) {
+    marker->Read(n, reinterpret_cast<uint8_t*>(&bytes[static_cast<std::size_t>(n)]));
+  }
+  marker->Close();
+  return ParseMarker(bytes, renames);
+}
+
+void WriteMarker(FileSystem& files, const std::string& name, const std::string& bytes) {
+  // The whole marker is one record.
+  std::unique_ptr<platform::RecordFile> marker = files.Create(name, bytes.size());
+  marker->Write(0, reinterpret_cast<const uint8_t*>(bytes.data()));
+  marker->Flush();
+  marker->Close();
+}
+
+[[noreturn]] void FailRename(const std::string& data_path, const Rename& rename,
+                             const std::string& detail) {
+  platform::Fail(platform::kAccessDenied, platform::Operation::kRename, data_path + rename.from, -1,
+                 "it could not take the name " + rename.to + "; " + detail);
+}
+
+void EraseOrFail(FileSystem& files, const std::string& name) {
+  if (!files.Erase(name)) {
+    platform::Fail(platform::kAccessDenied, platform::Operation::kErase, name, -1,
+                   "a file left by an interrupted rebuild could not be removed");
+  }
+}
+
+}  // namespace
+
+std::string NewFileName(const std::string& final_name) {
+  const std::size_t dot = final_name.rfind('.');
+  return (dot == std::string::npos ? final_name : final_name.substr(0, dot)) + ".tmp";
+}
+
+NewFiles::NewFiles(FileSystem& files, std::string data_path)
+    : files_(files), data_path_(std::move(data_path)) {}
+
+NewFiles::~NewFiles() {
+  if (committed_) return;
+  for (NewFile& new_file : new_files_) {
+    new_file.file.reset();
+    files_.Erase(data_path_ + NewFileName(new_file.final_name));
+  }
+}
+
+platform::RecordFile& NewFiles::Create(const std::string& final_name, std::size_t record_size) {
+  const std::string name = data_path_ + NewFileName(final_name);
+  new_files_.push_back({final_name, files_.Create(name, record_size)});
+  files_.CopyOwnerAndMode(data_path_ + final_name, name);
+  return *new_files_.back().file;
+}
+
+bool NewFiles::Commit() {
+  std::vector<Rename> renames;
+  for (NewFile& new_file : new_files_) {
+    new_file.file->Flush();
+    new_file.file->Close();
+    renames.push_back({NewFileName(new_file.final_name), new_file.final_name});
+  }
+  const std::string marker = data_path_ + kCommitMarkerName;
+  try {
+    WriteMarker(files_, marker, MarkerBytes(renames));
+    files_.SyncDirectory(marker);
+  } catch (const platform::Failure&) {
+    // Whatever of the marker reached the disk lists new files that go too.
+    files_.Erase(marker);
+    throw;
+  }
+  committed_ = true;
+
+  for (std::size_t i = 0; i < renames.size(); ++i) {
+    const Rename& rename = renames[i];
+    if (files_.Rename(data_path_ + rename.from, data_path_ + rename.to)) continue;
+    if (i > 0) {
+      FailRename(data_path_, rename,
+                 "the new files are committed, and starting TORVEL again on this directory "
+                 "puts the rest of them in place");
+    }
+    // Nothing has been replaced: the replacement is called off.
+    EraseOrFail(files_, marker);
+    files_.SyncDirectory(marker);
+    committed_ = false;
+    return false;
+  }
+  files_.SyncDirectory(marker);
+  EraseOrFail(files_, marker);
+  files_.SyncDirectory(marker);
+  return true;
+}
+
+UnfinishedRebuild FindUnfinishedRebuild(FileSystem& files, const std::string& data_path) {
+  std::vector<Rename> renames;
+  if (ReadMarker(files, data_path, renames)) return UnfinishedRebuild::kCommitBegun;
+  if (files.Exists(data_path + kCommitMarkerName)) return UnfinishedRebuild::kLeftovers;
+  for (const char* name : kPafFileNames) {
+    if (files.Exists(data_path + NewFileName(name))) return UnfinishedRebuild::kLeftovers;
+  }
+  return UnfinishedRebuild::kNone;
+}
+
+Recovery RecoverUnfinishedRebuild(FileSystem& files, const std::string& data_path) {
+  const std::string marker = data_path + kCommitMarkerName;
+  std::vector<Rename> renames;
+  Recovery recovery = Recovery::kNothing;
+  if (ReadMarker(files, data_path, renames)) {
+    // A new file that is missing has taken its place already.
+    for (const Rename& rename : renames) {
+      if (!files.Exists(data_path + rename.from)) continue;
+      if (!files.Rename(data_path + rename.from, data_path + rename.to)) {
+        FailRename(data_path, rename, "the interrupted rebuild could not be completed");
+      }
+    }
+    files.SyncDirectory(marker);
+    recovery = Recovery::kCompleted;
+  }
+  // The new files left now belong to no committed replacement.
+  bool removed = false;
+  for (const char* name : kPafFileNames) {
+    const std::string new_file = data_path + NewFileName(name);
+    if (!files.Exists(new_file)) continue;
+    EraseOrFail(files, new_file);
+    removed = true;
+  }
+  if (removed) files.SyncDirectory(marker);
+  if (files.Exists(marker)) {
+    EraseOrFail(files, marker);
+    files.SyncDirectory(marker);
+    removed = true;
+  }
+  if (recovery == Recovery::kNothing && removed) recovery = Recovery::kLeftoversRemoved;
+  return recovery;
+}
+
+}  // namespace paf
