@@ -408,6 +408,29 @@ CheckResult CheckDatabase(const DatabaseBytes& files, const CheckOptions& option
   return DatabaseChecker(files, options).Run();
 }
 
+void CheckRebuiltDatabase(platform::RecordFile& new_names, std::string_view individuals,
+                          std::string_view marriages, bool usa_record) {
+  std::string names(new_names.SizeInRecords() * kNameRecordSize, '\0');
+  for (uint64_t n = 0; n * kNameRecordSize < names.size(); ++n) {
+    new_names.Read(n, reinterpret_cast<uint8_t*>(names.data()) + n * kNameRecordSize);
+  }
+  CheckOptions options;
+  options.kept_problems = 1;
+  options.usa_record = usa_record;
+  const CheckResult result = CheckDatabase({individuals, marriages, names}, options);
+  if (result.sound()) return;
+  const Problem& first = result.problems[0];
+  std::string detail = "the rebuilt files fail their check, and no file has been changed: " +
+                       first.what;
+  if (result.problem_count > 1) {
+    detail += " (and " + Plural(result.problem_count - 1, "problem", "problems") + " more)";
+  }
+  platform::Fail(
+      platform::kRebuildCheckFailed, platform::Operation::kCheck,
+      first.file == DatabaseFile::kNames ? new_names.name() : DatabaseFileName(first.file),
+      first.record, detail);
+}
+
 DirectoryCheck CheckDataDirectory(platform::FileSystem& files, const std::string& data_path,
                                   const CheckOptions& options) {
   DirectoryCheck check;

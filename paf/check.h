@@ -92,6 +92,14 @@ struct DatabaseBytes {
 
 CheckResult CheckDatabase(const DatabaseBytes& files, const CheckOptions& options = {});
 
+// The check that TORVEL makes of its own result before it replaces
+// anything: `new_names`, the new name file as written (read back whole),
+// and the rewritten record files, each whole, record 0 included. A result
+// that is not sound is a fault of the rebuild itself: a Failure, run-time
+// error 202, that gives the first problem and the count of the others.
+void CheckRebuiltDatabase(platform::RecordFile& new_names, std::string_view individuals,
+                          std::string_view marriages, bool usa_record);
+
 // The check of the files of a data directory.
 struct DirectoryCheck {
   // The run-time error report of each file that could not be read (missing

@@ -9,7 +9,9 @@
 #include "paf/coding.h"
 #include "paf/name_file.h"
 #include "paf/records.h"
+#include "platform/error.h"
 #include "platform/files.h"
+#include "platform/memory_files.h"
 #include "platform/testing.h"
 #include "testsupport/database.h"
 #include "tools/paf_builder.h"
@@ -259,6 +261,32 @@ TEST(CheckDatabaseTest, AChainOfTheLargestSize) {
   EXPECT_TRUE(result.sound()) << testing::PrintToString(Lines(result));
   EXPECT_EQ(65536u, result.facts.name_records);
   EXPECT_GT(result.facts.tree_depth, 30000u);
+}
+
+TEST(CheckRebuiltDatabaseTest, ANewNameFileThatFailsIsARunTimeError) {
+  Files files = SmallDatabase();
+  platform::MemoryRecordFile new_names("C:\\PAF\\name2.tmp", kNameRecordSize);
+  auto write_names = [&] {
+    for (uint32_t n = 0; n * kNameRecordSize < files.names.size(); ++n) {
+      new_names.Write(n, reinterpret_cast<const uint8_t*>(files.names.data()) + n * 21);
+    }
+  };
+  write_names();
+  CheckRebuiltDatabase(new_names, files.individuals, files.marriages, false);
+
+  SetLink(files, 6, kLeftLinkOffset, 0);
+  files.individuals[2 * 92 + 2] = 10;
+  write_names();
+  try {
+    CheckRebuiltDatabase(new_names, files.individuals, files.marriages, false);
+    FAIL() << "passed";
+  } catch (const platform::Failure& failure) {
+    EXPECT_EQ(
+        "Runtime error 202: checking record 8 of C:\\PAF\\name2.tmp: the rebuilt files fail "
+        "their check, and no file has been changed: the record is not reached from the root "
+        "(and 1 problem more)",
+        std::string(failure.what()));
+  }
 }
 
 TEST(CheckDataDirectoryTest, ReadsTheFilesWhateverTheCaseOfTheirNames) {

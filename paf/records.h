@@ -104,6 +104,11 @@ constexpr std::size_t RecordSize(RecordKind kind) {
   return kind == kIndividual ? kIndividualRecordSize : kMarriageRecordSize;
 }
 
+// The number of pointer slots of a kind.
+constexpr int SlotCount(RecordKind kind) {
+  return kind == kIndividual ? kIndividualSlots : kMarriageSlots;
+}
+
 }  // namespace paf
 
 #endif  // PAF_RECORDS_H_

@@ -1,20 +1,34 @@
 #include "pafcheck/pafcheck.h"
 
 #include "paf/check.h"
+#include "platform/command_line.h"
 #include "platform/data_path.h"
 
 namespace pafcheck {
 namespace {
 
-constexpr const char kUsage[] =
-    "usage: pafcheck [--quiet] [DIR]\n"
-    "Checks INDIV2.DAT, MARR2.DAT and NAME2.DAT in DIR (the current directory\n"
-    "by default) and says whether they are sound; changes nothing.\n"
-    "DIR is a host path when it holds '/' or begins with '.' or '~', else a DOS\n"
-    "path (C: is the current directory, C:\\PAF\\ is /PAF/).\n"
-    "  --quiet   print only the summary line\n"
-    "  --help    print this text\n"
-    "Exit status: 0 sound, 1 a problem found, 2 could not check.\n";
+constexpr platform::CommandOption kOptions[] = {
+    {"quiet", 'q', platform::OptionArgument::kNone, "", "print only the verdict"},
+    {"help", 'h', platform::OptionArgument::kNone, "", "show this help and exit"},
+    {"version", 0, platform::OptionArgument::kNone, "", "show the version and exit"},
+};
+
+constexpr char kVersion[] = "pafcheck 1.0\n";
+
+constexpr char kSummary[] =
+    "Usage: pafcheck [OPTION]... [DIR]\n"
+    "Checks INDIV2.DAT, MARR2.DAT and NAME2.DAT in DIR (the current directory by\n"
+    "default) and says whether they are sound; changes nothing. DIR is a host path\n"
+    "when it holds '/' or begins with '.' or '~', else a DOS path (C: is the\n"
+    "current directory).\n"
+    "\n";
+
+constexpr char kDetails[] =
+    "\n"
+    "One line for each problem, with the file, the record and what a TORVEL rebuild\n"
+    "does about it, then what was counted, then the verdict. Exit status: 0 sound,\n"
+    "1 a problem found, 2 not checked (a file missing or unreadable, or a wrong\n"
+    "command line).\n";
 
 // A typed DOS path as a directory that file names follow: a lone drive
 // letter gets its colon, anything longer than a drive its closing backslash.
@@ -53,27 +67,34 @@ std::string Facts(const paf::DatabaseFacts& facts) {
 
 int RunPafcheck(const std::vector<std::string>& args, platform::FileSystem& files, std::string& out,
                 std::string& err) {
-  bool quiet = false;
-  bool have_dir = false;
-  std::string typed;
+  // The options go through the table that every program reads its options
+  // by; the one word that is no option is DIR.
+  std::vector<const char*> option_words;
+  std::vector<std::string> dirs;
   for (const std::string& arg : args) {
-    if (arg == "--help") {
-      out += kUsage;
-      return kSound;
-    }
-    if (arg == "--quiet") {
-      quiet = true;
-    } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
-      err += "pafcheck: unknown option " + arg + "\n" + kUsage;
-      return kNotChecked;
-    } else if (have_dir) {
-      err += "pafcheck: only one DIR\n" + std::string(kUsage);
-      return kNotChecked;
+    if (arg.size() > 1 && arg[0] == '-') {
+      option_words.push_back(arg.c_str());
     } else {
-      typed = arg;
-      have_dir = true;
+      dirs.push_back(arg);
     }
   }
+  const platform::CommandLine line = platform::ParseCommandLine(option_words, kOptions);
+  std::string refused = line.error;
+  if (refused.empty() && dirs.size() > 1) refused = "unexpected argument '" + dirs[1] + "'";
+  if (!refused.empty()) {
+    err += "pafcheck: " + refused + " (pafcheck --help lists the options)\n";
+    return kNotChecked;
+  }
+  if (line.Find("help") != nullptr) {
+    out += kSummary + platform::OptionsHelp(kOptions) + kDetails;
+    return kSound;
+  }
+  if (line.Find("version") != nullptr) {
+    out += kVersion;
+    return kSound;
+  }
+  const bool quiet = line.Find("quiet") != nullptr;
+  const std::string typed = dirs.empty() ? std::string() : dirs[0];
   const std::string data_path = platform::NormaliseTypedPath(typed, NormaliseDosPath);
   const std::string shown = data_path.empty() ? "the current directory" : data_path;
 

@@ -112,16 +112,27 @@ TEST_F(PafcheckTest, AMissingFileCannotBeChecked) {
   EXPECT_EQ("could not check " + empty.path() + ": 2 files missing or unreadable", lines[2]);
 }
 
-TEST(PafcheckCommandTest, HelpAndWrongCommandLines) {
-  Outcome help = Pafcheck({"--help"});
-  EXPECT_EQ(kSound, help.status);
-  EXPECT_EQ(0u, help.out.rfind("usage: pafcheck [--quiet] [DIR]\n", 0));
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"--fast"}, {"a/", "b/"}}) {
-    Outcome wrong = Pafcheck(args);
+TEST(PafcheckCommandTest, HelpVersionAndWrongCommandLines) {
+  for (const char* help : {"--help", "-h"}) {
+    Outcome run = Pafcheck({help});
+    EXPECT_EQ(kSound, run.status);
+    EXPECT_EQ(0u, run.out.rfind("Usage: pafcheck [OPTION]... [DIR]\n", 0)) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("  -q, --quiet ")) << run.out;
+  }
+  EXPECT_EQ("pafcheck 1.0\n", Pafcheck({"--version"}).out);
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--fast"}, "pafcheck: unknown option '--fast' (pafcheck --help lists the options)\n"},
+      {{"a/", "b/"}, "pafcheck: unexpected argument 'b/' (pafcheck --help lists the options)\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome wrong = Pafcheck(c.args);
     EXPECT_EQ(kNotChecked, wrong.status);
     EXPECT_EQ("", wrong.out);
-    EXPECT_NE(std::string::npos, wrong.err.find("usage: pafcheck")) << wrong.err;
+    EXPECT_EQ(c.err, wrong.err);
   }
 }
 

@@ -41,6 +41,7 @@ enum ErrorNumber : int {
   kDiskFull = 105,
   kConsoleFault = 160,
   kNameFileFull = 201,
+  kRebuildCheckFailed = 202,  // the rebuilt files fail TORVEL's own check
 };
 
 struct RunError {

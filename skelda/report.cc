@@ -4,8 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "paf/records.h"
-
 namespace skelda {
 namespace {
 
@@ -68,20 +66,6 @@ void PrintTableLine(ReportState& report) {
 }
 
 }  // namespace
-
-const char* EventCode(int event) {
-  switch (event) {
-    case paf::kBirth:
-      return "bir";
-    case paf::kChristening:
-      return "chr";
-    case paf::kDeath:
-      return "dea";
-    case paf::kBurial:
-      return "bur";
-  }
-  return "mar";
-}
 
 void StartReport(ReportState& report, const ReportChoices& choices,
                  platform::RecordFile* disk_file) {

@@ -39,10 +39,6 @@ static_assert(kLineEndOffset + 2 == kPlaceLineSize);
 
 using PlaceLine = std::array<uint8_t, kPlaceLineSize>;
 
-// The event field: "bir", "chr", "dea" or "bur" for the events of an
-// individual (paf::Event), "mar" for any other number.
-const char* EventCode(int event);
-
 // Both 81 characters.
 constexpr std::string_view kColumnHeader =
     "level1           level2           level3           level4         event rmrin    ";

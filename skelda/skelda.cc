@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,9 +40,6 @@ struct SkeldaRun {
   std::unique_ptr<platform::RecordFile> names;
   std::unique_ptr<platform::RecordFile> disk_file;  // skelda.dat when asked for
 
-  uint32_t rin = 1;
-  uint32_t mrin = 1;
-  char record_letter = 'R';
   paf::RecordsInHand records;
 
   ReportState report;
@@ -131,39 +129,40 @@ void OpenReportFiles(SkeldaRun& run) {
   StartReport(run.report, run.choices, run.disk_file.get());
 }
 
-void WalkIndividuals(SkeldaRun& run) {
-  run.record_letter = 'R';
-  uint8_t* record = run.records.individual.data();
-  // The files are only read, so their sizes hold for the whole walk.
-  const uint64_t size = run.individuals->SizeInBytes();
-  for (run.rin = 1; size > uint64_t{run.rin} * paf::kIndividualRecordSize; ++run.rin) {
-    PutDotEveryHundred(run, run.rin);
-    run.individuals->Read(run.rin, record);
+// The events whose places the table lists, by kind of record: the event
+// field and the slot of place level 1; levels 2 to 4 follow it. A marriage
+// has one place, in slots 1 to 4 (slot 5 is no place).
+struct ListedEvent {
+  const char* code;
+  int first_slot;
+};
+constexpr ListedEvent kIndividualEvents[] = {
+    {"bir", paf::IndividualPlaceSlot(paf::kBirth, 1)},
+    {"chr", paf::IndividualPlaceSlot(paf::kChristening, 1)},
+    {"dea", paf::IndividualPlaceSlot(paf::kDeath, 1)},
+    {"bur", paf::IndividualPlaceSlot(paf::kBurial, 1)},
+};
+constexpr ListedEvent kMarriageEvents[] = {{"mar", 1}};
+
+// Hands every place level of every live record of `file`, a file of records
+// of `kind`, to the report.
+void ListPlaces(SkeldaRun& run, paf::RecordKind kind, platform::RecordFile& file) {
+  const bool individual = kind == paf::kIndividual;
+  const std::span<const ListedEvent> events =
+      individual ? std::span<const ListedEvent>(kIndividualEvents) : kMarriageEvents;
+  const char record_letter = individual ? 'R' : 'M';
+  uint8_t* record = run.records.Record(kind);
+  for (uint32_t number : paf::RecordWalk(file)) {
+    PutDotEveryHundred(run, number);
+    file.Read(number, record);
     // A deleted record is no part of the family tree, and after a rebuild
     // its pointers name texts that belong to nobody.
-    if (paf::IsDeletedRecord(paf::kIndividual, record)) continue;
-    for (int event = paf::kBirth; event <= paf::kBurial; ++event) {
+    if (paf::IsDeletedRecord(kind, record)) continue;
+    for (const ListedEvent& event : events) {
       for (int level = 1; level <= 4; ++level) {
-        std::string text =
-            PlaceLevelText(run, paf::kIndividual, record, paf::IndividualPlaceSlot(event, level));
-        PutPlaceLevel(run.report, level, text, EventCode(event), run.record_letter, run.rin);
+        std::string text = PlaceLevelText(run, kind, record, event.first_slot + level - 1);
+        PutPlaceLevel(run.report, level, text, event.code, record_letter, number);
       }
-    }
-  }
-}
-
-void WalkMarriages(SkeldaRun& run) {
-  run.record_letter = 'M';
-  uint8_t* record = run.records.marriage.data();
-  const uint64_t size = run.marriages->SizeInBytes();
-  for (run.mrin = 1; size > uint64_t{run.mrin} * paf::kMarriageRecordSize; ++run.mrin) {
-    PutDotEveryHundred(run, run.mrin);
-    run.marriages->Read(run.mrin, record);
-    if (paf::IsDeletedRecord(paf::kMarriage, record)) continue;
-    // Marriage slots 1 to 4 are the place levels; slot 5 is no place.
-    for (int level = 1; level <= 4; ++level) {
-      std::string text = PlaceLevelText(run, paf::kMarriage, record, level);
-      PutPlaceLevel(run.report, level, text, "mar", run.record_letter, run.mrin);
     }
   }
 }
@@ -217,8 +216,8 @@ void RunSkelda(platform::Console& console, platform::FileSystem& files,
   if (AskDataPath(run) && (lock = SharedLockOnFiles(run)) != nullptr) {
     AskOutputChoices(run);
     OpenReportFiles(run);
-    WalkIndividuals(run);
-    WalkMarriages(run);
+    ListPlaces(run, paf::kIndividual, *run.individuals);
+    ListPlaces(run, paf::kMarriage, *run.marriages);
     CloseReportFiles(run);
   }
   ShowExitPrompt(run);

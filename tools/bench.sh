@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Times TORVEL and SKELDA on the largest databases users have, against the
+# Times TORVEL, SKELDA and pafcheck on the largest databases users have, against the
 # time of copying the same three files and flushing them to disk.
 #
 #   tools/bench.sh [runs]      (default 5 runs a case; medians are reported)
@@ -22,10 +22,12 @@ bin=${BENCH_BUILD:-}
 if [[ -z $bin ]]; then
   bin="$top/build-bench"
   cmake -S "$top" -B "$bin" -DCMAKE_BUILD_TYPE=Release -DPAF_TESTS=OFF >/dev/null
-  cmake --build "$bin" -j"$(nproc 2>/dev/null || echo 2)" --target torvel skelda pafgen >/dev/null
+  cmake --build "$bin" -j"$(nproc 2>/dev/null || echo 2)" \
+    --target torvel skelda pafcheck pafgen >/dev/null
 fi
 torvel="$bin/torvel/torvel"
 skelda="$bin/skelda/skelda"
+pafcheck="$bin/pafcheck/pafcheck"
 pafgen="$bin/tools/pafgen"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/paf-bench.XXXXXX")
@@ -75,6 +77,8 @@ for profile in random sorted; do
   plain=$(run_case "$db" '\n\020C:\n7\n\n' "$torvel")
   options=$(run_case "$db" '\n\020C:\n1233333357\n\n' "$torvel")
   report=$(run_case "$db" 'C:\nYFY' "$skelda")
+  # The same check that TORVEL makes of its new files before it replaces any.
+  check=$(run_case "$db" '' "$pafcheck")
   copy=$(median <"$work/copies")
   printf '%-8s %-34s %10s %8s %12s\n' "$profile" "copy + sync (baseline)" "$copy" "1.00" "-"
   show() {
@@ -89,4 +93,5 @@ for profile in random sorted; do
   show "torvel plain rebuild" "$plain"
   show "torvel options 1, 3, 5" "$options"
   show "skelda printer, fast, disk file" "$report"
+  show "pafcheck" "$check"
 done

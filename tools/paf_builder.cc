@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "paf/coding.h"
+#include "paf/record_walk.h"
 
 namespace tools {
 namespace {
@@ -169,19 +170,16 @@ std::vector<uint32_t> UnusedNameRecords(const std::string& individual_file,
                                         const std::string& name_file) {
   const std::size_t name_records = name_file.size() / paf::kNameRecordSize;
   std::vector<bool> used(name_records, false);
-  auto walk = [&](paf::RecordKind kind, const std::string& file, int slots) {
-    const std::size_t size = paf::RecordSize(kind);
-    for (std::size_t n = 1; (n + 1) * size <= file.size(); ++n) {
-      const auto* record = reinterpret_cast<const uint8_t*>(file.data()) + n * size;
-      if (paf::IsDeletedRecord(kind, record)) continue;
-      for (int slot = 1; slot <= slots; ++slot) {
+  for (paf::RecordKind kind : {paf::kIndividual, paf::kMarriage}) {
+    const std::string& file = kind == paf::kIndividual ? individual_file : marriage_file;
+    paf::ForEachRecord(file, kind, [&](uint32_t, const uint8_t* record) {
+      if (paf::IsDeletedRecord(kind, record)) return;
+      for (int slot = 1; slot <= paf::SlotCount(kind); ++slot) {
         paf::NamePointer pointer = paf::GetSlotPointer(kind, record, slot).pointer;
         if (pointer < name_records) used[pointer] = true;
       }
-    }
-  };
-  walk(paf::kIndividual, individual_file, paf::kIndividualSlots);
-  walk(paf::kMarriage, marriage_file, paf::kMarriageSlots);
+    });
+  }
   std::vector<uint32_t> unused;
   for (uint32_t n = 2; n < name_records; ++n) {
     if (!used[n]) unused.push_back(n);

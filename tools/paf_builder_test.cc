@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "paf/coding.h"
+#include "paf/record_walk.h"
 #include "platform/testing.h"
 
 namespace tools {
@@ -29,19 +30,16 @@ uint16_t Link(const std::string& names, uint32_t n, std::size_t offset) {
 std::vector<paf::NamePointer> PointersInWalkOrder(const std::string& individuals,
                                                   const std::string& marriages) {
   std::vector<paf::NamePointer> pointers;
-  auto walk = [&](paf::RecordKind kind, const std::string& file, int slots) {
-    const std::size_t size = paf::RecordSize(kind);
-    for (uint32_t n = 1; (n + 1) * size <= file.size(); ++n) {
-      const uint8_t* record = RecordAt(file, size, n);
-      if (paf::IsDeletedRecord(kind, record)) continue;
-      for (int slot = 1; slot <= slots; ++slot) {
+  for (paf::RecordKind kind : {paf::kIndividual, paf::kMarriage}) {
+    const std::string& file = kind == paf::kIndividual ? individuals : marriages;
+    paf::ForEachRecord(file, kind, [&](uint32_t, const uint8_t* record) {
+      if (paf::IsDeletedRecord(kind, record)) return;
+      for (int slot = 1; slot <= paf::SlotCount(kind); ++slot) {
         paf::NamePointer p = paf::GetSlotPointer(kind, record, slot).pointer;
         if (p != 0) pointers.push_back(p);
       }
-    }
-  };
-  walk(paf::kIndividual, individuals, paf::kIndividualSlots);
-  walk(paf::kMarriage, marriages, paf::kMarriageSlots);
+    });
+  }
   return pointers;
 }
 

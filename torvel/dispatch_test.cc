@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "paf/record_walk.h"
 #include "platform/files.h"
 #include "platform/testing.h"
 #include "testsupport/database.h"
@@ -38,25 +39,17 @@ enum Text : paf::NamePointer {
 // The pointer the stand-in for the new name file gives a slot's text.
 paf::NamePointer NewPointer(int slot) { return static_cast<paf::NamePointer>(100 + slot); }
 
-int SlotCount(paf::RecordKind kind) {
-  return kind == paf::kIndividual ? paf::kIndividualSlots : paf::kMarriageSlots;
-}
-
 const char* KindName(paf::RecordKind kind) {
   return kind == paf::kIndividual ? "individual" : "marriage";
 }
 
-uint8_t* RecordBytes(paf::RecordKind kind, paf::RecordsInHand& records) {
-  return kind == paf::kIndividual ? records.individual.data() : records.marriage.data();
-}
-
 paf::NamePointer PointerOf(paf::RecordKind kind, paf::RecordsInHand& records, int slot) {
-  return paf::GetSlotPointer(kind, RecordBytes(kind, records), slot).pointer;
+  return paf::GetSlotPointer(kind, records.Record(kind), slot).pointer;
 }
 
 void SetPointer(paf::RecordKind kind, paf::RecordsInHand& records, int slot,
                 paf::NamePointer pointer) {
-  uint8_t* bytes = RecordBytes(kind, records);
+  uint8_t* bytes = records.Record(kind);
   paf::SetSlotPointer(bytes, pointer, paf::GetSlotPointer(kind, bytes, slot).offsets);
 }
 
@@ -97,7 +90,7 @@ class DispatchTest : public ::testing::Test {
     paf::RecordsInHand records;
     for (const auto& [slot, pointer] : c.slots) SetPointer(c.kind, records, slot, pointer);
     edits::SlotTexts old_texts;
-    for (int slot = 1; slot <= SlotCount(c.kind); ++slot) {
+    for (int slot = 1; slot <= paf::SlotCount(c.kind); ++slot) {
       if (SlotTextJudged(c.kind, slot, c.choices)) {
         old_texts[slot] = names_->ReadPlaceText(PointerOf(c.kind, records, slot));
       }
@@ -105,7 +98,7 @@ class DispatchTest : public ::testing::Test {
     UsaMarks marks = kNoUsaMarks;
     std::map<int, paf::PlaceText> texts;
     std::map<int, paf::NamePointer> expected;
-    for (int slot = 1; slot <= SlotCount(c.kind); ++slot) {
+    for (int slot = 1; slot <= paf::SlotCount(c.kind); ++slot) {
       paf::NamePointer pointer = PointerOf(c.kind, records, slot);
       expected[slot] = pointer == 0 ? 0 : NewPointer(slot);
       if (pointer == 0) continue;
@@ -328,7 +321,7 @@ TEST_F(DispatchTest, AllChoicesBlankJudgesNothingAndChangesNothing) {
   records.individual.fill(kEssexCo);
   records.marriage.fill(kEssexCo);
   for (paf::RecordKind kind : {I, M}) {
-    for (int slot = 1; slot <= SlotCount(kind); ++slot) {
+    for (int slot = 1; slot <= paf::SlotCount(kind); ++slot) {
       EXPECT_FALSE(SlotTextJudged(kind, slot, EditChoices{})) << KindName(kind) << " slot " << slot;
       for (const char* start : {"Essex Co.", "Massachusetts", "MA", "USA"}) {
         paf::PlaceText text = testsupport::ZeroPadded(start);

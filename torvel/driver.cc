@@ -10,6 +10,7 @@
 #include "paf/commit.h"
 #include "paf/name_file.h"
 #include "paf/name_tree.h"
+#include "paf/record_walk.h"
 #include "platform/error.h"
 #include "platform/interrupts.h"
 #include "platform/memory_files.h"
@@ -111,8 +112,8 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
                              std::vector<paf::NamePointer>& renumbered, RecordObserver* observer) {
   const bool individual = kind == paf::kIndividual;
   const std::size_t size = paf::RecordSize(kind);
-  const int slots = individual ? paf::kIndividualSlots : paf::kMarriageSlots;
-  uint8_t* record = individual ? run.records.individual.data() : run.records.marriage.data();
+  const int slots = paf::SlotCount(kind);
+  uint8_t* record = run.records.Record(kind);
   uint32_t& number = individual ? run.RIN : run.MRIN;
   const int progress_row = individual ? 5 : 9;
   std::vector<bool> takes_edits(slots + 1);
@@ -123,7 +124,8 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
   }
 
   RewrittenRecords rewritten;
-  const uint64_t file_bytes = file.SizeInBytes();
+  const paf::RecordWalk walk(file);
+  const uint64_t file_bytes = walk.file_bytes();
   if (file_bytes < size) return rewritten;
   rewritten.bytes.resize(size);
   file.Read(0, rewritten.bytes.data());
@@ -131,7 +133,8 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
   edits::SlotTexts old_texts;
   paf::PlaceText text;
   std::vector<uint8_t> as_read(size);  // for the observer
-  for (number = 1; file_bytes > static_cast<uint64_t>(number) * size; ++number) {
+  for (const uint32_t walked : walk) {
+    number = walked;
     console.GotoXY(47, progress_row);
     console.Write(std::to_string(number));
     console.EndLine();

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "paf/record_walk.h"
 #include "platform/cp437.h"
 #include "platform/error.h"
 #include "platform/fault_files.h"
@@ -226,12 +227,9 @@ ChangeCounts ChangesMade(const testsupport::Database& before, const testsupport:
   for (paf::RecordKind kind : {paf::kIndividual, paf::kMarriage}) {
     const std::string& old_file = kind == paf::kIndividual ? before.individuals : before.marriages;
     const std::string& new_file = kind == paf::kIndividual ? after.individuals : after.marriages;
-    const std::size_t size = paf::RecordSize(kind);
-    const int slots = kind == paf::kIndividual ? paf::kIndividualSlots : paf::kMarriageSlots;
-    for (uint32_t n = 1; (n + 1) * size <= old_file.size(); ++n) {
-      if (paf::IsDeletedRecord(kind, reinterpret_cast<const uint8_t*>(old_file.data()) + n * size))
-        continue;
-      for (int slot = 1; slot <= slots; ++slot) {
+    paf::ForEachRecord(old_file, kind, [&](uint32_t n, const uint8_t* record) {
+      if (paf::IsDeletedRecord(kind, record)) return;
+      for (int slot = 1; slot <= paf::SlotCount(kind); ++slot) {
         std::string old_text =
             TextOf(before.names, testsupport::SlotPointerOf(old_file, kind, n, slot));
         std::string new_text =
@@ -240,7 +238,7 @@ ChangeCounts ChangesMade(const testsupport::Database& before, const testsupport:
           ++counts[{SlotPlaces(kind, slot), Utf8(old_text), Utf8(new_text)}];
         }
       }
-    }
+    });
   }
   return counts;
 }
