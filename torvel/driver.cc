@@ -4,9 +4,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "paf/check.h"
 #include "paf/commit.h"
 #include "paf/name_file.h"
 #include "paf/name_tree.h"
@@ -330,7 +332,14 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
 
   const NewDatabase built = BuildNewNameFile(run, console, open, new_names);
   // The new name file and every rewritten record are complete here, and
-  // nothing has been replaced yet: the place to check them.
+  // nothing has been replaced yet: they pass the check that pafcheck makes
+  // of any database, or the rebuild stops.
+  auto as_text = [](const RewrittenRecords& records) {
+    return std::string_view(reinterpret_cast<const char*>(records.bytes.data()),
+                            records.bytes.size());
+  };
+  paf::CheckRebuiltDatabase(new_names, as_text(built.individuals), as_text(built.marriages),
+                            run.choices.UsaLevelFourChoice == '5');
   WriteNewRecordFile(new_files, "indiv2.dat", paf::kIndividualRecordSize, built.individuals);
   WriteNewRecordFile(new_files, "marr2.dat", paf::kMarriageRecordSize, built.marriages);
   Report(console, built.old_size, built.new_size, run.preview_file);
