@@ -420,8 +420,8 @@ void CheckRebuiltDatabase(platform::RecordFile& new_names, std::string_view indi
   const CheckResult result = CheckDatabase({individuals, marriages, names}, options);
   if (result.sound()) return;
   const Problem& first = result.problems[0];
-  std::string detail = "the rebuilt files fail their check, and no file has been changed: " +
-                       first.what;
+  std::string detail =
+      "the rebuilt files fail their check, and no file has been changed: " + first.what;
   if (result.problem_count > 1) {
     detail += " (and " + Plural(result.problem_count - 1, "problem", "problems") + " more)";
   }
@@ -434,6 +434,19 @@ void CheckRebuiltDatabase(platform::RecordFile& new_names, std::string_view indi
 DirectoryCheck CheckDataDirectory(platform::FileSystem& files, const std::string& data_path,
                                   const CheckOptions& options) {
   DirectoryCheck check;
+  std::unique_ptr<platform::DirectoryLock> lock;
+  try {
+    lock = files.LockDirectory(data_path + "indiv2.dat", platform::LockMode::kShared);
+  } catch (const platform::Failure& failure) {
+    check.unreadable.push_back(failure.what());
+    return check;
+  }
+  if (!lock) {
+    check.in_use = true;
+    return check;
+  }
+  check.unfinished = FindUnfinishedRebuild(files, data_path);
+  if (check.unfinished == UnfinishedRebuild::kCommitBegun) return check;
   std::string individuals, marriages, names;
   ReadWholeFile(files, data_path + "indiv2.dat", kIndividualRecordSize, individuals,
                 check.unreadable);
