@@ -7,6 +7,7 @@
 #include "paf/coding.h"
 #include "paf/name_file.h"
 #include "paf/name_tree.h"
+#include "paf/record_walk.h"
 #include "paf/records.h"
 #include "platform/error.h"
 
@@ -317,20 +318,16 @@ class DatabaseChecker {
   }
 
   void CheckPointers(RecordKind kind, std::string_view bytes) {
-    const std::size_t size = RecordSize(kind);
     const bool individual = kind == kIndividual;
-    const int slots = individual ? kIndividualSlots : kMarriageSlots;
     const DatabaseFile file = individual ? DatabaseFile::kIndividuals : DatabaseFile::kMarriages;
     uint64_t& deleted =
         individual ? result_.facts.deleted_individuals : result_.facts.deleted_marriages;
-    const uint64_t records = bytes.size() / size;
-    for (uint64_t n = 1; n < records; ++n) {
-      const uint8_t* record = reinterpret_cast<const uint8_t*>(bytes.data()) + n * size;
+    ForEachRecord(bytes, kind, [&](uint32_t n, const uint8_t* record) {
       if (IsDeletedRecord(kind, record)) {
         ++deleted;
-        continue;
+        return;
       }
-      for (int slot = 1; slot <= slots; ++slot) {
+      for (int slot = 1; slot <= SlotCount(kind); ++slot) {
         const NamePointer pointer = GetSlotPointer(kind, record, slot).pointer;
         if (pointer == 0) continue;
         if (pointer < names_) {
@@ -345,7 +342,7 @@ class DatabaseChecker {
                                   : "which ends at record " + std::to_string(names_ - 1)),
                Remedy::kStopsRebuild);
       }
-    }
+    });
   }
 
   const DatabaseBytes& files_;
