@@ -431,6 +431,19 @@ void CheckRebuiltDatabase(platform::RecordFile& new_names, std::string_view indi
 DirectoryCheck CheckDataDirectory(platform::FileSystem& files, const std::string& data_path,
                                   const CheckOptions& options) {
   DirectoryCheck check;
+  std::unique_ptr<platform::DirectoryLock> lock;
+  try {
+    lock = files.LockDirectory(data_path + "indiv2.dat", platform::LockMode::kShared);
+  } catch (const platform::Failure& failure) {
+    check.unreadable.push_back(failure.what());
+    return check;
+  }
+  if (!lock) {
+    check.in_use = true;
+    return check;
+  }
+  check.unfinished = FindUnfinishedRebuild(files, data_path);
+  if (check.unfinished == UnfinishedRebuild::kCommitBegun) return check;
   std::string individuals, marriages, names;
   ReadWholeFile(files, data_path + "indiv2.dat", kIndividualRecordSize, individuals,
                 check.unreadable);
