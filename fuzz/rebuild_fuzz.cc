@@ -20,6 +20,7 @@
 #include "paf/letters.h"
 #include "paf/name_file.h"
 #include "paf/name_tree.h"
+#include "paf/record_walk.h"
 #include "paf/records.h"
 #include "platform/error.h"
 #include "platform/fault_files.h"
@@ -132,21 +133,20 @@ void CheckRecords(paf::RecordKind kind, const std::string& old_file, const std::
                   const torvel::EditChoices& choices, const NameFiles& names) {
   if (old_file.size() != new_file.size()) Violation("a record file changed its size");
   const std::size_t size = paf::RecordSize(kind);
-  const int slots = kind == paf::kIndividual ? paf::kIndividualSlots : paf::kMarriageSlots;
   if (old_file.compare(0, size, new_file, 0, size) != 0) Violation("record 0 changed");
   const bool blank_choices = choices.CountyTermChoice == ' ' && choices.StateFormChoice == ' ' &&
                              choices.UsaLevelFourChoice == ' ';
-  for (std::size_t start = size; start + size <= old_file.size(); start += size) {
-    const uint8_t* before = reinterpret_cast<const uint8_t*>(old_file.data() + start);
+  paf::ForEachRecord(old_file, kind, [&](uint32_t n, const uint8_t* before) {
+    const std::size_t start = n * size;
     const uint8_t* after = reinterpret_cast<const uint8_t*>(new_file.data() + start);
     if (paf::IsDeletedRecord(kind, before)) {
       if (old_file.compare(start, size, new_file, start, size) != 0) {
         Violation("a deleted record changed");
       }
-      continue;
+      return;
     }
     std::vector<bool> slot_byte(size, false);
-    for (int slot = 1; slot <= slots; ++slot) {
+    for (int slot = 1; slot <= paf::SlotCount(kind); ++slot) {
       const paf::SlotPointer was = paf::GetSlotPointer(kind, before, slot);
       const paf::NamePointer now = paf::GetSlotPointer(kind, after, slot).pointer;
       slot_byte[was.offsets.low] = slot_byte[was.offsets.high] = true;
@@ -174,7 +174,7 @@ void CheckRecords(paf::RecordKind kind, const std::string& old_file, const std::
     for (std::size_t i = 0; i < size; ++i) {
       if (!slot_byte[i] && before[i] != after[i]) Violation("a byte outside the slots changed");
     }
-  }
+  });
 }
 
 void CheckRebuilt(const DatabaseInput& input, const DirectoryFiles& before,

@@ -101,6 +101,21 @@ int RunPafcheck(const std::vector<std::string>& args, platform::FileSystem& file
   paf::CheckOptions options;
   options.kept_problems = kShownProblems;
   const paf::DirectoryCheck check = paf::CheckDataDirectory(files, data_path, options);
+  if (check.in_use) {
+    out += "could not check " + shown +
+           ": TORVEL is at work on these files; check them when it has ended\n";
+    return kNotChecked;
+  }
+  if (check.unfinished == paf::UnfinishedRebuild::kCommitBegun) {
+    if (!quiet) {
+      out +=
+          "A rebuild was interrupted here after the new files were committed: starting TORVEL "
+          "completes it, and the rebuilt files take the place of the old ones.\n";
+    }
+    out += "could not check " + shown +
+           ": an interrupted rebuild is pending, and the files are part old, part new\n";
+    return kNotChecked;
+  }
   if (!check.checked()) {
     if (!quiet) {
       for (const std::string& report : check.unreadable) out += report + "\n";
@@ -120,6 +135,11 @@ int RunPafcheck(const std::vector<std::string>& args, platform::FileSystem& file
              " more\n";
     }
     out += Facts(result.facts);
+    if (check.unfinished == paf::UnfinishedRebuild::kLeftovers) {
+      out +=
+          "A rebuild was interrupted here before its new files were committed: the files "
+          "checked are the old ones, whole; starting TORVEL removes what the rebuild left.\n";
+    }
   }
   if (result.sound()) {
     out += "sound: no problems in " + shown + "\n";

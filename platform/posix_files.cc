@@ -192,8 +192,10 @@ class PosixRecordFile : public RecordFile {
 
   // The waiting page `page_number`, made from what the file holds there.
   std::vector<uint8_t>& PageFor(uint64_t page_number, int64_t record) {
+    // Records written one after the other mostly fall into the page before.
+    if (last_page_ != nullptr && last_page_number_ == page_number) return *last_page_;
     auto found = pages_.find(page_number);
-    if (found != pages_.end()) return found->second;
+    if (found != pages_.end()) return Remember(page_number, found->second);
     std::vector<uint8_t> page(kPageSize, 0);
     const uint64_t start = page_number * kPageSize;
     const bool pictured = picture_taken_ && start >= picture_start_ &&
@@ -210,12 +212,19 @@ class PosixRecordFile : public RecordFile {
       ReadDisk(start, page.data(),
                static_cast<std::size_t>(std::min<uint64_t>(kPageSize, disk_size_ - start)), record);
     }
-    return pages_.emplace(page_number, std::move(page)).first->second;
+    return Remember(page_number, pages_.emplace(page_number, std::move(page)).first->second);
+  }
+
+  std::vector<uint8_t>& Remember(uint64_t page_number, std::vector<uint8_t>& page) {
+    last_page_number_ = page_number;
+    last_page_ = &page;
+    return page;
   }
 
   // Writes the waiting pages in order of position, runs of neighbours in one call.
   void WritePages() {
     std::vector<uint8_t> run;
+    run.reserve(pages_.size() * kPageSize);
     uint64_t run_start = 0;
     auto write_run = [&] {
       uint64_t end = std::min<uint64_t>(run_start + run.size(), size_);
@@ -228,6 +237,7 @@ class PosixRecordFile : public RecordFile {
           if (errno == EINTR) continue;
           int error = errno;
           pages_.clear();
+          last_page_ = nullptr;
           throw Failure(PosixError(Operation::kWrite, name_,
                                    static_cast<int64_t>((run_start + done) / record_size_), error,
                                    path_));
@@ -245,6 +255,7 @@ class PosixRecordFile : public RecordFile {
     }
     if (!run.empty()) write_run();
     pages_.clear();
+    last_page_ = nullptr;
   }
 
   std::string name_;
@@ -258,6 +269,9 @@ class PosixRecordFile : public RecordFile {
   uint64_t picture_start_ = 0;
   std::vector<uint8_t> picture_;
   std::map<uint64_t, std::vector<uint8_t>> pages_;
+  // The page that PageFor gave last, while it waits.
+  uint64_t last_page_number_ = 0;
+  std::vector<uint8_t>* last_page_ = nullptr;
 };
 
 // The directory that holds host path `path`.
