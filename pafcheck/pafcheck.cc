@@ -55,10 +55,14 @@ std::string Facts(const paf::DatabaseFacts& facts) {
   text += Count(facts.unused_names, "name record is", "name records are") +
           " used by no live record: a TORVEL rebuild removes " +
           (facts.unused_names == 1 ? "it" : "them") + ".\n";
-  if (facts.blank_padded_texts != 0 || facts.unclosed_texts != 0) {
-    text += Count(facts.blank_padded_texts, "text is", "texts are") + " padded with blanks, " +
-            Count(facts.unclosed_texts, "text has", "texts have") +
-            " 17 characters and no closing 0: PAF writes both, and the programs read them.\n";
+  // PAF writes both, and the programs read them.
+  if (facts.blank_padded_texts != 0) {
+    text += Count(facts.blank_padded_texts, "text is", "texts are") +
+            " padded with blanks, as PAF pads them.\n";
+  }
+  if (facts.unclosed_texts != 0) {
+    text += Count(facts.unclosed_texts, "text has", "texts have") +
+            " 17 characters and no closing 0, as PAF may write them.\n";
   }
   return text;
 }
