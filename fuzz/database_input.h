@@ -82,7 +82,7 @@ inline torvel::EditChoices DecodeChoices(uint8_t county, uint8_t state, uint8_t 
 // name file's record count plus one.
 inline void FoldPointers(std::string& file, paf::RecordKind kind, std::size_t name_records) {
   const std::size_t size = paf::RecordSize(kind);
-  const int slots = kind == paf::kIndividual ? paf::kIndividualSlots : paf::kMarriageSlots;
+  const int slots = paf::SlotCount(kind);
   for (std::size_t start = 0; start + size <= file.size(); start += size) {
     uint8_t* record = reinterpret_cast<uint8_t*>(file.data() + start);
     for (int slot = 1; slot <= slots; ++slot) {

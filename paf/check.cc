@@ -7,6 +7,7 @@
 #include "paf/coding.h"
 #include "paf/name_file.h"
 #include "paf/name_tree.h"
+#include "paf/record_walk.h"
 #include "paf/records.h"
 #include "platform/error.h"
 
@@ -317,20 +318,16 @@ class DatabaseChecker {
   }
 
   void CheckPointers(RecordKind kind, std::string_view bytes) {
-    const std::size_t size = RecordSize(kind);
     const bool individual = kind == kIndividual;
-    const int slots = individual ? kIndividualSlots : kMarriageSlots;
     const DatabaseFile file = individual ? DatabaseFile::kIndividuals : DatabaseFile::kMarriages;
     uint64_t& deleted =
         individual ? result_.facts.deleted_individuals : result_.facts.deleted_marriages;
-    const uint64_t records = bytes.size() / size;
-    for (uint64_t n = 1; n < records; ++n) {
-      const uint8_t* record = reinterpret_cast<const uint8_t*>(bytes.data()) + n * size;
+    ForEachRecord(bytes, kind, [&](uint32_t n, const uint8_t* record) {
       if (IsDeletedRecord(kind, record)) {
         ++deleted;
-        continue;
+        return;
       }
-      for (int slot = 1; slot <= slots; ++slot) {
+      for (int slot = 1; slot <= SlotCount(kind); ++slot) {
         const NamePointer pointer = GetSlotPointer(kind, record, slot).pointer;
         if (pointer == 0) continue;
         if (pointer < names_) {
@@ -345,7 +342,7 @@ class DatabaseChecker {
                                   : "which ends at record " + std::to_string(names_ - 1)),
                Remedy::kStopsRebuild);
       }
-    }
+    });
   }
 
   const DatabaseBytes& files_;
@@ -420,8 +417,8 @@ void CheckRebuiltDatabase(platform::RecordFile& new_names, std::string_view indi
   const CheckResult result = CheckDatabase({individuals, marriages, names}, options);
   if (result.sound()) return;
   const Problem& first = result.problems[0];
-  std::string detail = "the rebuilt files fail their check, and no file has been changed: " +
-                       first.what;
+  std::string detail =
+      "the rebuilt files fail their check, and no file has been changed: " + first.what;
   if (result.problem_count > 1) {
     detail += " (and " + Plural(result.problem_count - 1, "problem", "problems") + " more)";
   }
@@ -434,6 +431,19 @@ void CheckRebuiltDatabase(platform::RecordFile& new_names, std::string_view indi
 DirectoryCheck CheckDataDirectory(platform::FileSystem& files, const std::string& data_path,
                                   const CheckOptions& options) {
   DirectoryCheck check;
+  std::unique_ptr<platform::DirectoryLock> lock;
+  try {
+    lock = files.LockDirectory(data_path + "indiv2.dat", platform::LockMode::kShared);
+  } catch (const platform::Failure& failure) {
+    check.unreadable.push_back(failure.what());
+    return check;
+  }
+  if (!lock) {
+    check.in_use = true;
+    return check;
+  }
+  check.unfinished = FindUnfinishedRebuild(files, data_path);
+  if (check.unfinished == UnfinishedRebuild::kCommitBegun) return check;
   std::string individuals, marriages, names;
   ReadWholeFile(files, data_path + "indiv2.dat", kIndividualRecordSize, individuals,
                 check.unreadable);

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "paf/commit.h"
 #include "platform/files.h"
 
 namespace paf {
@@ -105,13 +106,20 @@ struct DirectoryCheck {
   // The run-time error report of each file that could not be read (missing
   // or unreadable); when there is one, nothing was checked.
   std::vector<std::string> unreadable;
+  // TORVEL holds the directory: its files may be changing, and were not checked.
+  bool in_use = false;
+  // What the directory holds of a rebuild that did not end. After its commit
+  // point the files are part old, part new, and were not checked.
+  UnfinishedRebuild unfinished = UnfinishedRebuild::kNone;
   CheckResult result;
-  bool checked() const { return unreadable.empty(); }
+  bool checked() const {
+    return unreadable.empty() && !in_use && unfinished != UnfinishedRebuild::kCommitBegun;
+  }
 };
 
 // Reads "indiv2.dat", "marr2.dat" and "name2.dat" after `data_path` through
 // `files` (which finds them whatever the case of their names) and checks
-// them. Reads only.
+// them, under a shared lock on the directory, as SKELDA reads. Reads only.
 DirectoryCheck CheckDataDirectory(platform::FileSystem& files, const std::string& data_path,
                                   const CheckOptions& options = {});
 

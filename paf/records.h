@@ -25,6 +25,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "paf/coding.h"
+
 namespace paf {
 
 constexpr std::size_t kIndividualRecordSize = 92;
@@ -72,14 +74,30 @@ struct SlotPointer {
 };
 
 // The pointer in slot `slot` (1 to 24 for an individual, 1 to 5 for a marriage) of `record`,
-// with the slot's byte offsets.
-SlotPointer GetSlotPointer(RecordKind kind, const uint8_t* record, int slot);
+// with the slot's byte offsets. (Inline: the walks ask for every slot of every record.)
+inline SlotPointer GetSlotPointer(RecordKind kind, const uint8_t* record, int slot) {
+  std::size_t low = 0;
+  if (kind == kIndividual && slot >= 1 && slot <= kIndividualSlots) {
+    low = kIndividualSlotOffsets[slot - 1];
+  } else if (kind == kMarriage && slot >= 1 && slot <= kMarriageSlots) {
+    low = kMarriageSlotOffsets[slot - 1];
+  } else {
+    return SlotPointer{0, {0, 1}};
+  }
+  return SlotPointer{DecodeFixed16(record + low), {low, low + 1}};
+}
 
 // Writes `pointer` into the two bytes at `offsets`, low byte first.
-void SetSlotPointer(uint8_t* record, NamePointer pointer, SlotOffsets offsets);
+inline void SetSlotPointer(uint8_t* record, NamePointer pointer, SlotOffsets offsets) {
+  record[offsets.low] = static_cast<uint8_t>(pointer % 256);
+  record[offsets.high] = static_cast<uint8_t>(pointer / 256);
+}
 
 // Whether the record carries the deleted mark of its kind ('D', upper case only).
-bool IsDeletedRecord(RecordKind kind, const uint8_t* record);
+inline bool IsDeletedRecord(RecordKind kind, const uint8_t* record) {
+  return record[kind == kIndividual ? kIndividualDeletedOffset : kMarriageDeletedOffset] ==
+         kDeletedMark;
+}
 
 // Record size of a kind.
 constexpr std::size_t RecordSize(RecordKind kind) {

@@ -55,10 +55,14 @@ std::string Facts(const paf::DatabaseFacts& facts) {
   text += Count(facts.unused_names, "name record is", "name records are") +
           " used by no live record: a TORVEL rebuild removes " +
           (facts.unused_names == 1 ? "it" : "them") + ".\n";
-  if (facts.blank_padded_texts != 0 || facts.unclosed_texts != 0) {
-    text += Count(facts.blank_padded_texts, "text is", "texts are") + " padded with blanks, " +
-            Count(facts.unclosed_texts, "text has", "texts have") +
-            " 17 characters and no closing 0: PAF writes both, and the programs read them.\n";
+  // PAF writes both, and the programs read them.
+  if (facts.blank_padded_texts != 0) {
+    text += Count(facts.blank_padded_texts, "text is", "texts are") +
+            " padded with blanks, as PAF pads them.\n";
+  }
+  if (facts.unclosed_texts != 0) {
+    text += Count(facts.unclosed_texts, "text has", "texts have") +
+            " 17 characters and no closing 0, as PAF may write them.\n";
   }
   return text;
 }
@@ -101,6 +105,21 @@ int RunPafcheck(const std::vector<std::string>& args, platform::FileSystem& file
   paf::CheckOptions options;
   options.kept_problems = kShownProblems;
   const paf::DirectoryCheck check = paf::CheckDataDirectory(files, data_path, options);
+  if (check.in_use) {
+    out += "could not check " + shown +
+           ": TORVEL is at work on these files; check them when it has ended\n";
+    return kNotChecked;
+  }
+  if (check.unfinished == paf::UnfinishedRebuild::kCommitBegun) {
+    if (!quiet) {
+      out +=
+          "A rebuild was interrupted here after the new files were committed: starting TORVEL "
+          "completes it, and the rebuilt files take the place of the old ones.\n";
+    }
+    out += "could not check " + shown +
+           ": an interrupted rebuild is pending, and the files are part old, part new\n";
+    return kNotChecked;
+  }
   if (!check.checked()) {
     if (!quiet) {
       for (const std::string& report : check.unreadable) out += report + "\n";
@@ -120,6 +139,11 @@ int RunPafcheck(const std::vector<std::string>& args, platform::FileSystem& file
              " more\n";
     }
     out += Facts(result.facts);
+    if (check.unfinished == paf::UnfinishedRebuild::kLeftovers) {
+      out +=
+          "A rebuild was interrupted here before its new files were committed: the files "
+          "checked are the old ones, whole; starting TORVEL removes what the rebuild left.\n";
+    }
   }
   if (result.sound()) {
     out += "sound: no problems in " + shown + "\n";

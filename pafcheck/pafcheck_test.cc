@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "paf/commit.h"
+#include "paf/name_file.h"
+#include "paf/records.h"
+#include "platform/error.h"
+#include "platform/fault_files.h"
 #include "platform/files.h"
 #include "platform/testing.h"
 #include "tools/paf_builder.h"
@@ -33,6 +39,18 @@ std::vector<std::string> LinesOf(const std::string& text) {
   }
   return lines;
 }
+
+// The host file system, but the second rename of a run fails.
+class SecondRenameFails : public platform::FaultFileSystem {
+ public:
+  SecondRenameFails() : FaultFileSystem(platform::HostFileSystem()) {}
+  bool Rename(const std::string& from, const std::string& to) override {
+    return ++renames_ != 2 && FaultFileSystem::Rename(from, to);
+  }
+
+ private:
+  int renames_ = 0;
+};
 
 class PafcheckTest : public ::testing::Test {
  protected:
@@ -110,6 +128,49 @@ TEST_F(PafcheckTest, AMissingFileCannotBeChecked) {
   EXPECT_EQ("Runtime error 2: opening " + empty.path() + "indiv2.dat: No such file or directory",
             lines[0]);
   EXPECT_EQ("could not check " + empty.path() + ": 2 files missing or unreadable", lines[2]);
+}
+
+TEST_F(PafcheckTest, WhatAnInterruptedRebuildLeftAndWhatTorvelWillDo) {
+  // New files that were never committed: the old files are whole.
+  dir_.WriteFile("name2.tmp", "half a new name file");
+  Outcome run = Pafcheck({dir_.path()});
+  EXPECT_EQ(kSound, run.status);
+  EXPECT_NE(std::string::npos,
+            run.out.find("A rebuild was interrupted here before its new files were committed: "
+                         "the files checked are the old ones, whole; starting TORVEL removes "
+                         "what the rebuild left.\n"))
+      << run.out;
+
+  // A commit cut short after its commit point: part old, part new.
+  {
+    SecondRenameFails files;
+    paf::NewFiles new_files(files, dir_.path());
+    new_files.Create("name2.dat", paf::kNameRecordSize);
+    new_files.Create("indiv2.dat", paf::kIndividualRecordSize);
+    EXPECT_THROW(new_files.Commit(), platform::Failure);
+  }
+  ASSERT_EQ(paf::UnfinishedRebuild::kCommitBegun,
+            paf::FindUnfinishedRebuild(platform::HostFileSystem(), dir_.path()));
+  run = Pafcheck({dir_.path()});
+  EXPECT_EQ(kNotChecked, run.status);
+  EXPECT_EQ(
+      "A rebuild was interrupted here after the new files were committed: starting TORVEL "
+      "completes it, and the rebuilt files take the place of the old ones.\n"
+      "could not check " +
+          dir_.path() +
+          ": an interrupted rebuild is pending, and the files are part old, part new\n",
+      run.out);
+}
+
+TEST_F(PafcheckTest, FilesThatTorvelHoldsAreNotChecked) {
+  const std::unique_ptr<platform::DirectoryLock> torvel = platform::HostFileSystem().LockDirectory(
+      dir_.path() + "indiv2.dat", platform::LockMode::kExclusive);
+  ASSERT_NE(nullptr, torvel);
+  const Outcome run = Pafcheck({"--quiet", dir_.path()});
+  EXPECT_EQ(kNotChecked, run.status);
+  EXPECT_EQ("could not check " + dir_.path() +
+                ": TORVEL is at work on these files; check them when it has ended\n",
+            run.out);
 }
 
 TEST(PafcheckCommandTest, HelpVersionAndWrongCommandLines) {

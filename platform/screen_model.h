@@ -58,6 +58,15 @@ class ScreenGrid {
 
   // The 80 bytes of screen row `row` (1 to 25).
   std::string Row(int row) const;
+  // The same bytes in place, valid until the grid changes.
+  std::string_view RowBytes(int row) const {
+    return std::string_view(reinterpret_cast<const char*>(cells_[row - 1].data()), kScreenColumns);
+  }
+  // RowBytes without the trailing blanks.
+  std::string_view TrimmedRowBytes(int row) const {
+    std::string_view bytes = RowBytes(row);
+    return bytes.substr(0, bytes.find_last_not_of(' ') + 1);
+  }
   // Row `row` without its trailing blanks.
   std::string TrimmedRow(int row) const;
   // All 25 trimmed rows, each followed by '\n'.

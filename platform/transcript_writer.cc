@@ -14,9 +14,9 @@ void TranscriptWriter::Touch(int row) {
 }
 
 void TranscriptWriter::WriteRow(int row) {
-  AppendCp437Glyphs(grid_.TrimmedRow(row), utf8_, out_);
+  AppendCp437Glyphs(grid_.TrimmedRowBytes(row), utf8_, out_);
   out_ += '\n';
-  sent_[row - 1] = grid_.Row(row);
+  sent_[row - 1] = grid_.RowBytes(row);
   touched_[row - 1] = 0;
   last_completed_ = 0;
 }
@@ -44,13 +44,13 @@ void TranscriptWriter::Complete(int row) {
   if (row == last_completed_) return;
   WriteWaitingRows(row);
   // A line end on a blank row is an empty line of its own.
-  if (Waiting(row) || grid_.TrimmedRow(row).empty()) WriteRow(row);
+  if (Waiting(row) || grid_.TrimmedRowBytes(row).empty()) WriteRow(row);
   last_completed_ = row;
 }
 
 void TranscriptWriter::WindowSent() {
   for (int row = grid_.window_top(); row <= grid_.window_bottom(); ++row) {
-    sent_[row - 1] = grid_.Row(row);
+    sent_[row - 1] = grid_.RowBytes(row);
     touched_[row - 1] = 0;
   }
 }
@@ -60,7 +60,7 @@ void TranscriptWriter::BeforeScroll() {
   // that the scroll leaves is complete.
   int bottom = grid_.window_bottom();
   WriteWaitingRows(bottom);
-  if (Waiting(bottom) || grid_.TrimmedRow(bottom).empty()) WriteRow(bottom);
+  if (Waiting(bottom) || grid_.TrimmedRowBytes(bottom).empty()) WriteRow(bottom);
   WriteWaitingRows(kScreenRows + 1);
 }
 

@@ -44,7 +44,7 @@ class TranscriptWriter final : public ScreenWriter, private ScreenGrid::ScrollLi
 
   // Notes that row `row` was written to.
   void Touch(int row);
-  bool Waiting(int row) const { return grid_.Row(row) != sent_[row - 1]; }
+  bool Waiting(int row) const { return grid_.RowBytes(row) != sent_[row - 1]; }
   // A line end or a wrap left row `row`.
   void Complete(int row);
   // Writes the rows with text not yet sent that were first written to

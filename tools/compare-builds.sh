@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Runs TORVEL and SKELDA of two builds on the same databases and compares
-# every byte they leave behind: the three data files, skelda.dat, lpt1.prn,
-# the screen output, standard error and the exit status. For changes that
-# must not change what the programs do.
+# Runs TORVEL, SKELDA and pafcheck of two builds on the same databases and
+# compares every byte they leave behind: the three data files, skelda.dat,
+# lpt1.prn, the screen output, standard error and the exit status. For
+# changes that must not change what the programs do.
 #
 #   tools/compare-builds.sh OLD_BUILD NEW_BUILD
 #
-# A build is a CMake build folder holding torvel/torvel, skelda/skelda and
-# tools/pafgen. The databases are the demo database and two generated ones,
-# written by the old build's pafgen (the new build's pafgen must write the
-# same bytes). Prints one line a case and exits 1 when any case differs.
+# A build is a CMake build folder holding torvel/torvel, skelda/skelda,
+# pafcheck/pafcheck and tools/pafgen. The databases are the demo database,
+# two generated ones, written by the old build's pafgen (the new build's
+# pafgen must write the same bytes), and two damaged copies of the demo: a
+# torn last individual, and a name file cut short. Prints one line a case
+# and exits 1 when any case differs.
 set -euo pipefail
 [[ $# -eq 2 ]] || { echo "usage: $0 OLD_BUILD NEW_BUILD" >&2; exit 2; }
 old=$(cd "$1" && pwd)
@@ -41,6 +43,14 @@ for db in "${!databases[@]}"; do
   fi
 done
 
+# Damaged copies of the demo, on which the programs stop with a report.
+cp -r "$work/old-demo" "$work/old-torn"
+printf 'torn' >>"$work/old-torn/INDIV2.DAT"
+cp -r "$work/old-demo" "$work/old-cut"
+truncate -s $((21 * 40)) "$work/old-cut/NAME2.DAT"
+databases[torn]=damaged
+databases[cut]=damaged
+
 # Keys of the cases: TORVEL's title, warning, path and menu; SKELDA's path
 # and questions. SKELDA without the printer waits for a key every 17 lines.
 # (The slow screen only waits after every line: too slow to be worth a case.)
@@ -54,6 +64,7 @@ declare -A cases=(
   [skelda-printer-fast-disk]='skelda|C:\nYFY'
   [skelda-printer-lower-case]='skelda|C:\nyfn'
   [skelda-screen-disk]="skelda|C:\\nNY$spaces"
+  [pafcheck]='pafcheck|'
 )
 for db in "${!databases[@]}"; do
   for name in "${!cases[@]}"; do

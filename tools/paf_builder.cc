@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "paf/coding.h"
-#include "paf/record_walk.h"
 
 namespace tools {
 namespace {
@@ -100,91 +99,6 @@ testsupport::Database PafDatabase::Files() const {
   paf::NameRecord header = paf::NameFileHeader(name_records());
   std::copy(header.begin(), header.end(), files.names.begin());
   return files;
-}
-
-NameFileCheck CheckNameFile(const std::string& bytes) {
-  NameFileCheck check;
-  if (bytes.size() % paf::kNameRecordSize != 0) {
-    check.problem = "the file ends inside a record";
-    return check;
-  }
-  check.records = static_cast<uint32_t>(bytes.size() / paf::kNameRecordSize);
-  if (check.records < 2) {
-    check.problem = "the file holds no root record";
-    return check;
-  }
-  std::vector<paf::NameKey> keys(check.records);
-  std::vector<uint16_t> left(check.records), right(check.records);
-  for (uint32_t n = 1; n < check.records; ++n) {
-    paf::NameRecord record = testsupport::NameRecordAt(bytes, n);
-    keys[n] = paf::RecordKey(record);
-    left[n] = paf::DecodeFixed16(record.data() + paf::kLeftLinkOffset);
-    right[n] = paf::DecodeFixed16(record.data() + paf::kRightLinkOffset);
-  }
-  // Each entry: a record, its depth, and the records whose keys bound its
-  // subtree from below and above (0 for none).
-  struct Visit {
-    uint32_t record, depth, low, high;
-  };
-  std::vector<Visit> stack = {{1, 1, 0, 0}};
-  std::vector<bool> seen(check.records, false);
-  while (!stack.empty()) {
-    Visit v = stack.back();
-    stack.pop_back();
-    const std::string where = "record " + std::to_string(v.record);
-    if (v.record == 0 || v.record >= check.records) {
-      check.problem = "a link points to " + where + ", outside the file";
-      return check;
-    }
-    if (seen[v.record]) {
-      check.problem = where + " is reached twice";
-      return check;
-    }
-    seen[v.record] = true;
-    ++check.reachable;
-    check.depth = std::max(check.depth, v.depth);
-    if (v.low != 0 && paf::CompareNames(keys[v.low], keys[v.record]) >= 0) {
-      check.problem = where + " is not greater than record " + std::to_string(v.low);
-      return check;
-    }
-    if (v.high != 0 && paf::CompareNames(keys[v.record], keys[v.high]) >= 0) {
-      check.problem = where + " is not smaller than record " + std::to_string(v.high);
-      return check;
-    }
-    if (right[v.record] != 0) stack.push_back({right[v.record], v.depth + 1, v.record, v.high});
-    if (left[v.record] != 0) stack.push_back({left[v.record], v.depth + 1, v.low, v.record});
-  }
-  if (check.reachable != check.records - 1) {
-    for (uint32_t n = 1; n < check.records; ++n) {
-      if (!seen[n]) {
-        check.problem = "record " + std::to_string(n) + " is not reached from the root";
-        break;
-      }
-    }
-  }
-  return check;
-}
-
-std::vector<uint32_t> UnusedNameRecords(const std::string& individual_file,
-                                        const std::string& marriage_file,
-                                        const std::string& name_file) {
-  const std::size_t name_records = name_file.size() / paf::kNameRecordSize;
-  std::vector<bool> used(name_records, false);
-  for (paf::RecordKind kind : {paf::kIndividual, paf::kMarriage}) {
-    const std::string& file = kind == paf::kIndividual ? individual_file : marriage_file;
-    paf::ForEachRecord(file, kind, [&](uint32_t, const uint8_t* record) {
-      if (paf::IsDeletedRecord(kind, record)) return;
-      for (int slot = 1; slot <= paf::SlotCount(kind); ++slot) {
-        paf::NamePointer pointer = paf::GetSlotPointer(kind, record, slot).pointer;
-        if (pointer < name_records) used[pointer] = true;
-      }
-    });
-  }
-  std::vector<uint32_t> unused;
-  for (uint32_t n = 2; n < name_records; ++n) {
-    if (!used[n]) unused.push_back(n);
-  }
-  return unused;
 }
 
 }  // namespace tools

@@ -106,27 +106,6 @@ struct LargeOptions {
 // the options cannot be met.
 PafDatabase MakeLargeDatabase(const LargeOptions& options);
 
-// What a walk over a name file found.
-struct NameFileCheck {
-  std::string problem;     // empty when the file is a well-formed tree
-  uint32_t records = 0;    // records in the file, header included
-  uint32_t reachable = 0;  // records reached from the root, the root included
-  uint32_t depth = 0;      // records on the longest path from the root
-};
-
-// Checks the bytes of a name file: whole records, every link inside the
-// file, every record but the header reached exactly once from record 1,
-// and each left subtree smaller and each right subtree greater than its
-// record under paf::CompareNames. Iterative, for chains of any depth.
-NameFileCheck CheckNameFile(const std::string& bytes);
-
-// The name records 2 and on that no live individual or marriage record
-// points to: what a rebuild leaves behind, when the texts in use are
-// distinct as the new tree compares them.
-std::vector<uint32_t> UnusedNameRecords(const std::string& individual_file,
-                                        const std::string& marriage_file,
-                                        const std::string& name_file);
-
 }  // namespace tools
 
 #endif  // TOOLS_PAF_BUILDER_H_

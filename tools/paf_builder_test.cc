@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "paf/check.h"
 #include "paf/coding.h"
 #include "paf/record_walk.h"
 #include "platform/testing.h"
@@ -43,6 +44,23 @@ std::vector<paf::NamePointer> PointersInWalkOrder(const std::string& individuals
   return pointers;
 }
 
+// The name records 2 and on that no live record points to: what a rebuild
+// drops.
+std::vector<uint32_t> UnusedNameRecords(const testsupport::Database& files) {
+  const std::vector<paf::NamePointer> pointers =
+      PointersInWalkOrder(files.individuals, files.marriages);
+  const std::set<uint32_t> used(pointers.begin(), pointers.end());
+  std::vector<uint32_t> unused;
+  for (uint32_t n = 2; n < files.names.size() / paf::kNameRecordSize; ++n) {
+    if (!used.count(n)) unused.push_back(n);
+  }
+  return unused;
+}
+
+paf::CheckResult Check(const testsupport::Database& files) {
+  return paf::CheckDatabase({files.individuals, files.marriages, files.names});
+}
+
 TEST(DemoDatabaseTest, RegeneratesTheCommittedFilesByteForByte) {
   platform::ScopedTempDir dir;
   MakeDemoDatabase().Files().WriteTo(dir);
@@ -55,20 +73,20 @@ TEST(DemoDatabaseTest, RegeneratesTheCommittedFilesByteForByte) {
 }
 
 TEST(DemoDatabaseTest, NameFileIsOneTreeOfBlankPaddedTexts) {
-  const PafDatabase db = MakeDemoDatabase();
-  const std::string names = db.Files().names;
-  const NameFileCheck check = CheckNameFile(names);
-  ASSERT_EQ("", check.problem);
-  EXPECT_EQ(check.records - 1, check.reachable);
+  const testsupport::Database files = MakeDemoDatabase().Files();
+  const std::string& names = files.names;
+  const paf::CheckResult check = Check(files);
+  ASSERT_TRUE(check.sound()) << paf::DescribeProblem(check.problems.front());
+  const auto records = static_cast<uint32_t>(check.facts.name_records);
 
-  paf::NameRecord header = paf::NameFileHeader(check.records);
+  paf::NameRecord header = paf::NameFileHeader(records);
   EXPECT_EQ(std::string(header.begin(), header.end()), names.substr(0, paf::kNameRecordSize));
   EXPECT_EQ("NAME" + std::string(12, ' '),
             paf::VisiblePlaceTextOf(testsupport::NameRecordAt(names, 1)));
 
   bool sixteen = false;
   std::set<paf::NameKey, NameKeyLess> rebuilt;  // the texts as a new tree compares them
-  for (uint32_t n = 1; n < check.records; ++n) {
+  for (uint32_t n = 1; n < records; ++n) {
     paf::NameRecord record = testsupport::NameRecordAt(names, n);
     EXPECT_EQ(0, record[paf::kTextEndOffset]) << "record " << n;
     std::string visible = paf::VisiblePlaceTextOf(record);
@@ -92,7 +110,7 @@ TEST(DemoDatabaseTest, DeletedRecordsAndOrphansLeaveTextsForARebuildToDrop) {
   EXPECT_EQ(23u, db.marriage_records());
 
   std::vector<std::string> dropped;
-  for (uint32_t n : UnusedNameRecords(individuals, marriages, names)) {
+  for (uint32_t n : UnusedNameRecords(files)) {
     std::string text = paf::VisiblePlaceTextOf(testsupport::NameRecordAt(names, n));
     dropped.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
   }
@@ -115,42 +133,6 @@ TEST(DemoDatabaseTest, DeletedRecordsAndOrphansLeaveTextsForARebuildToDrop) {
   EXPECT_TRUE(paf::IsDeletedRecord(paf::kMarriage, db.marriage(17).data()));
   EXPECT_FALSE(paf::IsDeletedRecord(paf::kMarriage, db.marriage(18).data()));
   EXPECT_EQ('D', db.marriage(18)[18]);
-}
-
-TEST(CheckNameFileTest, FindsBrokenTrees) {
-  const std::string good = MakeDemoDatabase().Files().names;
-  const uint32_t records = static_cast<uint32_t>(good.size() / paf::kNameRecordSize);
-  const uint32_t root_left = Link(good, 1, paf::kLeftLinkOffset);
-  const uint32_t root_right = Link(good, 1, paf::kRightLinkOffset);
-  ASSERT_NE(0u, root_left);
-  ASSERT_NE(0u, root_right);
-  struct Edit {
-    uint32_t record;
-    std::size_t offset;
-    uint32_t link;
-  };
-  struct Case {
-    const char* name;
-    std::vector<Edit> edits;
-    const char* problem;
-  } cases[] = {
-      {"left subtree hung on the right",
-       {{1, paf::kLeftLinkOffset, 0}, {1, paf::kRightLinkOffset, root_left}},
-       "is not greater"},
-      {"subtree cut off", {{1, paf::kLeftLinkOffset, 0}}, "is not reached"},
-      {"link past the end", {{1, paf::kLeftLinkOffset, records}}, "outside the file"},
-      {"loop back to the root", {{root_right, paf::kRightLinkOffset, 1}}, "reached twice"},
-  };
-  for (const Case& c : cases) {
-    std::string bad = good;
-    for (const Edit& e : c.edits) {
-      uint8_t* record = reinterpret_cast<uint8_t*>(bad.data()) + e.record * paf::kNameRecordSize;
-      paf::EncodeFixed16(record + e.offset, static_cast<uint16_t>(e.link));
-    }
-    std::string problem = CheckNameFile(bad).problem;
-    EXPECT_NE(std::string::npos, problem.find(c.problem)) << c.name << ": " << problem;
-  }
-  EXPECT_EQ("the file ends inside a record", CheckNameFile(good.substr(1)).problem);
 }
 
 struct LargeCase {
@@ -181,9 +163,8 @@ TEST_P(LargeDatabaseTest, TextsInUseAreMetInRecordOrderInAValidTree) {
   EXPECT_EQ(201u, db.marriage_records());
   EXPECT_EQ(801u, db.name_records());
 
-  const NameFileCheck check = CheckNameFile(names);
-  ASSERT_EQ("", check.problem);
-  EXPECT_EQ(800u, check.reachable);
+  const paf::CheckResult check = Check(files);
+  ASSERT_TRUE(check.sound()) << paf::DescribeProblem(check.problems.front());
 
   // Every text in use is first met after every text of a lower number.
   uint32_t last_new = 1;
@@ -196,7 +177,7 @@ TEST_P(LargeDatabaseTest, TextsInUseAreMetInRecordOrderInAValidTree) {
     }
   }
   EXPECT_EQ(560u, met.size());  // 70% of the name records
-  EXPECT_EQ(800u - 1 - 560, UnusedNameRecords(individuals, marriages, names).size());
+  EXPECT_EQ(800u - 1 - 560, check.facts.unused_names);
 
   uint32_t deleted = 0;
   for (uint32_t n = 1; n < db.individual_records(); ++n) {
@@ -217,7 +198,8 @@ TEST(LargeSortedDatabaseTest, TextsMakeARightChainOnEachSideOfTheRoot) {
   options.marriages = 200;
   options.names = 800;
   options.order = TextOrder::kSorted;
-  const std::string names = MakeLargeDatabase(options).Files().names;
+  const testsupport::Database files = MakeLargeDatabase(options).Files();
+  const std::string& names = files.names;
   // Records 2 on ascend: those below "NAME" chain from its left link, the
   // others from its right link, and each chain ends in one right link of 0.
   const paf::NameKey root = paf::RecordKey(testsupport::NameRecordAt(names, 1));
@@ -234,9 +216,9 @@ TEST(LargeSortedDatabaseTest, TextsMakeARightChainOnEachSideOfTheRoot) {
   }
   EXPECT_EQ(below_root == 0 || below_root == 799 ? 1u : 2u, chain_ends);
   EXPECT_EQ(below_root == 0 ? 0 : 2, Link(names, 1, paf::kLeftLinkOffset));
-  const NameFileCheck check = CheckNameFile(names);
-  EXPECT_EQ("", check.problem);
-  EXPECT_EQ(1 + std::max(below_root, 799 - below_root), check.depth);
+  const paf::CheckResult check = Check(files);
+  EXPECT_TRUE(check.sound());
+  EXPECT_EQ(1 + std::max(below_root, 799 - below_root), check.facts.tree_depth);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, LargeDatabaseTest,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "paf/check.h"
 #include "tools/paf_builder.h"
 
 namespace {
@@ -44,16 +45,14 @@ bool ParseNumber(const std::string& text, uint64_t max, uint64_t& value) {
 
 void PrintSummary(const tools::PafDatabase& db, const testsupport::Database& files,
                   const std::string& dir) {
-  uint32_t deleted_individuals = 0, deleted_marriages = 0;
-  for (uint32_t n = 1; n < db.individual_records(); ++n) {
-    deleted_individuals += paf::IsDeletedRecord(paf::kIndividual, db.individual(n).data());
-  }
-  for (uint32_t n = 1; n < db.marriage_records(); ++n) {
-    deleted_marriages += paf::IsDeletedRecord(paf::kMarriage, db.marriage(n).data());
-  }
-  const tools::NameFileCheck check = tools::CheckNameFile(files.names);
-  const size_t unused =
-      tools::UnusedNameRecords(files.individuals, files.marriages, files.names).size();
+  // The checker's facts: the deleted records, how many texts a rebuild
+  // drops, and the depth of the tree.
+  const paf::DatabaseFacts facts =
+      paf::CheckDatabase({files.individuals, files.marriages, files.names}).facts;
+  const auto deleted_individuals = static_cast<uint32_t>(facts.deleted_individuals);
+  const auto deleted_marriages = static_cast<uint32_t>(facts.deleted_marriages);
+  const auto unused = static_cast<size_t>(facts.unused_names);
+  const auto depth = static_cast<uint32_t>(facts.tree_depth);
   std::printf("%s\n", dir.c_str());
   std::printf("  INDIV2.DAT %7u records: record 0 and %u individuals, %u deleted\n",
               db.individual_records(), db.individual_records() - 1, deleted_individuals);
@@ -62,7 +61,7 @@ void PrintSummary(const tools::PafDatabase& db, const testsupport::Database& fil
   std::printf(
       "  NAME2.DAT  %7u records: header, NAME and %u texts, %zu of them used by no\n"
       "                     live record (a rebuild drops them); tree depth %u\n",
-      db.name_records(), db.name_records() - 2, unused, check.depth);
+      db.name_records(), db.name_records() - 2, unused, depth);
 }
 
 }  // namespace

@@ -77,11 +77,11 @@ struct Outcome {
   std::vector<std::string> log;
   int exit_status = 0;
   std::set<std::string> entries;  // the directory's file names
-  std::string individuals, marriages, names;
+  Database files;
   // After TORVEL was started again on the directory and quit at the menu.
   std::string restart_screen;
   std::set<std::string> restart_entries;
-  std::string restart_individuals, restart_marriages, restart_names;
+  Database restart_files;
 
   bool ShowedSomewhere(const std::string& text) const {
     return std::any_of(screens.begin(), screens.end(),
@@ -128,9 +128,7 @@ Outcome RunOn(const Database& db, const std::string& menu_keys, bool second_open
   outcome.screens = screen.screens_at_reads();
   outcome.screens.push_back(screen.Text());
   outcome.entries = Entries(dir);
-  outcome.individuals = dir.ReadFile("INDIV2.DAT");
-  outcome.marriages = dir.ReadFile("MARR2.DAT");
-  outcome.names = dir.ReadFile("NAME2.DAT");
+  outcome.files = Database::ReadFrom(dir);
 
   ScreenModel restart;
   PushTorvelOpening(restart, dir.DosPath());
@@ -140,9 +138,7 @@ Outcome RunOn(const Database& db, const std::string& menu_keys, bool second_open
   RunTorvel(again, restart, platform::HostFileSystem());
   outcome.restart_screen = restart.Text();
   outcome.restart_entries = Entries(dir);
-  outcome.restart_individuals = dir.ReadFile("INDIV2.DAT");
-  outcome.restart_marriages = dir.ReadFile("MARR2.DAT");
-  outcome.restart_names = dir.ReadFile("NAME2.DAT");
+  outcome.restart_files = Database::ReadFrom(dir);
   return outcome;
 }
 
@@ -161,27 +157,17 @@ Outcome RunFailing(const Database& db, const std::string& menu_keys, uint64_t n,
 
 const std::set<std::string> kPafFiles = {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"};
 
-bool IsOld(const Outcome& o, const Database& db) {
-  return o.entries == kPafFiles && o.individuals == db.individuals && o.marriages == db.marriages &&
-         o.names == db.names;
-}
+bool IsOld(const Outcome& o, const Database& db) { return o.entries == kPafFiles && o.files == db; }
 
 bool IsNew(const Outcome& o, const Outcome& clean) {
-  return o.entries == kPafFiles && o.individuals == clean.individuals &&
-         o.marriages == clean.marriages && o.names == clean.names;
+  return o.entries == kPafFiles && o.files == clean.files;
 }
 
 // The same, of the directory after the restart.
 const char* RestartState(const Outcome& o, const Database& db, const Outcome& clean) {
   if (o.restart_entries != kPafFiles) return "other files left";
-  if (o.restart_individuals == db.individuals && o.restart_marriages == db.marriages &&
-      o.restart_names == db.names) {
-    return "old";
-  }
-  if (o.restart_individuals == clean.individuals && o.restart_marriages == clean.marriages &&
-      o.restart_names == clean.names) {
-    return "new";
-  }
+  if (o.restart_files == db) return "old";
+  if (o.restart_files == clean.files) return "new";
   return "mixed";
 }
 
@@ -265,9 +251,9 @@ TEST(FaultInjectionTest, EveryFailingCallLeavesTheOldOrTheNewDatabase) {
     const Outcome clean = RunFailing(old_db, scenario.menu_keys, 0);
     ASSERT_TRUE(clean.report.empty()) << clean.report;
     ASSERT_TRUE(IsNew(clean, clean));
-    ASSERT_NE(old_db.names, clean.names);
-    ASSERT_NE(old_db.individuals, clean.individuals);
-    ASSERT_NE(old_db.marriages, clean.marriages);
+    ASSERT_NE(old_db.names, clean.files.names);
+    ASSERT_NE(old_db.individuals, clean.files.individuals);
+    ASSERT_NE(old_db.marriages, clean.files.marriages);
     {
       // The counting layer changes nothing of what the rebuild writes.
       ScopedTempDir dir;
@@ -278,9 +264,7 @@ TEST(FaultInjectionTest, EveryFailingCallLeavesTheOldOrTheNewDatabase) {
       screen.PushLine("");
       TorvelRun run;
       RunTorvel(run, screen, platform::HostFileSystem());
-      ASSERT_EQ(clean.individuals, dir.ReadFile("INDIV2.DAT"));
-      ASSERT_EQ(clean.marriages, dir.ReadFile("MARR2.DAT"));
-      ASSERT_EQ(clean.names, dir.ReadFile("NAME2.DAT"));
+      ASSERT_EQ(clean.files, Database::ReadFrom(dir));
     }
 
     const std::vector<std::string>& log = clean.log;
@@ -343,10 +327,6 @@ using platform::Loss;
 
 const char kCrashPath[] = "C:\\PAF";
 
-DiskFiles DiskOf(const Database& db) {
-  return {{"INDIV2.DAT", db.individuals}, {"MARR2.DAT", db.marriages}, {"NAME2.DAT", db.names}};
-}
-
 // Runs TORVEL on `files` with `menu_keys` until it ends or the power goes;
 // the screen it left.
 std::string RunUntilPowerLoss(CrashFileSystem& files, const std::string& menu_keys) {
@@ -384,7 +364,7 @@ const char* Judge(const DiskFiles& disk, const DiskFiles& old_disk, const DiskFi
 }
 
 TEST(PowerLossTest, EveryCallLeavesTheOldOrTheNewDatabaseAfterTheNextStart) {
-  const DiskFiles old_disk = DiskOf(TestDatabase());
+  const DiskFiles old_disk = TestDatabase().Files();
   for (const Scenario& scenario : kScenarios) {
     SCOPED_TRACE(scenario.what);
     CrashFileSystem clean(old_disk);

@@ -82,7 +82,7 @@ const std::string& ChangeRecorder::OldText(paf::NamePointer pointer) {
 
 void ChangeRecorder::RecordRewritten(paf::RecordKind kind, const uint8_t* before,
                                      const uint8_t* after, const UsaMarks& marks) {
-  const int slots = kind == paf::kIndividual ? paf::kIndividualSlots : paf::kMarriageSlots;
+  const int slots = paf::SlotCount(kind);
   const bool usa_option = choices_.UsaLevelFourChoice == '5' || choices_.UsaLevelFourChoice == '6';
   for (int slot = 1; slot <= slots; ++slot) {
     const paf::NamePointer old_pointer = paf::GetSlotPointer(kind, before, slot).pointer;

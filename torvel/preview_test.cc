@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "paf/commit.h"
 #include "paf/record_walk.h"
 #include "platform/cp437.h"
 #include "platform/error.h"
@@ -138,6 +139,81 @@ TEST(PreviewTest, OnlyOpensReadsAndCloses) {
         << call;
   }
   EXPECT_EQ(0u, files.calls(platform::FileCall::kWrite));
+}
+
+// A preview only reads: it runs beside a reader of the directory, never
+// while a TORVEL rebuilds it.
+TEST(PreviewTest, TakesTheDirectoryLockOfAReader) {
+  for (platform::LockMode held : {platform::LockMode::kExclusive, platform::LockMode::kShared}) {
+    ScopedTempDir dir;
+    const testsupport::Database db = SalemDatabase();
+    db.WriteTo(dir);
+    auto lock = platform::HostFileSystem().LockDirectory(dir.DosPath() + "indiv2.dat", held);
+    ASSERT_NE(nullptr, lock);
+    platform::ScreenModel screen;
+    testsupport::PushTorvelOpening(screen, dir.DosPath());
+    screen.PushKeys("7");
+    screen.PushLine("");
+    TorvelRun run;
+    run.preview_file = dir.path() + "list.tsv";
+    RunTorvel(run, screen, platform::HostFileSystem());
+    if (held == platform::LockMode::kExclusive) {
+      EXPECT_EQ("Another program is using the data files in " + dir.DosPath(),
+                screen.TrimmedRow(12));
+      EXPECT_EQ(kUnchangedExitStatus, run.exit_status);
+      EXPECT_FALSE(dir.Exists("list.tsv"));
+    } else {
+      EXPECT_EQ(0, run.exit_status);
+      EXPECT_TRUE(dir.Exists("list.tsv"));
+    }
+    EXPECT_TRUE(db == testsupport::Database::ReadFrom(dir));
+  }
+}
+
+// A rebuild stopped after its commit point leaves some files new and some
+// old; a preview reads no such mixture and leaves it for TORVEL to complete.
+TEST(PreviewTest, LeavesARebuildStoppedHalfWayAlone) {
+  ScopedTempDir clean_dir;
+  SalemDatabase().WriteTo(clean_dir);
+  platform::FaultFileSystem clean(platform::HostFileSystem());
+  platform::ScreenModel clean_screen;
+  ASSERT_EQ("", RunOn(clean_dir, "7", "", clean_screen, clean));
+  // The second rename after the marker is on the disk.
+  uint64_t fail_at = 0;
+  bool committed = false;
+  int renames = 0;
+  for (std::size_t i = 0; i < clean.log().size() && fail_at == 0; ++i) {
+    const std::string& call = clean.log()[i];
+    if (call.rfind("sync-directory ", 0) == 0 && call.find("torvel.commit") != std::string::npos) {
+      committed = true;
+    } else if (committed && call.rfind("rename ", 0) == 0 && ++renames == 2) {
+      fail_at = i + 1;
+    }
+  }
+  ASSERT_NE(0u, fail_at);
+
+  ScopedTempDir dir;
+  SalemDatabase().WriteTo(dir);
+  platform::FaultFileSystem failing(platform::HostFileSystem());
+  failing.FailCall(fail_at);
+  platform::ScreenModel failed_screen;
+  ASSERT_NE("", RunOn(dir, "7", "", failed_screen, failing));
+  ASSERT_EQ(paf::UnfinishedRebuild::kCommitBegun,
+            paf::FindUnfinishedRebuild(platform::HostFileSystem(), dir.DosPath()));
+  const testsupport::DirectoryFiles stopped = testsupport::ReadDirectory(dir.path());
+
+  ScopedTempDir out;
+  platform::ScreenModel screen;
+  testsupport::PushTorvelOpening(screen, dir.DosPath());
+  screen.PushLine("");
+  TorvelRun run;
+  run.preview_file = out.path() + "list.tsv";
+  RunTorvel(run, screen, platform::HostFileSystem());
+  EXPECT_EQ("A rebuild was interrupted here: start TORVEL without --preview to complete it.",
+            screen.TrimmedRow(12));
+  EXPECT_EQ(kUnchangedExitStatus, run.exit_status);
+  EXPECT_TRUE(stopped == testsupport::ReadDirectory(dir.path()));
+  EXPECT_FALSE(out.Exists("list.tsv"));
 }
 
 TEST(PreviewTest, NoChosenEditListsNothingAndGivesTheFigure) {

@@ -121,6 +121,35 @@ TEST_F(CommandTest, ARunTimeErrorNamesTheFileAsTypedAndTheHostPathUsed) {
       skelda.errors);
 }
 
+TEST_F(CommandTest, PafcheckBeforeAndAfterARebuild) {
+  auto pafcheck = [&](const std::string& cwd, const std::vector<std::string>& arguments) {
+    return RunCommand(PAFCHECK_BINARY, arguments, "", dir_.path() + cwd, dir_.path() + "home");
+  };
+  CommandResult before = pafcheck("home/paf", {});
+  EXPECT_EQ(0, before.status) << before.output << before.errors;
+  EXPECT_NE(std::string::npos,
+            before.output.find("17 name records are used by no live record: a TORVEL rebuild "
+                               "removes them.\n224 texts are padded with blanks, as PAF pads "
+                               "them.\nsound: no problems in the current directory\n"))
+      << before.output;
+
+  ASSERT_EQ(0, Rebuild("home/paf", ".").status);
+  CommandResult after = pafcheck("elsewhere", {"--quiet", "~/paf"});
+  EXPECT_EQ(0, after.status) << after.output;
+  EXPECT_EQ("sound: no problems in " + dir_.path() + "home/paf/\n", after.output);
+
+  std::string names = dir_.ReadFile("home/paf/NAME2.DAT");
+  names[1] = '9';
+  dir_.WriteFile("home/paf/NAME2.DAT", names);
+  CommandResult broken = pafcheck("home", {"-q", "PAF"});
+  EXPECT_EQ(1, broken.status);
+  EXPECT_EQ("not sound: 1 problem in PAF\\; a TORVEL rebuild repairs it\n", broken.output);
+
+  CommandResult missing = pafcheck("home", {"--quiet", "nowhere/"});
+  EXPECT_EQ(2, missing.status);
+  EXPECT_EQ("could not check nowhere/: 1 file missing or unreadable\n", missing.output);
+}
+
 TEST(ArgumentsTest, HelpVersionAndABadArgument) {
   platform::ScopedTempDir dir;
   struct Case {

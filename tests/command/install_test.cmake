@@ -8,7 +8,8 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install ended with ${status}")
 endif()
 
-foreach(file bin/torvel bin/skelda share/man/man1/torvel.1 share/man/man1/skelda.1
+foreach(file bin/torvel bin/skelda bin/pafcheck share/man/man1/torvel.1 share/man/man1/skelda.1
+             share/man/man1/pafcheck.1
              share/doc/pafutils/README.md)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "cmake --install left out ${file}")
@@ -18,7 +19,7 @@ if(EXISTS ${PREFIX}/bin/pafgen)
   message(FATAL_ERROR "cmake --install put the test tool pafgen into bin/")
 endif()
 
-foreach(program torvel skelda)
+foreach(program torvel skelda pafcheck)
   execute_process(COMMAND ${PREFIX}/bin/${program} --version
                   RESULT_VARIABLE status OUTPUT_VARIABLE version)
   if(NOT status EQUAL 0 OR NOT version MATCHES "^${program} [0-9]")
