@@ -49,18 +49,15 @@ Database TestDatabase() {
   return db;
 }
 
-const char kOptions135[] =
-    "1222"
-    "3333"
-    "5"
-    "7";
+// Option 1 with its levels 2, 2, 2; option 3 with 3, 3, 3; option 5; rebuild.
+const char kOptions135[] = "1222333357";
 
 struct Ended {
   int exit_status = 0;
   std::string screen;
 };
 
-// A rebuild with `menu_keys`, started at `started`, with a backup set.
+// A run with `menu_keys`, started at `started`, that keeps a backup set.
 Ended Rebuild(const ScopedTempDir& dir, const std::string& menu_keys, const std::string& started,
               FileSystem& files = platform::HostFileSystem()) {
   ScreenModel screen;
@@ -138,19 +135,9 @@ TEST(BackupTest, UndoTwiceWalksBackTwoRebuildsAndAFourthRebuildDropsTheOldest) {
   ScopedTempDir dir;
   const Database first = TestDatabase();
   first.WriteTo(dir);
-  ASSERT_EQ(Rebuild(dir,
-                    "1222"
-                    "7",
-                    "2026-12-24 04:30:01")
-                .exit_status,
-            0);
+  ASSERT_EQ(Rebuild(dir, "12227", "2026-12-24 04:30:01").exit_status, 0);
   const Database second = Database::ReadFrom(dir);
-  ASSERT_EQ(Rebuild(dir,
-                    "3333"
-                    "7",
-                    "2026-12-24 04:30:02")
-                .exit_status,
-            0);
+  ASSERT_EQ(Rebuild(dir, "33337", "2026-12-24 04:30:02").exit_status, 0);
   ASSERT_NE(Database::ReadFrom(dir), second);
 
   EXPECT_EQ(Undo(dir).exit_status, 0);
@@ -167,41 +154,26 @@ TEST(BackupTest, UndoTwiceWalksBackTwoRebuildsAndAFourthRebuildDropsTheOldest) {
   // Four rebuilds, two of them in the same second: the three most recent sets stay.
   for (const char* started : {"2026-12-24 05:00:00", "2026-12-24 05:00:01", "2026-12-24 05:00:01",
                               "2026-12-24 05:00:02"}) {
-    ASSERT_EQ(Rebuild(dir,
-                      "5"
-                      "7",
-                      started)
-                  .exit_status,
-              0);
+    ASSERT_EQ(Rebuild(dir, "57", started).exit_status, 0);
   }
   EXPECT_EQ(Sets(dir),
             (std::vector<std::string>{"20261224-050001", "20261224-050001-2", "20261224-050002"}));
-  EXPECT_EQ(Entries(dir.path() + "torvel-backup"),
-            (std::set<std::string>{
-                "20261224-050001", "20261224-050001/INDIV2.DAT", "20261224-050001/MARR2.DAT",
-                "20261224-050001/NAME2.DAT", "20261224-050001/rebuild.txt", "20261224-050001-2",
-                "20261224-050001-2/INDIV2.DAT", "20261224-050001-2/MARR2.DAT",
-                "20261224-050001-2/NAME2.DAT", "20261224-050001-2/rebuild.txt", "20261224-050002",
-                "20261224-050002/INDIV2.DAT", "20261224-050002/MARR2.DAT",
-                "20261224-050002/NAME2.DAT", "20261224-050002/rebuild.txt"}));
+  std::set<std::string> kept;
+  for (const std::string& set : Sets(dir)) {
+    kept.insert(set);
+    for (const char* file : {"/INDIV2.DAT", "/MARR2.DAT", "/NAME2.DAT", "/rebuild.txt"}) {
+      kept.insert(set + file);
+    }
+  }
+  EXPECT_EQ(Entries(dir.path() + "torvel-backup"), kept);
 }
 
 TEST(BackupTest, UndoOfANamedSetAndAnAnswerOfNo) {
   ScopedTempDir dir;
   const Database first = TestDatabase();
   first.WriteTo(dir);
-  ASSERT_EQ(Rebuild(dir,
-                    "1222"
-                    "7",
-                    "2026-12-24 04:30:01")
-                .exit_status,
-            0);
-  ASSERT_EQ(Rebuild(dir,
-                    "5"
-                    "7",
-                    "2026-12-24 04:30:02")
-                .exit_status,
-            0);
+  ASSERT_EQ(Rebuild(dir, "12227", "2026-12-24 04:30:01").exit_status, 0);
+  ASSERT_EQ(Rebuild(dir, "57", "2026-12-24 04:30:02").exit_status, 0);
   const Database rebuilt = Database::ReadFrom(dir);
 
   // Keys the prompt does not take are passed over; N changes nothing.
@@ -351,12 +323,7 @@ TEST(BackupTest, EveryFailureLeavesTheOldDatabaseOrTheNewOneWithItsSet) {
       failed = files.FailedCall();
     }
     SCOPED_TRACE(failed);
-    ScreenModel restart;
-    testsupport::PushTorvelOpening(restart, dir.DosPath());
-    restart.PushKeys("Q");
-    restart.PushLine("");
-    TorvelRun run;
-    RunTorvel(run, restart, platform::HostFileSystem());
+    Rebuild(dir, "Q", "");
     const std::vector<std::string> sets = Sets(dir);
     if (Database::ReadFrom(dir) == old_db) {
       ++old_kept;
@@ -380,13 +347,7 @@ TEST(BackupTest, TheNextStartRemovesTheSetOfAnUndoneRebuild) {
   KeepBackupSet(platform::HostFileSystem(), dir.DosPath(), "2026-12-24 04:30:12", "TORVEL\n");
   dir.WriteFile("name2.tmp", old_db.names);
   ASSERT_EQ(Sets(dir).size(), 1u);
-  ScreenModel restart;
-  testsupport::PushTorvelOpening(restart, dir.DosPath());
-  restart.PushKeys("Q");
-  restart.PushLine("");
-  TorvelRun run;
-  RunTorvel(run, restart, platform::HostFileSystem());
-  EXPECT_TRUE(Contains(restart.Text(), "An interrupted rebuild was undone"));
+  EXPECT_TRUE(Contains(Rebuild(dir, "Q", "").screen, "An interrupted rebuild was undone"));
   EXPECT_TRUE(Sets(dir).empty());
   EXPECT_EQ(Database::ReadFrom(dir), old_db);
   EXPECT_FALSE(dir.Exists("name2.tmp"));
