@@ -126,9 +126,9 @@ std::string KeepBackupSet(FileSystem& files, const std::string& data_path,
   for (int n = 2; std::find(taken.begin(), taken.end(), set) != taken.end(); ++n) {
     set = base + "-" + std::to_string(n);
   }
-  files.MakeDirectory(SetFolder(data_path, set));
   const std::string set_path = BackupSetPath(data_path, set);
   try {
+    files.MakeDirectory(SetFolder(data_path, set));
     for (const PafFile& paf_file : kPafFiles) {
       const std::string from = data_path + paf_file.name;
       const std::string to = set_path + NameAsFound(data_path, paf_file.name);
@@ -182,7 +182,10 @@ bool RemoveBackupSet(FileSystem& files, const std::string& data_path, const std:
   for (const std::string& entry : files.ListDirectory(SetFolder(data_path, set))) {
     files.Erase(set_path + entry);
   }
-  return files.RemoveDirectory(SetFolder(data_path, set));
+  const bool removed = files.RemoveDirectory(SetFolder(data_path, set));
+  // The folder of sets goes with the last of them; with others it stays.
+  files.RemoveDirectory(BackupFolder(data_path));
+  return removed;
 }
 
 void PruneBackupSets(FileSystem& files, const std::string& data_path) {

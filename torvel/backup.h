@@ -52,7 +52,8 @@ std::vector<std::string> BackupSetNames(platform::FileSystem& files, const std::
 std::string ReadBackupText(platform::FileSystem& files, const std::string& data_path,
                            const std::string& set);
 
-// Removes set `set` and all it holds; false when something of it stays.
+// Removes set `set` and all it holds, and the folder of sets when it was
+// the last; false when something of the set stays.
 bool RemoveBackupSet(platform::FileSystem& files, const std::string& data_path,
                      const std::string& set);
 

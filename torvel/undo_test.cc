@@ -127,8 +127,7 @@ TEST(BackupTest, RebuildKeepsTheOldFilesAndUndoPutsThemBack) {
   EXPECT_TRUE(Contains(undo.screen, "Restore? [Y/N]Y"));
   EXPECT_TRUE(Contains(undo.screen, "Your files are as they were before that run"));
   EXPECT_EQ(Database::ReadFrom(dir), old_db);
-  EXPECT_EQ(Entries(dir.path()),
-            (std::set<std::string>{"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT", "torvel-backup"}));
+  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"}));
 }
 
 TEST(BackupTest, UndoTwiceWalksBackTwoRebuildsAndAFourthRebuildDropsTheOldest) {
@@ -281,11 +280,10 @@ TEST(BackupTest, ABackupThatCannotBeWrittenChangesNothing) {
           << run.screen;
       EXPECT_FALSE(Contains(run.screen, "FINISHED"));
       EXPECT_EQ(Database::ReadFrom(dir), old_db);
-      const std::set<std::string> left = Entries(dir.path());
-      EXPECT_TRUE(
-          left == (std::set<std::string>{"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"}) ||
-          left == (std::set<std::string>{"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT", "torvel-backup"}))
-          << testing::PrintToString(left);
+      if (!Contains(files.FailedCall(), "remove-directory")) {
+        EXPECT_EQ(Entries(dir.path()),
+                  (std::set<std::string>{"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"}));
+      }
     }
   }
 }
