@@ -214,6 +214,7 @@ struct Outcome {
   bool completed;
   bool unchanged;  // ran through, but said that the files are unchanged
   DirectoryFiles after;
+  int error = 0;  // the run-time error of a rebuild that failed
 };
 
 Outcome Rebuild(const DatabaseInput& input, platform::FileSystem& files) {
@@ -222,13 +223,15 @@ Outcome Rebuild(const DatabaseInput& input, platform::FileSystem& files) {
   run.choices = input.choices;
   platform::ScreenModel console;
   bool completed = false;
+  int error = 0;
   try {
     torvel::RebuildNameFile(run, console, files);
     completed = true;
-  } catch (const platform::Failure&) {
+  } catch (const platform::Failure& failure) {
     // The caller checks what a failure left behind.
+    error = failure.error().number;
   }
-  return {completed, run.exit_status != 0, ReadDirectory()};
+  return {completed, run.exit_status != 0, ReadDirectory(), error};
 }
 
 // A fault leaves, once the next start has done its part, the files as they
@@ -267,6 +270,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckRebuilt(input, before, clean.after);
   } else {
     CheckUntouched(before, clean.after);
+    // pafcheck found nothing that stops a rebuild, so only a new name file
+    // that outgrows the record numbers may stop it.
+    if (input.has_individuals && input.has_marriages && input.has_names &&
+        clean.error != platform::kNameFileFull &&
+        paf::CheckDatabase({input.individuals, input.marriages, input.names}).stops_rebuild == 0) {
+      Violation("a rebuild stopped on a database with nothing that stops one: run-time error " +
+                std::to_string(clean.error));
+    }
   }
   if (input.fail_at == 0) return 0;
 
