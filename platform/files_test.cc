@@ -1,8 +1,9 @@
+#include "platform/files.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "platform/error.h"
-#include "platform/files.h"
 #include "platform/testing.h"
 
 namespace platform {
@@ -113,34 +114,40 @@ TEST(RecordFileTest, APartialOrMissingRecordIsARunTimeError) {
 // random reads and writes must see, and leave, exactly the bytes of a plain
 // file written record by record.
 TEST(RecordFileTest, WaitingWritesAndThePictureMatchAPlainFile) {
-  // A small file is pictured whole; a large one by stretches.
-  for (std::size_t size : {21u, 4000u}) {
-    ScopedTempDir dir;
-    std::string model(size * 700, '\0');
-    for (std::size_t i = 0; i < model.size(); ++i) model[i] = static_cast<char>(i * 7);
-    dir.WriteFile("n.dat", model);
-    auto file = HostFileSystem().Open(dir.DosPath() + "n.dat", size, OpenMode::kReadWrite);
-    uint32_t state = 1;
-    auto next = [&state] { return state = state * 1103515245u + 12345u, (state >> 8) % 100000; };
-    for (int step = 0; step < 20000; ++step) {
-      uint64_t n = next() % 900;  // some beyond the end, leaving gaps of zeros
-      if (next() % 3 == 0 && (n + 1) * size <= model.size()) {
-        std::string record(size, '\0');
-        file->Read(n, reinterpret_cast<uint8_t*>(record.data()));
-        ASSERT_TRUE(model.substr(n * size, size) == record) << size << " step " << step;
-      } else {
-        std::string record(size, static_cast<char>(step));
-        record[0] = static_cast<char>(n);
-        file->Write(n, reinterpret_cast<const uint8_t*>(record.data()));
-        if (model.size() < (n + 1) * size) model.resize((n + 1) * size, '\0');
-        model.replace(n * size, size, record);
+  // A small file is pictured whole; a large one by stretches. Written mostly
+  // at its end, a file gathers the records there in its tail, among pages.
+  for (bool at_end : {false, true}) {
+    for (std::size_t size : {21u, 92u, 4000u}) {
+      ScopedTempDir dir;
+      std::string model(size * 700, '\0');
+      for (std::size_t i = 0; i < model.size(); ++i) model[i] = static_cast<char>(i * 7);
+      dir.WriteFile("n.dat", model);
+      auto file = HostFileSystem().Open(dir.DosPath() + "n.dat", size, OpenMode::kReadWrite);
+      uint32_t state = 1;
+      auto next = [&state] { return state = state * 1103515245u + 12345u, (state >> 8) % 100000; };
+      for (int step = 0; step < 20000; ++step) {
+        uint64_t n = next() % 900;  // some beyond the end, leaving gaps of zeros
+        if (at_end && next() % 4 != 0) n = model.size() / size - next() % 3;
+        if (at_end && next() % 500 == 0) file->Flush();
+        if (next() % 3 == 0 && (n + 1) * size <= model.size()) {
+          std::string record(size, '\0');
+          file->Read(n, reinterpret_cast<uint8_t*>(record.data()));
+          ASSERT_TRUE(model.substr(n * size, size) == record)
+              << size << " step " << step << " " << at_end;
+        } else {
+          std::string record(size, static_cast<char>(step));
+          record[0] = static_cast<char>(n);
+          file->Write(n, reinterpret_cast<const uint8_t*>(record.data()));
+          if (model.size() < (n + 1) * size) model.resize((n + 1) * size, '\0');
+          model.replace(n * size, size, record);
+        }
+        ASSERT_EQ(model.size(), file->SizeInBytes());
       }
-      ASSERT_EQ(model.size(), file->SizeInBytes());
+      file->Flush();
+      EXPECT_TRUE(model == dir.ReadFile("n.dat")) << size;
+      file->Close();
+      EXPECT_TRUE(model == dir.ReadFile("n.dat")) << size;
     }
-    file->Flush();
-    EXPECT_TRUE(model == dir.ReadFile("n.dat")) << size;
-    file->Close();
-    EXPECT_TRUE(model == dir.ReadFile("n.dat")) << size;
   }
 }
 

@@ -55,10 +55,13 @@ std::string MatchPart(const std::string& dir, const std::string& part) {
 // A record file that reads from a picture of the file: of all of it, taken
 // at the first read, when it is small (a name file), else of the stretch
 // around the record read (the walks read record after record). It gathers
-// writes in pages that go to the file in order of
-// position, many at a time: at Flush, at Close, when many are waiting, and
-// when the object goes. The bytes that reach the file are the bytes written,
-// and a failed write is still reported (at the latest by Flush or Close).
+// writes in pages that go to the file in order of position, many at a time:
+// at Flush, at Close, when many are waiting, and when the object goes.
+// Records written one after the other at the end of a file whose writes are
+// all on the disk (a new file written whole) gather in one tail instead,
+// which goes out after the pages. The bytes that reach the file are the bytes
+// written, and a failed write is still reported (at the latest by Flush or
+// Close).
 class PosixRecordFile : public RecordFile {
  public:
   PosixRecordFile(std::string name, std::string path, std::size_t record_size, int fd,
@@ -110,33 +113,21 @@ class PosixRecordFile : public RecordFile {
     CheckOpen(Operation::kWrite, static_cast<int64_t>(n));
     const uint64_t offset = n * record_size_;
     const uint64_t end = offset + record_size_;
-    for (uint64_t at = offset; at < end;) {
-      const uint64_t page_number = at / kPageSize;
-      const uint64_t in_page = at % kPageSize;
-      const std::size_t count =
-          static_cast<std::size_t>(std::min<uint64_t>(kPageSize - in_page, end - at));
-      std::vector<uint8_t>& page = PageFor(page_number, static_cast<int64_t>(n));
-      std::memcpy(page.data() + in_page, record + (at - offset), count);
-      at += count;
+    const uint64_t tail_end = tail_start_ + tail_.size();
+    if (!tail_.empty() && offset >= tail_start_ && offset <= tail_end) {
+      if (end > tail_end) tail_.resize(static_cast<std::size_t>(end - tail_start_));
+      std::memcpy(tail_.data() + (offset - tail_start_), record, record_size_);
+    } else if (tail_.empty() && pages_.empty() && offset == size_ && offset == disk_size_) {
+      tail_start_ = offset;
+      tail_.assign(record, record + record_size_);
+    } else {
+      // A record across the start of the tail: everything goes out first.
+      if (!tail_.empty() && end > tail_start_) WritePages();
+      WriteIntoPages(n, offset, end, record);
     }
-    if (picture_taken_ && whole_picture_ && end > 2 * kWholePictureLimit) {
-      // A file that has grown large is pictured by stretches from now on.
-      picture_taken_ = false;
-      std::vector<uint8_t>().swap(picture_);
-    } else if (picture_taken_ && whole_picture_) {
-      if (picture_.size() < end) picture_.resize(end, 0);
-      std::memcpy(picture_.data() + offset, record, record_size_);
-    } else if (picture_taken_) {
-      // Keep the stretch equal to the file where the record overlaps it.
-      const uint64_t from = std::max(offset, picture_start_);
-      const uint64_t to = std::min(end, picture_start_ + picture_.size());
-      if (from < to) {
-        std::memcpy(picture_.data() + (from - picture_start_), record + (from - offset),
-                    static_cast<std::size_t>(to - from));
-      }
-    }
+    UpdatePicture(offset, end, record);
     size_ = std::max(size_, end);
-    if (pages_.size() >= kMaxWaitingPages) WritePages();
+    if (pages_.size() >= kMaxWaitingPages || tail_.size() >= kMaxTailSize) WritePages();
   }
 
   void Flush() override {
@@ -160,9 +151,43 @@ class PosixRecordFile : public RecordFile {
   static constexpr std::size_t kMaxWaitingPages = 512;  // 2 MB: a whole name file
   static constexpr uint64_t kWholePictureLimit = 2 << 20;
   static constexpr uint64_t kStretchSize = 256 << 10;
+  static constexpr std::size_t kMaxTailSize = 1 << 20;
 
   void CheckOpen(Operation op, int64_t record) {
     if (fd_ < 0) Fail(kFileNotOpen, op, name_, record, "the file is not open", path_);
+  }
+
+  // Puts the record `n`, at bytes `offset` to `end`, into the waiting pages.
+  void WriteIntoPages(uint64_t n, uint64_t offset, uint64_t end, const uint8_t* record) {
+    for (uint64_t at = offset; at < end;) {
+      const uint64_t page_number = at / kPageSize;
+      const uint64_t in_page = at % kPageSize;
+      const std::size_t count =
+          static_cast<std::size_t>(std::min<uint64_t>(kPageSize - in_page, end - at));
+      std::vector<uint8_t>& page = PageFor(page_number, static_cast<int64_t>(n));
+      std::memcpy(page.data() + in_page, record + (at - offset), count);
+      at += count;
+    }
+  }
+
+  // Keeps the picture equal to the file after a write of bytes `offset` to `end`.
+  void UpdatePicture(uint64_t offset, uint64_t end, const uint8_t* record) {
+    if (picture_taken_ && whole_picture_ && end > 2 * kWholePictureLimit) {
+      // A file that has grown large is pictured by stretches from now on.
+      picture_taken_ = false;
+      std::vector<uint8_t>().swap(picture_);
+    } else if (picture_taken_ && whole_picture_) {
+      if (picture_.size() < end) picture_.resize(end, 0);
+      std::memcpy(picture_.data() + offset, record, record_size_);
+    } else if (picture_taken_) {
+      // Keep the stretch equal to the file where the record overlaps it.
+      const uint64_t from = std::max(offset, picture_start_);
+      const uint64_t to = std::min(end, picture_start_ + picture_.size());
+      if (from < to) {
+        std::memcpy(picture_.data() + (from - picture_start_), record + (from - offset),
+                    static_cast<std::size_t>(to - from));
+      }
+    }
   }
 
   // Reads `count` bytes at `offset` of the file on the disk.
@@ -221,30 +246,36 @@ class PosixRecordFile : public RecordFile {
     return page;
   }
 
-  // Writes the waiting pages in order of position, runs of neighbours in one call.
+  // Writes `count` bytes at `offset` of the file on the disk.
+  void WriteDisk(uint64_t offset, const uint8_t* bytes, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+      ssize_t put = ::pwrite(fd_, bytes + done, count - done, static_cast<off_t>(offset + done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        int error = errno;
+        pages_.clear();
+        last_page_ = nullptr;
+        tail_.clear();
+        throw Failure(PosixError(Operation::kWrite, name_,
+                                 static_cast<int64_t>((offset + done) / record_size_), error,
+                                 path_));
+      }
+      done += static_cast<std::size_t>(put);
+    }
+    disk_size_ = std::max(disk_size_, offset + count);
+  }
+
+  // Writes the waiting pages in order of position, runs of neighbours in one
+  // call, and then the tail, which a page may reach into with bytes it does
+  // not hold.
   void WritePages() {
     std::vector<uint8_t> run;
     run.reserve(pages_.size() * kPageSize);
     uint64_t run_start = 0;
     auto write_run = [&] {
       uint64_t end = std::min<uint64_t>(run_start + run.size(), size_);
-      std::size_t count = static_cast<std::size_t>(end - run_start);
-      std::size_t done = 0;
-      while (done < count) {
-        ssize_t put =
-            ::pwrite(fd_, run.data() + done, count - done, static_cast<off_t>(run_start + done));
-        if (put < 0) {
-          if (errno == EINTR) continue;
-          int error = errno;
-          pages_.clear();
-          last_page_ = nullptr;
-          throw Failure(PosixError(Operation::kWrite, name_,
-                                   static_cast<int64_t>((run_start + done) / record_size_), error,
-                                   path_));
-        }
-        done += static_cast<std::size_t>(put);
-      }
-      disk_size_ = std::max(disk_size_, end);
+      WriteDisk(run_start, run.data(), static_cast<std::size_t>(end - run_start));
       run.clear();
     };
     for (auto& [page_number, page] : pages_) {
@@ -256,6 +287,10 @@ class PosixRecordFile : public RecordFile {
     if (!run.empty()) write_run();
     pages_.clear();
     last_page_ = nullptr;
+    if (!tail_.empty()) {
+      WriteDisk(tail_start_, tail_.data(), tail_.size());
+      tail_.clear();
+    }
   }
 
   std::string name_;
@@ -272,6 +307,10 @@ class PosixRecordFile : public RecordFile {
   // The page that PageFor gave last, while it waits.
   uint64_t last_page_number_ = 0;
   std::vector<uint8_t>* last_page_ = nullptr;
+  // Records written at the end, from byte tail_start_ on; while there are
+  // any, no page lies beyond the tail's start.
+  uint64_t tail_start_ = 0;
+  std::vector<uint8_t> tail_;
 };
 
 // The directory that holds host path `path`.
