@@ -1,10 +1,14 @@
 // The whole rebuild of NAME2.DAT on arbitrary PAF files and choices: it
 // either leaves a sound database or fails with the three files untouched;
 // and with one file operation made to fail, it leaves the old database, the
-// new one, or the old NAME2.DAT beside the complete name2.tmp.
+// new one, or the old NAME2.DAT beside the complete name2.tmp. A preview
+// first changes nothing, fails as the rebuild fails, and otherwise gives
+// its figure and lists as many changed slots as it changes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,7 @@
 #include "platform/fault_files.h"
 #include "platform/files.h"
 #include "platform/screen_model.h"
+#include "platform/testing.h"
 #include "testsupport/database.h"
 #include "torvel/driver.h"
 
@@ -214,6 +219,7 @@ struct Outcome {
   bool completed;
   bool unchanged;  // ran through, but said that the files are unchanged
   DirectoryFiles after;
+  std::string failure;  // the run-time error report of a rebuild that failed
 };
 
 Outcome Rebuild(const DatabaseInput& input, platform::FileSystem& files) {
@@ -222,13 +228,110 @@ Outcome Rebuild(const DatabaseInput& input, platform::FileSystem& files) {
   run.choices = input.choices;
   platform::ScreenModel console;
   bool completed = false;
+  std::string failure;
   try {
     torvel::RebuildNameFile(run, console, files);
     completed = true;
-  } catch (const platform::Failure&) {
+  } catch (const platform::Failure& error) {
     // The caller checks what a failure left behind.
+    failure = error.what();
   }
-  return {completed, run.exit_status != 0, ReadDirectory()};
+  return {completed, run.exit_status != 0, ReadDirectory(), failure};
+}
+
+// Where a preview writes its list: outside the data directory.
+const platform::ScopedTempDir& ListDirectory() {
+  static const platform::ScopedTempDir dir;
+  return dir;
+}
+
+struct Preview {
+  bool completed;
+  std::string failure;
+  std::string figure_row;  // the row of the screen that gives the figure
+  std::string list;
+};
+
+Preview RunPreview(const DatabaseInput& input) {
+  torvel::TorvelRun run;
+  run.DataPath = DataDirectory().DosPath();
+  run.choices = input.choices;
+  run.preview_file = ListDirectory().path() + "changes.tsv";
+  platform::ScreenModel console;
+  Preview preview{false, "", "", ""};
+  try {
+    torvel::RebuildNameFile(run, console, platform::HostFileSystem());
+    preview.completed = true;
+  } catch (const platform::Failure& error) {
+    preview.failure = error.what();
+  }
+  for (int row = 1; row <= platform::kScreenRows; ++row) {
+    if (console.TrimmedRow(row).find("  records ") != std::string::npos) {
+      preview.figure_row = console.TrimmedRow(row);
+    }
+  }
+  preview.list = platform::ReadHostFile(run.preview_file);
+  platform::WriteHostFile(run.preview_file, "");
+  return preview;
+}
+
+// Slots of live records whose text the rebuild changed.
+uint64_t ChangedSlots(paf::RecordKind kind, const std::string& old_file,
+                      const std::string& new_file, const std::string& old_names,
+                      const std::string& new_names) {
+  auto text_of = [](const std::string& names, paf::NamePointer pointer) {
+    if (pointer == 0) return std::string();
+    const paf::PlaceText text = paf::PlaceTextOf(NameRecordAt(names, pointer));
+    return text.substr(0, text.find('\0'));
+  };
+  const std::size_t size = paf::RecordSize(kind);
+  const int slots = kind == paf::kIndividual ? paf::kIndividualSlots : paf::kMarriageSlots;
+  uint64_t changed = 0;
+  for (std::size_t start = size; start + size <= old_file.size(); start += size) {
+    const uint8_t* before = reinterpret_cast<const uint8_t*>(old_file.data() + start);
+    const uint8_t* after = reinterpret_cast<const uint8_t*>(new_file.data() + start);
+    if (paf::IsDeletedRecord(kind, before)) continue;
+    for (int slot = 1; slot <= slots; ++slot) {
+      changed += text_of(old_names, paf::GetSlotPointer(kind, before, slot).pointer) !=
+                 text_of(new_names, paf::GetSlotPointer(kind, after, slot).pointer);
+    }
+  }
+  return changed;
+}
+
+void CheckPreview(const DirectoryFiles& before, const Preview& preview, const Outcome& clean) {
+  if (preview.completed != clean.completed || preview.failure != clean.failure) {
+    Violation("the preview ended otherwise than the rebuild: \"" + preview.failure + "\" and \"" +
+              clean.failure + "\"");
+  }
+  if (!clean.completed) return;
+  const int64_t old_size = static_cast<int64_t>(before.at(kNameFile).size() / paf::kNameRecordSize);
+  const int64_t new_size =
+      static_cast<int64_t>(clean.after.at(kNameFile).size() / paf::kNameRecordSize);
+  const int64_t difference = old_size - new_size;
+  char figure[96];
+  std::snprintf(figure, sizeof figure,
+                "          You would %s %4lld  records %s your NAME2.DAT file.",
+                difference >= 1 ? "delete" : "add",
+                static_cast<long long>(difference >= 1 ? difference : -difference),
+                difference >= 1 ? "from" : "to");
+  if (preview.figure_row != figure) Violation("the preview's figure is not the rebuild's");
+  // The counts of the list add up to the slots that the rebuild changed.
+  uint64_t listed = 0;
+  std::size_t line_start = preview.list.find('\n');
+  if (line_start == std::string::npos) Violation("the preview's list has no header line");
+  for (++line_start; line_start < preview.list.size();) {
+    listed += std::strtoull(preview.list.c_str() + line_start, nullptr, 10);
+    const std::size_t end = preview.list.find('\n', line_start);
+    if (end == std::string::npos) Violation("the preview's list ends inside a line");
+    line_start = end + 1;
+  }
+  const uint64_t changed =
+      ChangedSlots(paf::kIndividual, before.at(kIndividualFile), clean.after.at(kIndividualFile),
+                   before.at(kNameFile), clean.after.at(kNameFile)) +
+      ChangedSlots(paf::kMarriage, before.at(kMarriageFile), clean.after.at(kMarriageFile),
+                   before.at(kNameFile), clean.after.at(kNameFile));
+  if (listed != changed) Violation("the preview lists another number of changed slots");
 }
 
 // A fault leaves, once the next start has done its part, the files as they
@@ -262,7 +365,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace fuzzing;
   const DatabaseInput input = DecodeDatabase(data, size);
   const DirectoryFiles before = WriteDatabase(input);
+  const Preview preview = RunPreview(input);
+  if (ReadDirectory() != before) Violation("a preview changed the data directory");
   const Outcome clean = Rebuild(input, platform::HostFileSystem());
+  CheckPreview(before, preview, clean);
   if (clean.completed) {
     CheckRebuilt(input, before, clean.after);
   } else {

@@ -2,19 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "platform/error.h"
 #include "platform/testing.h"
+#include "testsupport/database.h"
 
 namespace paf {
 namespace {
-
-NameRecord RecordWithArea(const std::string& area17) {
-  NameRecord record{};
-  std::memcpy(record.data() + kTextOffset, area17.data(), kTextAreaSize);
-  return record;
-}
 
 TEST(PlaceTextTest, TrailingBlanksBecomeZerosAndVisibleTextStopsAtTheFirstZero) {
   struct Case {
@@ -34,7 +27,7 @@ TEST(PlaceTextTest, TrailingBlanksBecomeZerosAndVisibleTextStopsAtTheFirstZero) 
   };
   for (const Case& c : cases) {
     ASSERT_EQ(17u, c.area.size());
-    NameRecord record = RecordWithArea(c.area);
+    NameRecord record = testsupport::NameRecordOf(c.area, testsupport::Padding::kZeros);
     EXPECT_EQ(c.place_text, PlaceTextOf(record)) << c.area;
     EXPECT_EQ(c.visible, VisiblePlaceTextOf(record)) << c.area;
   }
@@ -42,7 +35,7 @@ TEST(PlaceTextTest, TrailingBlanksBecomeZerosAndVisibleTextStopsAtTheFirstZero) 
 
 TEST(NameFileTest, PointerZeroReadsNothingAndAPointerBeyondTheEndFails) {
   platform::ScopedTempDir dir;
-  NameRecord one = RecordWithArea("Ohio" + std::string(13, '\0'));
+  NameRecord one = testsupport::NameRecordOf("Ohio", testsupport::Padding::kZeros);
   dir.WriteFile("NAME2.DAT", std::string(21, ' ') + std::string(one.begin(), one.end()));
   auto file = platform::HostFileSystem().Open(dir.DosPath() + "name2.dat", kNameRecordSize,
                                               platform::OpenMode::kRead);

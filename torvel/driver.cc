@@ -74,6 +74,8 @@ class InterruptNotice {
       console_.EndLine();
       console_.Write(line);
       console_.EndLine();
+      // Out to the screen now: the signal ends the program when the hold goes.
+      console_.Wait(0);
     } catch (const platform::Failure&) {
       // The program is ending by the signal; there is nowhere else to say it.
     }
@@ -269,6 +271,18 @@ NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& ope
   return built;
 }
 
+// The new name file and every rewritten record are complete here, and
+// nothing has been replaced yet: they pass the check that pafcheck makes of
+// any database, or the rebuild stops.
+void CheckNewDatabase(const TorvelRun& run, RecordFile& new_names, const NewDatabase& built) {
+  auto as_text = [](const RewrittenRecords& records) {
+    return std::string_view(reinterpret_cast<const char*>(records.bytes.data()),
+                            records.bytes.size());
+  };
+  paf::CheckRebuiltDatabase(new_names, as_text(built.individuals), as_text(built.marriages),
+                            run.choices.UsaLevelFourChoice == '5');
+}
+
 // Phase 2: writes each rewritten record file whole beside the old one.
 void WriteNewRecordFile(paf::NewFiles& new_files, const std::string& final_name,
                         std::size_t record_size, const RewrittenRecords& rewritten) {
@@ -378,6 +392,8 @@ void PreviewRebuild(TorvelRun& run, Console& console, FileSystem& files) {
   platform::MemoryRecordFile new_names(run.DataPath + "name2.tmp", paf::kNameRecordSize);
   ChangeRecorder recorder(*open.names, new_names, run.choices);
   const NewDatabase built = BuildNewNameFile(run, console, open, new_names, &recorder);
+  // A rebuild that would stop on its check stops the preview the same way.
+  CheckNewDatabase(run, new_names, built);
   platform::WriteTextFile(run.preview_file, recorder.changes().Text());
   Report(console, built.old_size, built.new_size, run.preview_file);
   std::optional<platform::Failure> close_failure;
@@ -400,15 +416,7 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
   RecordFile& new_names = new_files.Create("name2.dat", paf::kNameRecordSize);
 
   const NewDatabase built = BuildNewNameFile(run, console, open, new_names);
-  // The new name file and every rewritten record are complete here, and
-  // nothing has been replaced yet: they pass the check that pafcheck makes
-  // of any database, or the rebuild stops.
-  auto as_text = [](const RewrittenRecords& records) {
-    return std::string_view(reinterpret_cast<const char*>(records.bytes.data()),
-                            records.bytes.size());
-  };
-  paf::CheckRebuiltDatabase(new_names, as_text(built.individuals), as_text(built.marriages),
-                            run.choices.UsaLevelFourChoice == '5');
+  CheckNewDatabase(run, new_names, built);
   WriteNewRecordFile(new_files, "indiv2.dat", paf::kIndividualRecordSize, built.individuals);
   WriteNewRecordFile(new_files, "marr2.dat", paf::kMarriageRecordSize, built.marriages);
   Report(console, built.old_size, built.new_size, run.preview_file);
