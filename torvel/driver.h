@@ -43,6 +43,10 @@ struct TorvelRun {
   // The local date and time the run began, "2026-12-24 04:30:12": the date
   // of its backup set.
   std::string started;
+  // Whether the rebuild remembers what editing a slot gave, by the old
+  // pointers it was judged on, instead of editing each slot anew (the same
+  // bytes either way; tests compare the two).
+  bool remember_edits = true;
 };
 
 // The exit status of a run that ended with the files unchanged although the
