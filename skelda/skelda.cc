@@ -197,8 +197,7 @@ std::unique_ptr<platform::DirectoryLock> SharedLockOnFiles(SkeldaRun& run) {
   }
   if (paf::FindUnfinishedRebuild(run.files, run.data_path) ==
       paf::UnfinishedRebuild::kCommitBegun) {
-    WriteLineAt(console, 10, 14,
-                "A rebuild of the PAF data files in " + run.data_path + " was interrupted.");
+    WriteLineAt(console, 10, 14, "A rebuild of these PAF data files was interrupted.");
     WriteLineAt(console, 10, 15, "Starting TORVEL on the same directory completes it.");
     return nullptr;
   }

@@ -73,6 +73,8 @@ class InterruptNotice {
       console_.EndLine();
       console_.Write(line);
       console_.EndLine();
+      // Out to the screen now: the signal ends the program when the hold goes.
+      console_.Wait(0);
     } catch (const platform::Failure&) {
       // The program is ending by the signal; there is nowhere else to say it.
     }

@@ -63,7 +63,8 @@ struct Trial {
 };
 
 Trial RunSignalled(const std::string& dir, const std::string& output_file, int signal_number,
-                   Clock::duration delay, bool at_progress = false) {
+                   Clock::duration delay, bool at_progress = false,
+                   const std::string& keys = kInput) {
   int input[2];
   if (pipe(input) != 0) throw std::runtime_error("pipe failed");
   const Clock::time_point start = Clock::now();
@@ -91,9 +92,9 @@ Trial RunSignalled(const std::string& dir, const std::string& output_file, int s
   }
   close(input[0]);
   // The input is far smaller than a pipe's buffer: it all goes in at once.
-  ssize_t written = write(input[1], kInput, sizeof kInput - 1);
+  ssize_t written = write(input[1], keys.data(), keys.size());
   close(input[1]);
-  EXPECT_EQ(static_cast<ssize_t>(sizeof kInput - 1), written);
+  EXPECT_EQ(static_cast<ssize_t>(keys.size()), written);
 
   Trial trial;
   int status = 0;
@@ -203,6 +204,15 @@ class InterruptTest : public ::testing::Test {
       if (trial.walking_at_signal) {
         EXPECT_TRUE(is_new) << context << ": signalled while walking, but not rebuilt";
       }
+      // A signal held by the rebuild is told of in a line, when the rebuild
+      // is over, with the state it leaves.
+      const bool told_rebuilt =
+          Contains(trial.output, "Interrupted after the rebuild: your files are rebuilt.");
+      const bool told_unchanged = Contains(trial.output, "Interrupted: your files are unchanged.");
+      if (told_rebuilt || told_unchanged) {
+        EXPECT_TRUE(killed) << context;
+        EXPECT_EQ(is_new, told_rebuilt) << context;
+      }
       if (ended) {
         EXPECT_TRUE(is_new) << context;
       }
@@ -214,6 +224,8 @@ class InterruptTest : public ::testing::Test {
         outcome = "a mix of old and new";
       } else if (ended) {
         outcome = "new: the run ended before the signal";
+      } else if (told_rebuilt) {
+        outcome = "new: signalled during the rebuild, held until it was done, and told so";
       } else if (trial.walking_at_signal && !Contains(trial.output, "FINISHED")) {
         // The report never reached the output: the program died where the
         // hold ended, right after the rename.
@@ -241,6 +253,67 @@ Database* InterruptTest::old_db_ = nullptr;
 Database* InterruptTest::new_db_ = nullptr;
 Clock::duration InterruptTest::run_time_{};
 bool InterruptTest::ready_ = false;
+
+// SIGKILL cannot be held: it may come in the middle of writing the new
+// files or of replacing the old ones. The next start (the data path, then Q
+// at the menu) completes or undoes what it cut short.
+TEST_F(InterruptTest, SigkillAndARestartLeaveTheOldOrTheNewDatabase) {
+  ASSERT_TRUE(ready_);
+  constexpr int kKills = 64;
+  constexpr int kLateKills = 32;
+  std::map<std::string, int> counts;
+  for (int i = 0; i < kKills + kLateKills; ++i) {
+    // Evenly over 0 to 110% of a run, then as many again over its last 40%,
+    // where the new files are written and replace the old ones.
+    const double part = i < kKills ? 1.1 * i / kKills : 0.7 + 0.4 * (i - kKills) / kLateKills;
+    const auto delay = std::chrono::duration_cast<Clock::duration>(run_time_ * part);
+    const std::string context = "SIGKILL after " + std::to_string(delay.count() / 1000) + " us";
+    ScopedTempDir dir, out;
+    old_db_->WriteTo(dir.path());
+    const Trial trial = RunSignalled(dir.path(), out.path() + "stdout", SIGKILL, delay);
+    const bool killed = WIFSIGNALED(trial.status) && WTERMSIG(trial.status) == SIGKILL;
+    const bool left_files = Entries(dir.path()) != kPafFiles;
+    const Database at_kill = Database::ReadFrom(dir.path());
+    const bool mixed_at_kill = !(at_kill == *old_db_) && !(at_kill == *new_db_);
+
+    const Trial restart =
+        RunSignalled(dir.path(), out.path() + "restart", 0, {}, false, "\n\020C:\nQ\n");
+    EXPECT_TRUE(WIFEXITED(restart.status) && WEXITSTATUS(restart.status) == 0)
+        << context << ": the restart ended with status " << restart.status;
+    EXPECT_EQ(kPafFiles, Entries(dir.path())) << context << ": a file left after the restart";
+    const Database after = Database::ReadFrom(dir.path());
+    const bool is_old = after == *old_db_;
+    const bool is_new = after == *new_db_;
+    EXPECT_TRUE(is_old || is_new) << context << ": neither the old nor the new database";
+    const bool completed =
+        Contains(restart.output, "An interrupted rebuild was completed: your files are rebuilt.");
+    const bool undone =
+        Contains(restart.output, "An interrupted rebuild was undone: your files are as they were.");
+    if (mixed_at_kill) {
+      EXPECT_TRUE(completed) << context;
+    }
+
+    std::string outcome = is_old ? "old" : is_new ? "new" : "neither old nor new";
+    if (!killed) {
+      outcome += ": the run had ended before the kill";
+    } else if (completed) {
+      outcome += std::string(": killed while replacing") + (mixed_at_kill ? " (files mixed)" : "") +
+                 ", the restart completed the rebuild";
+    } else if (undone) {
+      outcome += ": killed with new files begun, the restart removed them";
+    } else {
+      outcome += left_files ? ": files left that the restart did not report"
+                            : ": killed with nothing on the disk changed";
+    }
+    ++counts[outcome];
+  }
+  std::string table =
+      "SIGKILL, then a restart: " + std::to_string(kKills + kLateKills) + " runs, by outcome:\n";
+  for (const auto& [outcome, count] : counts) {
+    table += "  " + std::to_string(count) + "  " + outcome + "\n";
+  }
+  std::printf("%s\n", table.c_str());
+}
 
 TEST_F(InterruptTest, SigintLeavesTheOldOrTheNewDatabase) { SignalRuns(SIGINT, "SIGINT"); }
 

@@ -1,0 +1,210 @@
+// The commit as the users meet it: one program at a time on a data
+// directory, a rebuild cut short after its commit point, and a replacement
+// that the file system refuses.
+#include "paf/commit.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "platform/error.h"
+#include "platform/fault_files.h"
+#include "platform/files.h"
+#include "platform/screen_model.h"
+#include "platform/testing.h"
+#include "skelda/skelda.h"
+#include "testsupport/database.h"
+#include "testsupport/helpers.h"
+#include "torvel/driver.h"
+
+namespace torvel {
+namespace {
+
+using platform::ScopedTempDir;
+using platform::ScreenModel;
+using testsupport::Database;
+
+Database SmallDatabase() {
+  testsupport::DatabaseBuilder db(testsupport::Padding::kBlanks);
+  const paf::NamePointer smith = db.AddName("Smith");
+  const paf::NamePointer john = db.AddName("John");
+  const paf::NamePointer essex = db.AddName("Essex");
+  const paf::NamePointer state = db.AddName("Massachusetts");
+  const paf::NamePointer unused = db.AddName("Unused");
+  db.AddIndividual({{1, smith}, {2, john}, {7, essex}, {8, state}});
+  db.AddIndividual({{1, unused}}, /*deleted=*/true);
+  db.AddMarriage({{2, essex}});
+  return db.files();
+}
+
+std::set<std::string> Entries(const ScopedTempDir& dir) {
+  std::set<std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    entries.insert(entry.path().filename().string());
+  }
+  return entries;
+}
+
+const std::set<std::string> kPafFiles = {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"};
+
+// TORVEL with the data path and then `keys` at the menu; its final screen.
+std::string RunTorvelOn(const ScopedTempDir& dir, const std::string& keys, int* exit_status,
+                        platform::FileSystem& files = platform::HostFileSystem()) {
+  ScreenModel screen;
+  testsupport::PushTorvelOpening(screen, dir.DosPath());
+  screen.PushKeys(keys);
+  screen.PushLine("");
+  TorvelRun run;
+  RunTorvel(run, screen, files);
+  if (exit_status != nullptr) *exit_status = run.exit_status;
+  return screen.Text();
+}
+
+// Keeps the screen as it stood when SKELDA waited for its last key.
+class ExitWatchingScreen : public ScreenModel {
+ public:
+  bool KeyPressed() override {
+    at_exit = Text();
+    return true;
+  }
+  std::string at_exit;
+};
+
+// SKELDA with the data path and no printer or disk file; its screen at the
+// exit prompt.
+std::string RunSkeldaOn(const ScopedTempDir& dir) {
+  ExitWatchingScreen screen;
+  screen.PushLine(dir.DosPath());
+  screen.PushKeys("NN");
+  testsupport::RecordingPrinter printer;
+  skelda::RunSkelda(screen, platform::HostFileSystem(), printer);
+  return screen.at_exit;
+}
+
+bool Shows(const std::string& screen, const std::string& text) {
+  return screen.find(text) != std::string::npos;
+}
+
+TEST(DirectoryLockTest, TorvelWorksAloneAndSkeldasTogether) {
+  ScopedTempDir dir;
+  const Database old_db = SmallDatabase();
+  old_db.WriteTo(dir);
+  platform::FileSystem& files = platform::HostFileSystem();
+  const std::string busy = "Another program is using the data files in " + dir.DosPath();
+  {
+    // A TORVEL at work.
+    auto lock = files.LockDirectory(dir.DosPath() + "indiv2.dat", platform::LockMode::kExclusive);
+    ASSERT_NE(nullptr, lock);
+    int status = 0;
+    EXPECT_TRUE(Shows(RunTorvelOn(dir, "7", &status), busy));
+    EXPECT_EQ(kUnchangedExitStatus, status);
+    EXPECT_TRUE(Shows(RunSkeldaOn(dir), "Another program is using the PAF data files in"));
+    EXPECT_EQ(old_db, Database::ReadFrom(dir));
+  }
+  {
+    // A SKELDA at work: another SKELDA reads, a TORVEL waits its turn.
+    auto lock = files.LockDirectory(dir.DosPath() + "indiv2.dat", platform::LockMode::kShared);
+    ASSERT_NE(nullptr, lock);
+    EXPECT_FALSE(Shows(RunSkeldaOn(dir), "Another program"));
+    EXPECT_TRUE(Shows(RunTorvelOn(dir, "7", nullptr), busy));
+    EXPECT_EQ(old_db, Database::ReadFrom(dir));
+  }
+  // Once the others are gone, TORVEL rebuilds.
+  int status = -1;
+  EXPECT_TRUE(Shows(RunTorvelOn(dir, "7", &status), "FINISHED"));
+  EXPECT_EQ(0, status);
+  EXPECT_NE(old_db, Database::ReadFrom(dir));
+}
+
+TEST(InterruptedCommitTest, SkeldaRefusesAndTheNextTorvelCompletesIt) {
+  ScopedTempDir dir;
+  const Database old_db = SmallDatabase();
+  old_db.WriteTo(dir);
+  // A rebuild whose second rename fails is past its commit point: NAME2.DAT
+  // is new, INDIV2.DAT and MARR2.DAT are still old.
+  platform::FaultFileSystem faults(platform::HostFileSystem());
+  ScopedTempDir reference;
+  old_db.WriteTo(reference);
+  RunTorvelOn(reference, "7", nullptr);
+  const Database new_db = Database::ReadFrom(reference);
+
+  uint64_t second_rename = 0;
+  {
+    platform::FaultFileSystem counting(platform::HostFileSystem());
+    ScopedTempDir probe;
+    old_db.WriteTo(probe);
+    RunTorvelOn(probe, "7", nullptr, counting);
+    int renames = 0;
+    for (std::size_t i = 0; i < counting.log().size() && second_rename == 0; ++i) {
+      if (counting.log()[i].rfind("rename ", 0) == 0 && ++renames == 2) second_rename = i + 1;
+    }
+  }
+  ASSERT_NE(0u, second_rename);
+  faults.FailCall(second_rename);
+  EXPECT_THROW(RunTorvelOn(dir, "7", nullptr, faults), platform::Failure);
+  ASSERT_EQ(paf::UnfinishedRebuild::kCommitBegun,
+            paf::FindUnfinishedRebuild(platform::HostFileSystem(), dir.DosPath()));
+
+  const std::string skelda = RunSkeldaOn(dir);
+  EXPECT_TRUE(Shows(skelda, "was interrupted.")) << skelda;
+  EXPECT_TRUE(Shows(skelda, "Starting TORVEL on the same directory completes it.")) << skelda;
+  EXPECT_FALSE(Shows(skelda, "bir")) << "SKELDA listed a database in the middle of a rebuild";
+
+  const std::string torvel = RunTorvelOn(dir, "Q", nullptr);
+  EXPECT_TRUE(Shows(torvel, "An interrupted rebuild was completed: your files are rebuilt."))
+      << torvel;
+  EXPECT_EQ(kPafFiles, Entries(dir));
+  EXPECT_EQ(new_db, Database::ReadFrom(dir));
+  EXPECT_EQ(paf::UnfinishedRebuild::kNone,
+            paf::FindUnfinishedRebuild(platform::HostFileSystem(), dir.DosPath()));
+}
+
+TEST(InterruptedCommitTest, LeftoversBeforeTheCommitPointAreRemoved) {
+  ScopedTempDir dir;
+  const Database old_db = SmallDatabase();
+  old_db.WriteTo(dir);
+  dir.WriteFile("name2.tmp", "half a name file");
+  dir.WriteFile("indiv2.tmp", "half a record file");
+  // A marker torn before it reached the disk counts as none.
+  dir.WriteFile("torvel.commit", "TORVEL COMMIT\nname2.tmp name2.dat\nindiv2.tmp ind");
+  EXPECT_EQ(paf::UnfinishedRebuild::kLeftovers,
+            paf::FindUnfinishedRebuild(platform::HostFileSystem(), dir.DosPath()));
+  EXPECT_FALSE(Shows(RunSkeldaOn(dir), "was interrupted"));
+  const std::string torvel = RunTorvelOn(dir, "Q", nullptr);
+  EXPECT_TRUE(Shows(torvel, "An interrupted rebuild was undone: your files are as they were."))
+      << torvel;
+  EXPECT_EQ(kPafFiles, Entries(dir));
+  EXPECT_EQ(old_db, Database::ReadFrom(dir));
+}
+
+// NAME2.DAT made immutable: the built program says so, leaves the files as
+// they were and ends with a status that is not 0.
+TEST(FailedReplaceTest, TheBuiltTorvelLeavesTheFilesUnchanged) {
+  ScopedTempDir dir;
+  const Database old_db = SmallDatabase();
+  old_db.WriteTo(dir);
+  const std::string name_file = dir.path() + "NAME2.DAT";
+  if (std::system(("chattr +i '" + name_file + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "chattr +i is not available here";
+  }
+  const std::string command = "cd '" + dir.path() + "' && printf '\\n\\020C:\\n7\\n\\n' | " +
+                              TORVEL_BINARY + " > out.txt 2>/dev/null";
+  const int status = std::system(command.c_str());
+  std::system(("chattr -i '" + name_file + "'").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(kUnchangedExitStatus, WEXITSTATUS(status));
+  const std::string out = dir.ReadFile("out.txt");
+  EXPECT_TRUE(Shows(out, "Error in either erasing or killing")) << out;
+  EXPECT_TRUE(Shows(out, "your files are unchanged.")) << out;
+  std::filesystem::remove(dir.path() + "out.txt");
+  EXPECT_EQ(kPafFiles, Entries(dir));
+  EXPECT_EQ(old_db, Database::ReadFrom(dir));
+}
+
+}  // namespace
+}  // namespace torvel
