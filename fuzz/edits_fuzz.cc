@@ -39,15 +39,30 @@ char CheckClassify(const paf::PlaceText& text, char mode) {
   return answer;
 }
 
+// Where the name of `text` ends: at the first of the words that end a name
+// wherever they stand (" County Seat" goes with its term), else at the end
+// of the text.
+std::size_t NameLength(const paf::PlaceText& text) {
+  const std::string_view field = std::string_view(text).substr(0, kPositions);
+  std::size_t end = std::min(field.find('\0'), kPositions);
+  for (std::string_view word : {" County", " Parish", " PARISH"}) {
+    end = std::min(end, field.find(word));
+  }
+  return end;
+}
+
 // Whether `edited` holds a county or parish term at some position p with
-// every character of `text` before p in front of it, where p in `text` is a
-// blank or the end of the text: the name stands whole before the term.
+// every character of the name of `text` before p in front of it, where p in
+// `text` is a blank or the end of the text: the name stands whole before
+// the term.
 bool NameStandsBeforeTerm(const paf::PlaceText& text, const paf::PlaceText& edited) {
+  const std::size_t name = NameLength(text);
   for (std::size_t p = 0; p < kPositions; ++p) {
     std::string_view rest = std::string_view(edited).substr(p, kPositions - p);
     if (!rest.starts_with(" Co.") && !rest.starts_with(" Par.")) continue;
     if (text[p] != ' ' && text[p] != '\0') continue;
-    if (text.compare(0, p, edited, 0, p) == 0) return true;
+    const std::size_t kept = std::min(p, name);
+    if (text.compare(0, kept, edited, 0, kept) == 0) return true;
   }
   return false;
 }

@@ -220,6 +220,7 @@ struct Outcome {
   bool unchanged;  // ran through, but said that the files are unchanged
   DirectoryFiles after;
   std::string failure;  // the run-time error report of a rebuild that failed
+  int error = 0;        // and its number
 };
 
 Outcome Rebuild(const DatabaseInput& input, platform::FileSystem& files) {
@@ -229,14 +230,16 @@ Outcome Rebuild(const DatabaseInput& input, platform::FileSystem& files) {
   platform::ScreenModel console;
   bool completed = false;
   std::string failure;
+  int number = 0;
   try {
     torvel::RebuildNameFile(run, console, files);
     completed = true;
   } catch (const platform::Failure& error) {
     // The caller checks what a failure left behind.
     failure = error.what();
+    number = error.error().number;
   }
-  return {completed, run.exit_status != 0, ReadDirectory(), failure};
+  return {completed, run.exit_status != 0, ReadDirectory(), failure, number};
 }
 
 // Where a preview writes its list: outside the data directory.
@@ -373,6 +376,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckRebuilt(input, before, clean.after);
   } else {
     CheckUntouched(before, clean.after);
+    // pafcheck found nothing that stops a rebuild, so only a new name file
+    // that outgrows the record numbers may stop it.
+    if (input.has_individuals && input.has_marriages && input.has_names &&
+        clean.error != platform::kNameFileFull &&
+        paf::CheckDatabase({input.individuals, input.marriages, input.names}).stops_rebuild == 0) {
+      Violation("a rebuild stopped on a database with nothing that stops one: " + clean.failure);
+    }
   }
   if (input.fail_at == 0) return 0;
 

@@ -106,6 +106,10 @@ bool SlotTextJudged(paf::RecordKind kind, int slot, const EditChoices& choices) 
          TakesCountyTerm(kind, PlaceOfSlot(kind, slot - 1), choices);
 }
 
+int SlotJudgedWith(paf::RecordKind kind, int slot, const EditChoices& choices) {
+  return TakesCountyTerm(kind, PlaceOfSlot(kind, slot), choices) ? slot + 1 : 0;
+}
+
 void ApplyUsaMarks(paf::RecordKind kind, paf::RecordsInHand& records, const EditChoices& choices,
                    const UsaMarks& marks) {
   paf::NamePointer pointer;

@@ -36,6 +36,11 @@ bool SlotTakesEdits(paf::RecordKind kind, int slot, const EditChoices& choices);
 // under `choices`: the level above a county, and every slot it may edit.
 bool SlotTextJudged(paf::RecordKind kind, int slot, const EditChoices& choices);
 
+// The other slot whose old text EditSlotText judges slot `slot` by under
+// `choices` (the level above a county that takes the term), or 0 for none:
+// what it does to a slot follows from the old texts of the two alone.
+int SlotJudgedWith(paf::RecordKind kind, int slot, const EditChoices& choices);
+
 // After the last slot of a record: points the level four of every marked
 // event to the USA record 2 (option 5) or clears it (option 6).
 void ApplyUsaMarks(paf::RecordKind kind, paf::RecordsInHand& records, const EditChoices& choices,

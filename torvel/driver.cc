@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -108,6 +109,39 @@ void ReadOldTexts(paf::RecordKind kind, const uint8_t* record, int slots,
   }
 }
 
+// What editing slots gave, by slot and the old pointers the slot was judged
+// on: the old name file does not change during the walk, so neither does the
+// result. An entry holds the stored pointer and, from bit 16 on, the events
+// that the edit marked for USA.
+class EditedSlots {
+ public:
+  static uint64_t Key(int slot, paf::NamePointer own, paf::NamePointer judged_with) {
+    return static_cast<uint64_t>(slot) << 32 | static_cast<uint64_t>(own) << 16 | judged_with;
+  }
+  // The entry for `key`, or nullptr.
+  const uint32_t* Find(uint64_t key) const {
+    auto found = entries_.find(key);
+    return found == entries_.end() ? nullptr : &found->second;
+  }
+  void Remember(uint64_t key, paf::NamePointer stored, const UsaMarks& marks) {
+    uint32_t entry = stored;
+    for (std::size_t e = 0; e < marks.size(); ++e) {
+      if (marks[e] == 'Y') entry |= 1u << (16 + e);
+    }
+    entries_.emplace(key, entry);
+  }
+  // Puts the marks of `entry` into `marks`; returns its stored pointer.
+  static paf::NamePointer Apply(uint32_t entry, UsaMarks& marks) {
+    for (std::size_t e = 0; e < marks.size(); ++e) {
+      if (entry & (1u << (16 + e))) marks[e] = 'Y';
+    }
+    return static_cast<paf::NamePointer>(entry & 0xFFFF);
+  }
+
+ private:
+  std::unordered_map<uint64_t, uint32_t> entries_;
+};
+
 // Walks the records of one kind, renumbering every slot of every live record
 // into the new tree; the records stay in memory. `observer`, when there is
 // one, is told of every live record rewritten.
@@ -122,10 +156,13 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
   const int progress_row = individual ? 5 : 9;
   std::vector<bool> takes_edits(slots + 1);
   std::vector<bool> judged(slots + 1);
+  std::vector<int> judged_with(slots + 1);
   for (int slot = 1; slot <= slots; ++slot) {
     takes_edits[slot] = SlotTakesEdits(kind, slot, run.choices);
     judged[slot] = SlotTextJudged(kind, slot, run.choices);
+    judged_with[slot] = SlotJudgedWith(kind, slot, run.choices);
   }
+  EditedSlots edited;
 
   RewrittenRecords rewritten;
   const paf::RecordWalk walk(file);
@@ -145,7 +182,18 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
     file.Read(number, record);
     if (observer != nullptr) std::copy(record, record + size, as_read.begin());
     if (!paf::IsDeletedRecord(kind, record)) {
-      ReadOldTexts(kind, record, slots, judged, renumbered, names, old_texts);
+      // Bit s: old_texts[s] holds the old text of slot s. Remembering edits,
+      // a text is read only when a slot needs it.
+      uint32_t texts_read = 0;
+      auto read_old_text = [&](int s) {
+        if (texts_read & (1u << s)) return;
+        texts_read |= 1u << s;
+        names.ReadPlaceText(paf::GetSlotPointer(kind, record, s).pointer, old_texts[s]);
+      };
+      if (!run.remember_edits) {
+        ReadOldTexts(kind, record, slots, judged, renumbered, names, old_texts);
+        texts_read = ~0u;
+      }
       for (int slot = 1; slot <= slots; ++slot) {
         paf::SlotPointer slot_pointer = paf::GetSlotPointer(kind, record, slot);
         if (slot_pointer.pointer == 0) continue;
@@ -154,12 +202,33 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
           // The text goes in unchanged, and once stored it is found again at
           // the same record every time.
           paf::NamePointer& known = renumbered[slot_pointer.pointer];
-          if (known == 0) known = builder.StoreName(old_texts[slot], run.next_free);
+          if (known == 0) {
+            read_old_text(slot);
+            known = builder.StoreName(old_texts[slot], run.next_free);
+          }
           stored = known;
         } else {
-          text = old_texts[slot];
-          EditSlotText(kind, slot, old_texts, text, run.choices, run.marks);
-          stored = builder.StoreName(text, run.next_free);
+          // The slot judged with lies further on: it still holds its old pointer.
+          const paf::NamePointer other =
+              judged_with[slot] == 0 ? 0
+                                     : paf::GetSlotPointer(kind, record, judged_with[slot]).pointer;
+          const uint64_t key = EditedSlots::Key(slot, slot_pointer.pointer, other);
+          const uint32_t* known = run.remember_edits ? edited.Find(key) : nullptr;
+          if (known != nullptr) {
+            stored = EditedSlots::Apply(*known, run.marks);
+          } else {
+            // Marks of this slot alone, so that they can be remembered.
+            UsaMarks marks = kNoUsaMarks;
+            read_old_text(slot);
+            if (judged_with[slot] != 0) read_old_text(judged_with[slot]);
+            text = old_texts[slot];
+            EditSlotText(kind, slot, old_texts, text, run.choices, marks);
+            stored = builder.StoreName(text, run.next_free);
+            if (run.remember_edits) edited.Remember(key, stored, marks);
+            for (std::size_t e = 0; e < marks.size(); ++e) {
+              if (marks[e] == 'Y') run.marks[e] = 'Y';
+            }
+          }
         }
         paf::SetSlotPointer(record, stored, slot_pointer.offsets);
       }

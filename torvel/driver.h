@@ -37,6 +37,10 @@ struct TorvelRun {
   // builds the new name tree in memory and changes no file. Empty for a
   // real rebuild.
   std::string preview_file;
+  // Whether the rebuild remembers what editing a slot gave, by the old
+  // pointers it was judged on, instead of editing each slot anew (the same
+  // bytes either way; tests compare the two).
+  bool remember_edits = true;
 };
 
 // The exit status of a run that ended with the files unchanged although the
