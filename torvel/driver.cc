@@ -373,7 +373,13 @@ void CheckPreviewFile(const TorvelRun& run) {
   for (char& c : list_name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const bool in_data_dir =
       platform::SameHostFile(list_dir, platform::ResolveDosPath(run.DataPath + "."));
-  for (const char* name : {"indiv2.dat", "marr2.dat", "name2.dat", "name2.tmp"}) {
+  std::vector<std::string> names;
+  for (const char* paf_file : {"indiv2.dat", "marr2.dat", "name2.dat"}) {
+    names.push_back(paf_file);
+    names.push_back(paf::NewFileName(paf_file));
+  }
+  names.push_back(paf::kCommitMarkerName);
+  for (const std::string& name : names) {
     const std::string file = run.DataPath + name;
     if ((in_data_dir && list_name == name) ||
         platform::SameHostFile(list, platform::ResolveDosPath(file))) {

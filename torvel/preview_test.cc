@@ -240,7 +240,8 @@ TEST(PreviewTest, QuitAtTheMenuWritesNoList) {
 TEST(PreviewTest, RefusesToWriteItsListOverAFileOfTheDataDirectory) {
   // The same file, or a new one under a name that the programs would take
   // for the file they look for.
-  for (const char* name : {"INDIV2.DAT", "name2.dat", "Marr2.dat", "name2.tmp"}) {
+  for (const char* name :
+       {"INDIV2.DAT", "name2.dat", "Marr2.dat", "name2.tmp", "indiv2.tmp", "torvel.commit"}) {
     ScopedTempDir dir;
     const testsupport::Database db = SalemDatabase();
     db.WriteTo(dir);
