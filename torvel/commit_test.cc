@@ -114,11 +114,21 @@ TEST(DirectoryLockTest, TorvelWorksAloneAndSkeldasTogether) {
     EXPECT_TRUE(Shows(RunTorvelOn(dir, "7", nullptr), busy));
     EXPECT_EQ(old_db, Database::ReadFrom(dir));
   }
-  // Once the others are gone, TORVEL rebuilds.
+  // Once the others are gone, TORVEL rebuilds; the new files keep the
+  // permissions of the old ones.
+  namespace fs = std::filesystem;
+  const fs::perms kinds[] = {fs::perms::owner_read | fs::perms::owner_write,
+                             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                             fs::perms::all};
+  const char* names[] = {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"};
+  for (int i = 0; i < 3; ++i) fs::permissions(dir.path() + names[i], kinds[i]);
   int status = -1;
   EXPECT_TRUE(Shows(RunTorvelOn(dir, "7", &status), "FINISHED"));
   EXPECT_EQ(0, status);
   EXPECT_NE(old_db, Database::ReadFrom(dir));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(kinds[i], fs::status(dir.path() + names[i]).permissions()) << names[i];
+  }
 }
 
 TEST(InterruptedCommitTest, SkeldaRefusesAndTheNextTorvelCompletesIt) {
