@@ -52,7 +52,9 @@ void NameFile::ReadPlaceText(NamePointer pointer, PlaceText& text) {
   if (pointer == 0) return;
   NameRecord record;
   file_.Read(pointer, record.data());
-  text.assign(record.begin() + kTextOffset, record.begin() + kTextOffset + kTextAreaSize);
+  // From a pointer and a count: assigned from iterators, the string would be
+  // built anew on the heap each time.
+  text.assign(reinterpret_cast<const char*>(record.data() + kTextOffset), kTextAreaSize);
   TrailingBlanksToZeros(text);
 }
 
