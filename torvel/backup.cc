@@ -201,6 +201,15 @@ void PruneBackupSets(FileSystem& files, const std::string& data_path) {
   }
 }
 
+void RemoveUnfinishedSets(FileSystem& files, const std::string& data_path) {
+  const std::vector<std::string> whole = BackupSetNames(files, data_path);
+  for (const std::string& entry : files.ListDirectory(BackupFolder(data_path))) {
+    if (IsBackupSetName(entry) && std::find(whole.begin(), whole.end(), entry) == whole.end()) {
+      RemoveBackupSet(files, data_path, entry);
+    }
+  }
+}
+
 void RemoveSetOfUndoneRebuild(FileSystem& files, const std::string& data_path) {
   const std::vector<std::string> sets = BackupSetNames(files, data_path);
   if (sets.empty()) return;

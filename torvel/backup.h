@@ -61,6 +61,10 @@ bool RemoveBackupSet(platform::FileSystem& files, const std::string& data_path,
 // unfinished ones included. What cannot be removed stays, quietly.
 void PruneBackupSets(platform::FileSystem& files, const std::string& data_path);
 
+// Removes every set that is not whole: a backup or a removal cut short.
+// Called under the directory's exclusive lock, when no set is being made.
+void RemoveUnfinishedSets(platform::FileSystem& files, const std::string& data_path);
+
 // Removes the most recent set when its files are still the database's own:
 // the rebuild that kept it was cut short before its commit and has been
 // undone, so it replaced nothing. Called after that undo.

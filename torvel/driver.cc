@@ -518,6 +518,7 @@ std::string RecoveryLine(paf::Recovery recovery) {
 std::string RecoverAtStart(FileSystem& files, const std::string& data_path) {
   const paf::Recovery recovery = paf::RecoverUnfinishedRebuild(files, data_path);
   if (recovery == paf::Recovery::kLeftoversRemoved) RemoveSetOfUndoneRebuild(files, data_path);
+  RemoveUnfinishedSets(files, data_path);
   return RecoveryLine(recovery);
 }
 

@@ -63,7 +63,8 @@ void RunTorvel(TorvelRun& run, platform::Console& console, platform::FileSystem&
 void RebuildNameFile(TorvelRun& run, platform::Console& console, platform::FileSystem& files);
 
 // Completes or undoes an unfinished rebuild in `data_path`, with the backup
-// set of one that is undone, and gives the line that tells what was done.
+// set of one that is undone, removes the sets that are not whole, and gives
+// the line that tells what was done.
 // The caller holds the directory's exclusive lock.
 std::string RecoverAtStart(platform::FileSystem& files, const std::string& data_path);
 

@@ -34,7 +34,8 @@ constexpr char kUsageTop[] =
     "INDIV2.DAT and MARR2.DAT still point to into a fresh name file, rewrites the\n"
     "pointers and drops the texts that nothing uses. On the way it can edit place\n"
     "names: the county term, state names and postal codes, \"USA\" in level four.\n"
-    "It changes your files: keep a backup.\n"
+    "It changes your files: it keeps the old ones of its last three rebuilds in\n"
+    "torvel-backup/ of the data directory, and --undo puts them back.\n"
     "\n"
     "TORVEL is interactive: it takes an 80x25 terminal and asks for everything,\n"
     "the directory of the PAF files first (a path such as ~/paf or ., or a DOS\n"
@@ -55,13 +56,19 @@ constexpr char kUsageTop[] =
     "  15     USA     birth/death level 4                 USA\n"
     "  3      USA     birth/death level 4  United States  USA\n"
     "\n"
+    "torvel --undo [DIR] shows the last backup set of DIR (the current directory\n"
+    "when left out) and asks \"Restore? [Y/N]\"; Y puts its files back and removes\n"
+    "it. torvel --list [DIR] lists the sets; --undo SET restores set SET of the\n"
+    "current directory, --undo DIR/torvel-backup/SET one of DIR.\n"
+    "\n"
     "Options:\n";
 
 constexpr char kUsageEnd[] =
     "\n"
     "Exit status: 0 when it runs through (quitting included), 1 when piped input\n"
     "ends while it waits for a key or a line, 2 after a run-time error or on a\n"
-    "bad argument.\n"
+    "bad argument, 3 when the files stay unchanged although a rebuild or an undo\n"
+    "was asked for.\n"
     "\n"
     "More in torvel(1) and in README.md, installed as share/doc/pafutils/README.md.\n";
 
