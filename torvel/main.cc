@@ -51,7 +51,8 @@ constexpr char kUsageEnd[] =
     "\n"
     "Exit status: 0 when it runs through (quitting included), 1 when piped input\n"
     "ends while it waits for a key or a line, 2 after a run-time error or on a\n"
-    "bad argument.\n"
+    "bad argument, 3 when the files stay unchanged because another program is\n"
+    "using the directory or the new files could not replace the old ones.\n"
     "\n"
     "More in torvel(1) and in README.md, installed as share/doc/pafutils/README.md.\n";
 
