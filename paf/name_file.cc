@@ -52,15 +52,27 @@ void NameFile::ReadPlaceText(NamePointer pointer, PlaceText& text) {
   if (pointer == 0) return;
   NameRecord record;
   file_.Read(pointer, record.data());
-  text.assign(record.begin() + kTextOffset, record.begin() + kTextOffset + kTextAreaSize);
+  // From a pointer and a count: assigned from iterators, the string would be
+  // built anew on the heap each time.
+  text.assign(reinterpret_cast<const char*>(record.data() + kTextOffset), kTextAreaSize);
   TrailingBlanksToZeros(text);
 }
 
 std::string NameFile::ReadVisiblePlaceText(NamePointer pointer) {
-  if (pointer == 0) return std::string();
+  std::string text;
+  ReadVisiblePlaceText(pointer, text);
+  return text;
+}
+
+void NameFile::ReadVisiblePlaceText(NamePointer pointer, std::string& text) {
+  text.clear();
+  if (pointer == 0) return;
   NameRecord record;
   file_.Read(pointer, record.data());
-  return VisiblePlaceTextOf(record);
+  const char* area = reinterpret_cast<const char*>(record.data() + kTextOffset);
+  const void* zero = std::memchr(area, 0, kTextAreaSize);
+  if (zero != nullptr)
+    text.assign(area, static_cast<std::size_t>(static_cast<const char*>(zero) - area));
 }
 
 NameRecord NameFileHeader(uint32_t record_count) {

@@ -64,6 +64,8 @@ class NameFile {
   void ReadPlaceText(NamePointer pointer, PlaceTextArea& area);
   // The visible text of record `pointer` (at most 16 characters); empty for 0.
   std::string ReadVisiblePlaceText(NamePointer pointer);
+  // The same into `text`, reusing its storage.
+  void ReadVisiblePlaceText(NamePointer pointer, std::string& text);
 
   platform::RecordFile& file() { return file_; }
 

@@ -221,4 +221,24 @@ std::unique_ptr<DirectoryLock> CrashFileSystem::LockDirectory(const std::string&
   return std::make_unique<CrashLock>();
 }
 
+void CrashFileSystem::MakeDirectory(const std::string& name) {
+  if (!Count()) throw PowerLoss();
+  throw Failure(PosixError(Operation::kCreate, name, -1, ENOTSUP));
+}
+
+bool CrashFileSystem::Link(const std::string&, const std::string&) {
+  if (!Count()) throw PowerLoss();
+  return false;
+}
+
+std::vector<std::string> CrashFileSystem::ListDirectory(const std::string&) {
+  if (!Count()) throw PowerLoss();
+  return {};
+}
+
+bool CrashFileSystem::RemoveDirectory(const std::string&) {
+  Count();
+  return false;
+}
+
 }  // namespace platform

@@ -19,6 +19,9 @@
 //   kLastPageTorn    everything reached the disk except the second half of
 //                    the last 4096-byte page written, which holds what the
 //                    disk held there before
+//
+// It holds no directories: a directory cannot be made in it, and the one
+// it holds has no others to list or remove.
 #ifndef PLATFORM_CRASH_FILES_H_
 #define PLATFORM_CRASH_FILES_H_
 
@@ -27,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -70,6 +74,10 @@ class CrashFileSystem : public FileSystem {
   bool Exists(const std::string& name) override;
   void CopyOwnerAndMode(const std::string& model, const std::string& name) override;
   std::unique_ptr<DirectoryLock> LockDirectory(const std::string& name, LockMode mode) override;
+  void MakeDirectory(const std::string& name) override;
+  bool Link(const std::string& from, const std::string& to) override;
+  std::vector<std::string> ListDirectory(const std::string& name) override;
+  bool RemoveDirectory(const std::string& name) override;
 
   struct Inode;
   // Counts one call; false when the power has gone (at this call or before).

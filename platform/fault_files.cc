@@ -91,6 +91,14 @@ const char* FileCallName(FileCall call) {
       return "copy-owner";
     case FileCall::kLockDirectory:
       return "lock";
+    case FileCall::kMakeDirectory:
+      return "make-directory";
+    case FileCall::kLink:
+      return "link";
+    case FileCall::kListDirectory:
+      return "list";
+    case FileCall::kRemoveDirectory:
+      return "remove-directory";
   }
   return "call";
 }
@@ -145,6 +153,26 @@ std::unique_ptr<DirectoryLock> FaultFileSystem::LockDirectory(const std::string&
                                                               LockMode mode) {
   if (Count(FileCall::kLockDirectory, name)) Throw(Operation::kOpen, name, -1, EIO);
   return base_.LockDirectory(name, mode);
+}
+
+void FaultFileSystem::MakeDirectory(const std::string& name) {
+  if (Count(FileCall::kMakeDirectory, name)) Throw(Operation::kCreate, name, -1, ENOSPC);
+  base_.MakeDirectory(name);
+}
+
+bool FaultFileSystem::Link(const std::string& from, const std::string& to) {
+  if (Count(FileCall::kLink, from + " " + to)) return false;
+  return base_.Link(from, to);
+}
+
+std::vector<std::string> FaultFileSystem::ListDirectory(const std::string& name) {
+  if (Count(FileCall::kListDirectory, name)) return {};
+  return base_.ListDirectory(name);
+}
+
+bool FaultFileSystem::RemoveDirectory(const std::string& name) {
+  if (Count(FileCall::kRemoveDirectory, name)) return false;
+  return base_.RemoveDirectory(name);
 }
 
 }  // namespace platform

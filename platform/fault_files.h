@@ -4,13 +4,16 @@
 // on the RecordFiles it hands out to the file underneath. All calls share
 // one counter, counted from 1 in the order they are made: open, create,
 // size, read, write, flush, close, erase, rename, sync-directory, exists,
-// copy-owner and lock. The call whose number was set with FailCall does not reach the
-// file underneath; instead it fails as the host would:
+// copy-owner, lock, make-directory, link, list and remove-directory. The
+// call whose number was set with FailCall does not reach the file
+// underneath; instead it fails as the host would:
 //
 //   open, create, size, read, flush, close, sync-directory, copy-owner,
 //   lock                  throw a Failure for EIO
-//   write                 throws a Failure for ENOSPC (a full disk)
-//   erase, rename         return false
+//   write, make-directory throw a Failure for ENOSPC (a full disk)
+//   erase, rename, link,
+//   remove-directory      return false
+//   list                  returns no entries
 //   exists                returns false, as when the file cannot be seen
 //
 // A failed close still closes the file underneath, as close(2) releases
@@ -46,8 +49,12 @@ enum class FileCall {
   kExists,
   kCopyOwnerAndMode,
   kLockDirectory,
+  kMakeDirectory,
+  kLink,
+  kListDirectory,
+  kRemoveDirectory,
 };
-constexpr std::size_t kFileCallKinds = 13;
+constexpr std::size_t kFileCallKinds = 17;
 
 // The word a log entry starts with: "open", "sync-directory", ...
 const char* FileCallName(FileCall call);
@@ -81,6 +88,10 @@ class FaultFileSystem : public FileSystem {
   bool Exists(const std::string& name) override;
   void CopyOwnerAndMode(const std::string& model, const std::string& name) override;
   std::unique_ptr<DirectoryLock> LockDirectory(const std::string& name, LockMode mode) override;
+  void MakeDirectory(const std::string& name) override;
+  bool Link(const std::string& from, const std::string& to) override;
+  std::vector<std::string> ListDirectory(const std::string& name) override;
+  bool RemoveDirectory(const std::string& name) override;
 
   // Counts and logs one call; true when it is the one to fail. Used by the
   // files this object hands out.

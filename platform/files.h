@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -70,6 +71,18 @@ class FileSystem {
   // another process holds a lock that excludes this one. Shared locks go
   // together; an exclusive lock goes with no other.
   virtual std::unique_ptr<DirectoryLock> LockDirectory(const std::string& name, LockMode mode) = 0;
+
+  // Creates the directory `name` (no separator at its end); a directory of
+  // that name that is there already is no failure.
+  virtual void MakeDirectory(const std::string& name) = 0;
+  // Gives file `from` the second name `to` (a hard link); false when the
+  // system cannot, as on a file system without links.
+  virtual bool Link(const std::string& from, const std::string& to) = 0;
+  // The names of the entries of directory `name`, in byte order; none when
+  // there is no such directory.
+  virtual std::vector<std::string> ListDirectory(const std::string& name) = 0;
+  // Removes the empty directory `name`; false when that fails.
+  virtual bool RemoveDirectory(const std::string& name) = 0;
 };
 
 // The host file system.

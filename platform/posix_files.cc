@@ -430,6 +430,34 @@ class PosixFileSystem : public FileSystem {
     }
     return std::make_unique<PosixDirectoryLock>(fd);
   }
+
+  void MakeDirectory(const std::string& name) override {
+    const std::string path = ResolveDosPath(name);
+    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+      throw Failure(PosixError(Operation::kCreate, name, -1, errno, path));
+    }
+  }
+
+  bool Link(const std::string& from, const std::string& to) override {
+    return ::link(ResolveDosPath(from).c_str(), ResolveDosPath(to).c_str()) == 0;
+  }
+
+  std::vector<std::string> ListDirectory(const std::string& name) override {
+    std::vector<std::string> entries;
+    DIR* d = ::opendir(ResolveDosPath(name).c_str());
+    if (d == nullptr) return entries;
+    while (struct dirent* entry = ::readdir(d)) {
+      const std::string entry_name = entry->d_name;
+      if (entry_name != "." && entry_name != "..") entries.push_back(entry_name);
+    }
+    ::closedir(d);
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  }
+
+  bool RemoveDirectory(const std::string& name) override {
+    return ::rmdir(ResolveDosPath(name).c_str()) == 0;
+  }
 };
 
 }  // namespace

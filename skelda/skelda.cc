@@ -41,6 +41,7 @@ struct SkeldaRun {
   std::unique_ptr<platform::RecordFile> disk_file;  // skelda.dat when asked for
 
   paf::RecordsInHand records;
+  std::string place_text;  // the text of the place level in hand
 
   ReportState report;
 };
@@ -53,9 +54,12 @@ char ReadChoice(platform::Console& console, char first, char second) {
   }
 }
 
-std::string PlaceLevelText(SkeldaRun& run, paf::RecordKind kind, const uint8_t* record, int slot) {
+// The text of the slot, held in `run.place_text` until the next call.
+const std::string& PlaceLevelText(SkeldaRun& run, paf::RecordKind kind, const uint8_t* record,
+                                  int slot) {
   paf::NamePointer pointer = paf::GetSlotPointer(kind, record, slot).pointer;
-  return paf::NameFile(*run.names).ReadVisiblePlaceText(pointer);
+  paf::NameFile(*run.names).ReadVisiblePlaceText(pointer, run.place_text);
+  return run.place_text;
 }
 
 void PutDotEveryHundred(SkeldaRun& run, uint32_t number) {
@@ -160,7 +164,7 @@ void ListPlaces(SkeldaRun& run, paf::RecordKind kind, platform::RecordFile& file
     if (paf::IsDeletedRecord(kind, record)) continue;
     for (const ListedEvent& event : events) {
       for (int level = 1; level <= 4; ++level) {
-        std::string text = PlaceLevelText(run, kind, record, event.first_slot + level - 1);
+        const std::string& text = PlaceLevelText(run, kind, record, event.first_slot + level - 1);
         PutPlaceLevel(run.report, level, text, event.code, record_letter, number);
       }
     }

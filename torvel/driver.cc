@@ -18,6 +18,7 @@
 #include "platform/interrupts.h"
 #include "platform/memory_files.h"
 #include "platform/text_file.h"
+#include "torvel/backup.h"
 #include "torvel/dispatch.h"
 #include "torvel/menu.h"
 #include "torvel/opening.h"
@@ -320,16 +321,25 @@ void CloseKeepingFirstFailure(RecordFile& file, std::optional<platform::Failure>
 
 // The final screen; a preview keeps its layout and says what the rebuild
 // would do. `preview_file` is empty for a real rebuild.
+// How the report words the change in size of the name file.
+struct SizeChange {
+  const char* verb;
+  const char* preposition;
+  int64_t records;
+};
+
+SizeChange SizeChangeOf(int64_t old_size, int64_t new_size, bool preview) {
+  const int64_t difference = old_size - new_size;
+  if (difference >= 1) return {preview ? "would delete" : "deleted", "from", difference};
+  return {preview ? "would add" : "added", "to", -difference};
+}
+
 void Report(Console& console, int64_t old_size, int64_t new_size, const std::string& preview_file) {
   const bool preview = !preview_file.empty();
-  int64_t difference = old_size - new_size;
-  const char* verb = preview ? "would delete" : "deleted";
-  const char* preposition = "from";
-  if (difference < 1) {
-    verb = preview ? "would add" : "added";
-    preposition = "to";
-    difference = -difference;
-  }
+  const SizeChange change = SizeChangeOf(old_size, new_size, preview);
+  const char* verb = change.verb;
+  const char* preposition = change.preposition;
+  const int64_t difference = change.records;
   console.EndLine();
   console.EndLine();
   platform::WriteRightAligned(console, preview ? "PREVIEW FINISHED" : "FINISHED",
@@ -351,6 +361,36 @@ void Report(Console& console, int64_t old_size, int64_t new_size, const std::str
     console.Write("Run VIREZ.EXE to insure they are good before deleting your old files.");
   }
   console.EndLine();
+}
+
+// The edit choices as lines of the backup set's text.
+std::string DescribeChoices(const EditChoices& c) {
+  std::string lines;
+  auto add = [&lines](const std::string& line) { lines += "Option " + line + "\n"; };
+  auto levels = [](char births_deaths, char burials, char christenings) {
+    return std::string(" (birth/death ") + births_deaths + ", burial " + burials +
+           ", christening " + christenings + ")";
+  };
+  const std::string county_levels =
+      levels(c.CountyLevelBirthDeath, c.CountyLevelBurial, c.CountyLevelChristening);
+  const std::string state_levels =
+      levels(c.StateLevelBirthDeath, c.StateLevelBurial, c.StateLevelChristening);
+  if (c.CountyTermChoice == '1') add("1: add the county term" + county_levels);
+  if (c.CountyTermChoice == '2') add("2: remove the county term" + county_levels);
+  if (c.StateFormChoice == '3') add("3: state names to postal codes" + state_levels);
+  if (c.StateFormChoice == '4') add("4: postal codes to state names" + state_levels);
+  if (c.UsaLevelFourChoice == '5') add("5: put \"USA\" into level four");
+  if (c.UsaLevelFourChoice == '6') add("6: take \"USA\" out of level four");
+  return lines.empty() ? "Options: none (a plain rebuild)\n" : lines;
+}
+
+// The text of the backup set: what was run, on what, and what it reported.
+std::string RebuildText(const TorvelRun& run, const NewDatabase& built) {
+  const SizeChange change = SizeChangeOf(built.old_size, built.new_size, false);
+  return "TORVEL rebuild of " + run.started + " in " + run.DataPath + "\n" +
+         DescribeChoices(run.choices) + "You " + change.verb + " " +
+         std::to_string(change.records) + " records " + change.preposition +
+         " your NAME2.DAT file.\n";
 }
 
 // NAME2.DAT for reading, INDIV2.DAT and MARR2.DAT in `mode`, in this order.
@@ -425,14 +465,41 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
   CheckNewDatabase(run, new_names, built);
   WriteNewRecordFile(new_files, "indiv2.dat", paf::kIndividualRecordSize, built.individuals);
   WriteNewRecordFile(new_files, "marr2.dat", paf::kMarriageRecordSize, built.marriages);
+  std::string backup_set;
+  if (run.keep_backup) {
+    try {
+      backup_set = KeepBackupSet(files, run.DataPath, run.started, RebuildText(run, built));
+    } catch (const platform::Failure& failure) {
+      console.EndLine();
+      console.Write("No room for the backup set: your files are unchanged.");
+      console.EndLine();
+      console.Write(failure.what());
+      console.EndLine();
+      run.exit_status = kUnchangedExitStatus;
+      return;
+    }
+  }
   Report(console, built.old_size, built.new_size, run.preview_file);
-  if (!CloseAndReplace(open, new_files, notice)) {
+  bool replaced = false;
+  try {
+    replaced = CloseAndReplace(open, new_files, notice);
+  } catch (const platform::Failure&) {
+    // Files that stay the database's own must not stay in a set as well.
+    if (!new_files.committed() && !backup_set.empty()) {
+      RemoveBackupSet(files, run.DataPath, backup_set);
+    }
+    throw;
+  }
+  if (!replaced) {
+    if (!backup_set.empty()) RemoveBackupSet(files, run.DataPath, backup_set);
     console.Write("Error in either erasing or killing");
     console.EndLine();
     console.Write("The new files could not replace the old ones: your files are unchanged.");
     console.EndLine();
     run.exit_status = kUnchangedExitStatus;
+    return;
   }
+  if (run.keep_backup) PruneBackupSets(files, run.DataPath);
 }
 
 // The line that tells what the recovery at the start did; "" for nothing.
@@ -446,6 +513,13 @@ std::string RecoveryLine(paf::Recovery recovery) {
       break;
   }
   return "";
+}
+
+std::string RecoverAtStart(FileSystem& files, const std::string& data_path) {
+  const paf::Recovery recovery = paf::RecoverUnfinishedRebuild(files, data_path);
+  if (recovery == paf::Recovery::kLeftoversRemoved) RemoveSetOfUndoneRebuild(files, data_path);
+  RemoveUnfinishedSets(files, data_path);
+  return RecoveryLine(recovery);
 }
 
 void RunTorvel(TorvelRun& run, Console& console, FileSystem& files) {
@@ -493,7 +567,7 @@ void RunTorvel(TorvelRun& run, Console& console, FileSystem& files) {
       }
     } else {
       platform::InterruptHold hold;
-      recovery_line = RecoveryLine(paf::RecoverUnfinishedRebuild(files, run.DataPath));
+      recovery_line = RecoverAtStart(files, run.DataPath);
     }
     run.choices = EditChoices();
     AskEditChoices(console, run.choices, run.QuitAnswer);
@@ -512,6 +586,10 @@ void RunTorvel(TorvelRun& run, Console& console, FileSystem& files) {
     console.Write(recovery_line);
     console.EndLine();
   }
+  ExitPrompt(console);
+}
+
+void ExitPrompt(Console& console) {
   console.EndLine();
   platform::WriteRightAligned(console, "Press <ENTER> to exit to DOS", 48);
   try {

@@ -37,6 +37,12 @@ struct TorvelRun {
   // builds the new name tree in memory and changes no file. Empty for a
   // real rebuild.
   std::string preview_file;
+  // Whether a rebuild keeps a backup set of the files it replaces
+  // (torvel/backup.h); the program sets it unless --no-backup is given.
+  bool keep_backup = false;
+  // The local date and time the run began, "2026-12-24 04:30:12": the date
+  // of its backup set.
+  std::string started;
   // Whether the rebuild remembers what editing a slot gave, by the old
   // pointers it was judged on, instead of editing each slot anew (the same
   // bytes either way; tests compare the two).
@@ -55,6 +61,16 @@ void RunTorvel(TorvelRun& run, platform::Console& console, platform::FileSystem&
 // progress screen and the report; `run` holds the path and choices. The
 // caller holds the directory's lock.
 void RebuildNameFile(TorvelRun& run, platform::Console& console, platform::FileSystem& files);
+
+// Completes or undoes an unfinished rebuild in `data_path`, with the backup
+// set of one that is undone, removes the sets that are not whole, and gives
+// the line that tells what was done.
+// The caller holds the directory's exclusive lock.
+std::string RecoverAtStart(platform::FileSystem& files, const std::string& data_path);
+
+// The ending of every run: a line end, "Press <ENTER> to exit to DOS" and
+// one line read, whose text is ignored.
+void ExitPrompt(platform::Console& console);
 
 }  // namespace torvel
 

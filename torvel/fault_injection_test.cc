@@ -202,6 +202,12 @@ std::string Classify(const Outcome& o, const Database& old_db, const Outcome& cl
     EXPECT_TRUE(IsNew(o, clean)) << context;
     return "exists failed (a file taken as absent): new database";
   }
+  if (o.failed_call.rfind("list ", 0) == 0 && o.report.empty()) {
+    // A folder that cannot be read lists nothing: here, backup sets at the
+    // start, of which there are none.
+    EXPECT_TRUE(IsNew(o, clean)) << context;
+    return "list failed (a folder taken as empty): new database";
+  }
   EXPECT_NE("other files left", after) << context;
   EXPECT_NE("mixed", after) << context;
   if (o.ShowedSomewhere(kRenameMessage)) {

@@ -38,10 +38,12 @@ using Clock = std::chrono::steady_clock;
 // Enter at the exit prompt.
 const char kInput[] = "\n\020C:\n7\n\n";
 
+// The files of `dir`; the folder of backup sets has tests of its own.
 std::set<std::string> Entries(const std::string& dir) {
   std::set<std::string> entries;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    entries.insert(entry.path().filename().string());
+    if (entry.path().filename() != "torvel-backup")
+      entries.insert(entry.path().filename().string());
   }
   return entries;
 }

@@ -1,10 +1,15 @@
 // TORVEL: rebuilds the PAF name file NAME2.DAT.
+#include <ctime>
+#include <iostream>
 #include <optional>
+#include <string>
 
 #include "platform/command_line.h"
+#include "platform/error.h"
 #include "platform/files.h"
 #include "platform/program.h"
 #include "torvel/driver.h"
+#include "torvel/undo.h"
 
 namespace {
 
@@ -14,6 +19,11 @@ const platform::CommandOption kOptions[] = {
     {"version", 0, platform::OptionArgument::kNone, "", "show the version and exit"},
     {"preview", 0, platform::OptionArgument::kRequired, "FILE",
      "list in FILE what a rebuild would change, and change nothing"},
+    {"no-backup", 0, platform::OptionArgument::kNone, "",
+     "keep no backup set of the files a rebuild replaces"},
+    {"undo", 0, platform::OptionArgument::kOptional, "DIR|SET",
+     "undo the last rebuild in DIR (default .) or restore SET"},
+    {"list", 0, platform::OptionArgument::kOptional, "DIR", "list the backup sets of DIR and exit"},
 };
 
 constexpr char kVersion[] = "torvel 2.0 (14 Feb 1994)\n";
@@ -24,7 +34,8 @@ constexpr char kUsageTop[] =
     "INDIV2.DAT and MARR2.DAT still point to into a fresh name file, rewrites the\n"
     "pointers and drops the texts that nothing uses. On the way it can edit place\n"
     "names: the county term, state names and postal codes, \"USA\" in level four.\n"
-    "It changes your files: keep a backup.\n"
+    "It changes your files: it keeps the old ones of its last three rebuilds in\n"
+    "torvel-backup/ of the data directory, and --undo puts them back.\n"
     "\n"
     "TORVEL is interactive: it takes an 80x25 terminal and asks for everything,\n"
     "the directory of the PAF files first (a path such as ~/paf or ., or a DOS\n"
@@ -45,16 +56,31 @@ constexpr char kUsageTop[] =
     "  15     USA     birth/death level 4                 USA\n"
     "  3      USA     birth/death level 4  United States  USA\n"
     "\n"
+    "torvel --undo [DIR] shows the last backup set of DIR (the current directory\n"
+    "when left out) and asks \"Restore? [Y/N]\"; Y puts its files back and removes\n"
+    "it. torvel --list [DIR] lists the sets; --undo SET restores set SET of the\n"
+    "current directory, --undo DIR/torvel-backup/SET one of DIR.\n"
+    "\n"
     "Options:\n";
 
 constexpr char kUsageEnd[] =
     "\n"
     "Exit status: 0 when it runs through (quitting included), 1 when piped input\n"
     "ends while it waits for a key or a line, 2 after a run-time error or on a\n"
-    "bad argument, 3 when the files stay unchanged because another program is\n"
-    "using the directory or the new files could not replace the old ones.\n"
+    "bad argument, 3 when the files stay unchanged although a rebuild or an undo\n"
+    "was asked for.\n"
     "\n"
     "More in torvel(1) and in README.md, installed as share/doc/pafutils/README.md.\n";
+
+// The local date and time now, "2026-12-24 04:30:12".
+std::string LocalDateTime() {
+  const std::time_t now = std::time(nullptr);
+  char text[32] = "";
+  if (const std::tm* local = std::localtime(&now)) {
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", local);
+  }
+  return text;
+}
 
 const platform::CommandUsage kUsage = {"torvel", kVersion, kUsageTop, kUsageEnd, kOptions};
 
@@ -66,6 +92,26 @@ int main(int argc, char** argv) {
     return *status;
   }
   torvel::TorvelRun run;
+  if (const platform::GivenOption* list = line.Find("list")) {
+    try {
+      std::cout << torvel::ListBackupSets(platform::HostFileSystem(),
+                                          torvel::ReadUndoTarget(list->value).data_path);
+      return 0;
+    } catch (const platform::Failure& failure) {
+      std::cerr << "torvel: " << failure.what() << "\n";
+      return 2;
+    }
+  }
+  if (const platform::GivenOption* undo = line.Find("undo")) {
+    const torvel::UndoTarget target = torvel::ReadUndoTarget(undo->value);
+    run.DataPath = target.data_path;
+    const int status = platform::RunProgram("torvel", [&run, &target](platform::Console& console) {
+      torvel::RunUndo(run, target.set, console, platform::HostFileSystem());
+    });
+    return status != 0 ? status : run.exit_status;
+  }
+  run.keep_backup = line.Find("no-backup") == nullptr;
+  run.started = LocalDateTime();
   if (const platform::GivenOption* preview = line.Find("preview")) {
     if (preview->value->empty()) {
       return platform::RefuseCommandLine("torvel", "option '--preview' needs FILE");

@@ -1,0 +1,234 @@
+#include "torvel/backup.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "paf/commit.h"
+#include "paf/name_file.h"
+#include "paf/records.h"
+#include "platform/error.h"
+#include "platform/text_file.h"
+
+namespace torvel {
+namespace {
+
+using platform::FileSystem;
+using platform::OpenMode;
+using platform::RecordFile;
+
+struct PafFile {
+  const char* name;  // after the data path
+  std::size_t record_size;
+};
+constexpr std::array<PafFile, 3> kPafFiles = {{
+    {"indiv2.dat", paf::kIndividualRecordSize},
+    {"marr2.dat", paf::kMarriageRecordSize},
+    {"name2.dat", paf::kNameRecordSize},
+}};
+
+// A host path holds '/', a DOS path never does (platform/data_path.h).
+char SeparatorOf(const std::string& data_path) {
+  return data_path.find('/') != std::string::npos ? '/' : '\\';
+}
+
+std::string BackupFolder(const std::string& data_path) { return data_path + kBackupFolderName; }
+
+// The set folder as a name of its own, without the separator at its end.
+std::string SetFolder(const std::string& data_path, const std::string& set) {
+  return BackupFolder(data_path) + SeparatorOf(data_path) + set;
+}
+
+// The name the PAF file has in the directory, "INDIV2.DAT" for "indiv2.dat".
+std::string NameAsFound(const std::string& data_path, const char* name) {
+  const std::string host = platform::ResolveDosPath(data_path + name);
+  const std::size_t slash = host.find_last_of('/');
+  return slash == std::string::npos ? host : host.substr(slash + 1);
+}
+
+// `name` opened for reading in records that its size holds whole: of
+// `record_size` bytes when it can, else of single bytes.
+std::unique_ptr<RecordFile> OpenForCopy(FileSystem& files, const std::string& name,
+                                        std::size_t record_size) {
+  std::unique_ptr<RecordFile> file = files.Open(name, record_size, OpenMode::kRead);
+  if (file->SizeInBytes() % record_size == 0) return file;
+  file->Close();
+  return files.Open(name, 1, OpenMode::kRead);
+}
+
+// Copies every record of `from` into `to`, which has the same record size,
+// and puts it on the disk.
+void CopyRecords(RecordFile& from, RecordFile& to) {
+  std::vector<uint8_t> record(from.record_size());
+  const uint64_t records = from.SizeInRecords();
+  for (uint64_t n = 0; n < records; ++n) {
+    from.Read(n, record.data());
+    to.Write(n, record.data());
+  }
+  to.Flush();
+}
+
+void WriteText(FileSystem& files, const std::string& name, std::string_view text) {
+  std::unique_ptr<RecordFile> file = files.Create(name, 1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const uint8_t byte = static_cast<uint8_t>(text[i]);
+    file->Write(i, &byte);
+  }
+  file->Flush();
+  file->Close();
+}
+
+// Whether set `a` was made before set `b`. Names of one second would sort
+// "-10" before "-2" in byte order: they go by the number.
+bool OlderSet(const std::string& a, const std::string& b) {
+  if (a.compare(0, 15, b, 0, 15) != 0) return a < b;
+  return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+}  // namespace
+
+bool IsBackupSetName(std::string_view name) {
+  auto digits = [&name](std::size_t from, std::size_t count) {
+    if (name.size() < from + count) return false;
+    for (std::size_t i = from; i < from + count; ++i) {
+      if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+    }
+    return true;
+  };
+  if (!digits(0, 8) || name.size() < 15 || name[8] != '-' || !digits(9, 6)) return false;
+  if (name.size() == 15) return true;
+  return name[15] == '-' && name.size() > 16 && digits(16, name.size() - 16);
+}
+
+std::string BackupSetNameOf(const std::string& date_time) {
+  std::string name;
+  for (char c : date_time) {
+    if (std::isdigit(static_cast<unsigned char>(c))) name += c;
+    if (c == ' ') name += '-';
+  }
+  return name;
+}
+
+std::string BackupSetPath(const std::string& data_path, const std::string& set) {
+  return SetFolder(data_path, set) + SeparatorOf(data_path);
+}
+
+std::string KeepBackupSet(FileSystem& files, const std::string& data_path,
+                          const std::string& date_time, std::string_view text) {
+  files.MakeDirectory(BackupFolder(data_path));
+  const std::vector<std::string> taken = files.ListDirectory(BackupFolder(data_path));
+  const std::string base = BackupSetNameOf(date_time);
+  std::string set = base;
+  for (int n = 2; std::find(taken.begin(), taken.end(), set) != taken.end(); ++n) {
+    set = base + "-" + std::to_string(n);
+  }
+  const std::string set_path = BackupSetPath(data_path, set);
+  try {
+    files.MakeDirectory(SetFolder(data_path, set));
+    for (const PafFile& paf_file : kPafFiles) {
+      const std::string from = data_path + paf_file.name;
+      const std::string to = set_path + NameAsFound(data_path, paf_file.name);
+      if (files.Link(from, to)) continue;
+      std::unique_ptr<RecordFile> source = OpenForCopy(files, from, paf_file.record_size);
+      std::unique_ptr<RecordFile> copy = files.Create(to, source->record_size());
+      CopyRecords(*source, *copy);
+      copy->Close();
+      source->Close();
+    }
+    WriteText(files, set_path + kBackupTextName, text);
+    files.SyncDirectory(set_path + kBackupTextName);
+    files.SyncDirectory(SetFolder(data_path, set));
+    files.SyncDirectory(BackupFolder(data_path));
+  } catch (const platform::Failure&) {
+    RemoveBackupSet(files, data_path, set);
+    throw;
+  }
+  return set;
+}
+
+std::vector<std::string> BackupSetNames(FileSystem& files, const std::string& data_path) {
+  std::vector<std::string> sets;
+  for (const std::string& entry : files.ListDirectory(BackupFolder(data_path))) {
+    if (IsBackupSetName(entry) && files.Exists(BackupSetPath(data_path, entry) + kBackupTextName)) {
+      sets.push_back(entry);
+    }
+  }
+  std::sort(sets.begin(), sets.end(), OlderSet);
+  return sets;
+}
+
+std::string ReadBackupText(FileSystem& files, const std::string& data_path,
+                           const std::string& set) {
+  std::unique_ptr<RecordFile> file =
+      files.Open(BackupSetPath(data_path, set) + kBackupTextName, 1, OpenMode::kRead);
+  std::string text(file->SizeInBytes(), '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    uint8_t byte = 0;
+    file->Read(i, &byte);
+    text[i] = static_cast<char>(byte);
+  }
+  file->Close();
+  return text;
+}
+
+bool RemoveBackupSet(FileSystem& files, const std::string& data_path, const std::string& set) {
+  const std::string set_path = BackupSetPath(data_path, set);
+  // rebuild.txt first: a set that is only partly removed is no set.
+  files.Erase(set_path + kBackupTextName);
+  for (const std::string& entry : files.ListDirectory(SetFolder(data_path, set))) {
+    files.Erase(set_path + entry);
+  }
+  const bool removed = files.RemoveDirectory(SetFolder(data_path, set));
+  // The folder of sets goes with the last of them; with others it stays.
+  files.RemoveDirectory(BackupFolder(data_path));
+  return removed;
+}
+
+void PruneBackupSets(FileSystem& files, const std::string& data_path) {
+  const std::vector<std::string> whole = BackupSetNames(files, data_path);
+  if (whole.size() < kBackupSetsKept) return;
+  // Only what is older than the sets kept goes: a set that could not be
+  // seen whole just now is never taken for a torn one.
+  const std::string& oldest_kept = whole[whole.size() - kBackupSetsKept];
+  for (const std::string& entry : files.ListDirectory(BackupFolder(data_path))) {
+    if (IsBackupSetName(entry) && OlderSet(entry, oldest_kept)) {
+      RemoveBackupSet(files, data_path, entry);
+    }
+  }
+}
+
+void RemoveUnfinishedSets(FileSystem& files, const std::string& data_path) {
+  const std::vector<std::string> whole = BackupSetNames(files, data_path);
+  for (const std::string& entry : files.ListDirectory(BackupFolder(data_path))) {
+    if (IsBackupSetName(entry) && std::find(whole.begin(), whole.end(), entry) == whole.end()) {
+      RemoveBackupSet(files, data_path, entry);
+    }
+  }
+}
+
+void RemoveSetOfUndoneRebuild(FileSystem& files, const std::string& data_path) {
+  const std::vector<std::string> sets = BackupSetNames(files, data_path);
+  if (sets.empty()) return;
+  const std::string live = platform::ResolveDosPath(data_path + "indiv2.dat");
+  const std::string kept =
+      platform::ResolveDosPath(BackupSetPath(data_path, sets.back()) + "indiv2.dat");
+  if (platform::SameHostFile(live, kept)) RemoveBackupSet(files, data_path, sets.back());
+}
+
+bool RestoreBackupSet(FileSystem& files, const std::string& data_path, const std::string& set) {
+  const std::string set_path = BackupSetPath(data_path, set);
+  paf::NewFiles new_files(files, data_path);
+  for (const PafFile& paf_file : kPafFiles) {
+    std::unique_ptr<RecordFile> source =
+        OpenForCopy(files, set_path + paf_file.name, paf_file.record_size);
+    CopyRecords(*source, new_files.Create(paf_file.name, source->record_size()));
+    source->Close();
+  }
+  return new_files.Commit();
+}
+
+}  // namespace torvel

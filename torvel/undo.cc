@@ -1,0 +1,162 @@
+#include "torvel/undo.h"
+
+#include <cctype>
+#include <memory>
+#include <vector>
+
+#include "platform/interrupts.h"
+#include "torvel/backup.h"
+#include "torvel/opening.h"
+
+namespace torvel {
+namespace {
+
+using platform::Console;
+using platform::FileSystem;
+
+bool SameFolded(std::string a, std::string b) {
+  for (char& c : a) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : b) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return a == b;
+}
+
+// The lines of `text`, without their line ends.
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// Writes `text` line by line from where the cursor stands.
+void WriteLines(Console& console, const std::string& text) {
+  for (const std::string& line : LinesOf(text)) {
+    console.Write(line);
+    console.EndLine();
+  }
+}
+
+// Asks until the answer is Y or N; true for Y.
+bool AskRestore(Console& console) {
+  console.Write("Restore? [Y/N]");
+  for (;;) {
+    const int key = std::toupper(console.ReadKey());
+    if (key == 'Y' || key == 'N') {
+      console.Write(std::string(1, static_cast<char>(key)));
+      console.EndLine();
+      return key == 'Y';
+    }
+  }
+}
+
+// The set to restore, or "" after saying on the screen that there is none.
+std::string ChooseSet(TorvelRun& run, const std::string& set, Console& console, FileSystem& files) {
+  const std::vector<std::string> sets = BackupSetNames(files, run.DataPath);
+  if (set.empty() && !sets.empty()) return sets.back();
+  for (const std::string& name : sets) {
+    if (name == set) return name;
+  }
+  console.Write("There is no backup set " + (set.empty() ? std::string() : set + " ") + "in " +
+                run.DataPath + kBackupFolderName);
+  console.EndLine();
+  run.exit_status = kUnchangedExitStatus;
+  return "";
+}
+
+void UndoUnderLock(TorvelRun& run, const std::string& wanted, Console& console, FileSystem& files) {
+  std::string recovery_line;
+  {
+    platform::InterruptHold hold;
+    recovery_line = RecoverAtStart(files, run.DataPath);
+  }
+  if (!recovery_line.empty()) WriteLines(console, recovery_line);
+  const std::string set = ChooseSet(run, wanted, console, files);
+  if (set.empty()) return;
+  console.Write("Backup set " + set + " in " + run.DataPath + kBackupFolderName + ":");
+  console.EndLine();
+  console.EndLine();
+  WriteLines(console, ReadBackupText(files, run.DataPath, set));
+  console.EndLine();
+  console.Write("It puts back INDIV2.DAT, MARR2.DAT and NAME2.DAT as they were before that run.");
+  console.EndLine();
+  if (!AskRestore(console)) {
+    console.Write("Nothing was restored: your files are unchanged.");
+    console.EndLine();
+    return;
+  }
+  bool restored = false;
+  {
+    // An interrupt waits until the files are back, or the restore failed.
+    platform::InterruptHold hold;
+    restored = RestoreBackupSet(files, run.DataPath, set);
+    if (restored) RemoveBackupSet(files, run.DataPath, set);
+  }
+  if (!restored) {
+    console.Write("The backup set could not replace your files: they are unchanged.");
+    run.exit_status = kUnchangedExitStatus;
+  } else {
+    console.Write("Your files are as they were before that run; the set is removed.");
+  }
+  console.EndLine();
+}
+
+}  // namespace
+
+UndoTarget ReadUndoTarget(const std::optional<std::string>& value) {
+  UndoTarget target;
+  std::string typed = value.value_or("");
+  const std::size_t last = typed.find_last_of("/\\");
+  const std::string last_part = last == std::string::npos ? typed : typed.substr(last + 1);
+  if (IsBackupSetName(last_part)) {
+    target.set = last_part;
+    typed = last == std::string::npos ? std::string() : typed.substr(0, last);
+    const std::size_t folder = typed.find_last_of("/\\");
+    const std::string folder_part = folder == std::string::npos ? typed : typed.substr(folder + 1);
+    if (SameFolded(folder_part, kBackupFolderName)) {
+      typed = folder == std::string::npos ? std::string() : typed.substr(0, folder + 1);
+    }
+  }
+  target.data_path = NormaliseDataPath(typed.empty() ? "." : typed);
+  return target;
+}
+
+void RunUndo(TorvelRun& run, const std::string& set, Console& console, FileSystem& files) {
+  console.ClearScreen();
+  {
+    std::unique_ptr<platform::DirectoryLock> lock =
+        files.LockDirectory(run.DataPath + "indiv2.dat", platform::LockMode::kExclusive);
+    if (!lock) {
+      console.Write("Another program is using the data files in " + run.DataPath);
+      console.EndLine();
+      run.exit_status = kUnchangedExitStatus;
+    } else {
+      UndoUnderLock(run, set, console, files);
+    }
+  }
+  ExitPrompt(console);
+}
+
+std::string ListBackupSets(FileSystem& files, const std::string& data_path) {
+  const std::vector<std::string> sets = BackupSetNames(files, data_path);
+  const std::string folder = data_path + kBackupFolderName;
+  if (sets.empty()) return "There is no backup set in " + folder + ".\n";
+  std::string list = "Backup sets in " + folder + ", the most recent last:\n";
+  for (const std::string& set : sets) {
+    list += "\n" + set + "\n";
+    for (const std::string& line : LinesOf(ReadBackupText(files, data_path, set))) {
+      list += "  " + line + "\n";
+    }
+  }
+  list +=
+      "\ntorvel --undo SET restores set SET of the current directory; torvel --undo\n"
+      "DIR/" +
+      std::string(kBackupFolderName) + "/SET one of directory DIR.\n";
+  return list;
+}
+
+}  // namespace torvel

@@ -1,0 +1,382 @@
+// Backup sets and their undo, on the host file system in a temporary
+// directory: every rebuild keeps the files it replaces, --undo puts them
+// back byte for byte, and a backup that cannot be written changes nothing.
+#include "torvel/undo.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/fault_files.h"
+#include "platform/screen_model.h"
+#include "testsupport/database.h"
+#include "testsupport/helpers.h"
+#include "torvel/backup.h"
+#include "torvel/driver.h"
+#include "torvel/opening.h"
+
+namespace torvel {
+namespace {
+
+using platform::FaultFileSystem;
+using platform::FileSystem;
+using platform::ScopedTempDir;
+using platform::ScreenModel;
+using testsupport::Database;
+using testsupport::Individual;
+using testsupport::IndividualFile;
+using testsupport::Marriage;
+using testsupport::MarriageFile;
+using testsupport::NameFile;
+using testsupport::Padding;
+
+// Records that point at Franklin (a county), Ohio and no level four, and a
+// text nothing uses: options 1, 3 and 5 change them, and every rebuild
+// drops "Unused".
+Database TestDatabase() {
+  Database db;
+  db.names =
+      NameFile({"Smith", "John", "Columbus", "Franklin", "Ohio", "Unused"}, Padding::kBlanks);
+  db.individuals = IndividualFile(
+      {Individual({{1, 1}, {2, 2}, {6, 3}, {7, 4}, {8, 5}}), Individual({{1, 1}, {14, 5}})});
+  db.marriages = MarriageFile({Marriage({{1, 3}, {2, 4}, {3, 5}})});
+  return db;
+}
+
+// Option 1 with its levels 2, 2, 2; option 3 with 3, 3, 3; option 5; rebuild.
+const char kOptions135[] = "1222333357";
+
+struct Ended {
+  int exit_status = 0;
+  std::string screen;
+};
+
+// A run with `menu_keys`, started at `started`, that keeps a backup set.
+Ended Rebuild(const ScopedTempDir& dir, const std::string& menu_keys, const std::string& started,
+              FileSystem& files = platform::HostFileSystem()) {
+  ScreenModel screen;
+  testsupport::PushTorvelOpening(screen, dir.DosPath());
+  screen.PushKeys(menu_keys);
+  screen.PushLine("");
+  TorvelRun run;
+  run.keep_backup = true;
+  run.started = started;
+  RunTorvel(run, screen, files);
+  return {run.exit_status, screen.Text()};
+}
+
+// torvel --undo on `dir` with `set` ("" for the most recent), answering `answer`.
+Ended Undo(const ScopedTempDir& dir, const std::string& set = "", const std::string& answer = "Y") {
+  ScreenModel screen;
+  screen.PushKeys(answer);
+  screen.PushLine("");
+  TorvelRun run;
+  run.DataPath = dir.DosPath();
+  RunUndo(run, set, screen, platform::HostFileSystem());
+  return {run.exit_status, screen.Text()};
+}
+
+std::vector<std::string> Sets(const ScopedTempDir& dir) {
+  return BackupSetNames(platform::HostFileSystem(), dir.DosPath());
+}
+
+std::set<std::string> Entries(const std::string& path) {
+  std::set<std::string> entries;
+  if (!std::filesystem::exists(path)) return entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) {
+    entries.insert(std::filesystem::relative(entry.path(), path).string());
+  }
+  return entries;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(BackupTest, RebuildKeepsTheOldFilesAndUndoPutsThemBack) {
+  ScopedTempDir dir;
+  const Database old_db = TestDatabase();
+  old_db.WriteTo(dir);
+  const Ended rebuild = Rebuild(dir, kOptions135, "2026-12-24 04:30:12");
+  ASSERT_EQ(rebuild.exit_status, 0) << rebuild.screen;
+  EXPECT_TRUE(Contains(rebuild.screen, "Your new files are now ready to use"));
+  const Database new_db = Database::ReadFrom(dir);
+  ASSERT_NE(new_db, old_db);
+
+  ASSERT_EQ(Sets(dir), std::vector<std::string>{"20261224-043012"});
+  const std::string set = dir.path() + "torvel-backup/20261224-043012/";
+  EXPECT_EQ(Database::ReadFrom(set), old_db);
+  EXPECT_EQ(dir.ReadFile("torvel-backup/20261224-043012/rebuild.txt"),
+            "TORVEL rebuild of 2026-12-24 04:30:12 in " + dir.DosPath() +
+                "\n"
+                "Option 1: add the county term (birth/death 2, burial 2, christening 2)\n"
+                "Option 3: state names to postal codes (birth/death 3, burial 3, christening 3)\n"
+                "Option 5: put \"USA\" into level four\n"
+                "You added 2 records to your NAME2.DAT file.\n");
+
+  const Ended undo = Undo(dir);
+  EXPECT_EQ(undo.exit_status, 0) << undo.screen;
+  EXPECT_TRUE(Contains(undo.screen, "Backup set 20261224-043012 in " + dir.DosPath()));
+  EXPECT_TRUE(Contains(undo.screen, "Option 5: put \"USA\" into level four"));
+  EXPECT_TRUE(Contains(undo.screen, "Restore? [Y/N]Y"));
+  EXPECT_TRUE(Contains(undo.screen, "Your files are as they were before that run"));
+  EXPECT_EQ(Database::ReadFrom(dir), old_db);
+  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"}));
+}
+
+TEST(BackupTest, UndoTwiceWalksBackTwoRebuildsAndAFourthRebuildDropsTheOldest) {
+  ScopedTempDir dir;
+  const Database first = TestDatabase();
+  first.WriteTo(dir);
+  ASSERT_EQ(Rebuild(dir, "12227", "2026-12-24 04:30:01").exit_status, 0);
+  const Database second = Database::ReadFrom(dir);
+  ASSERT_EQ(Rebuild(dir, "33337", "2026-12-24 04:30:02").exit_status, 0);
+  ASSERT_NE(Database::ReadFrom(dir), second);
+
+  EXPECT_EQ(Undo(dir).exit_status, 0);
+  EXPECT_EQ(Database::ReadFrom(dir), second);
+  EXPECT_EQ(Undo(dir).exit_status, 0);
+  EXPECT_EQ(Database::ReadFrom(dir), first);
+  EXPECT_TRUE(Sets(dir).empty());
+  const Ended none = Undo(dir);
+  EXPECT_EQ(none.exit_status, kUnchangedExitStatus);
+  EXPECT_TRUE(
+      Contains(none.screen, "There is no backup set in " + dir.DosPath() + "torvel-backup"));
+  EXPECT_EQ(Database::ReadFrom(dir), first);
+
+  // Four rebuilds, two of them in the same second: the three most recent sets stay.
+  for (const char* started : {"2026-12-24 05:00:00", "2026-12-24 05:00:01", "2026-12-24 05:00:01",
+                              "2026-12-24 05:00:02"}) {
+    ASSERT_EQ(Rebuild(dir, "57", started).exit_status, 0);
+  }
+  EXPECT_EQ(Sets(dir),
+            (std::vector<std::string>{"20261224-050001", "20261224-050001-2", "20261224-050002"}));
+  std::set<std::string> kept;
+  for (const std::string& set : Sets(dir)) {
+    kept.insert(set);
+    for (const char* file : {"/INDIV2.DAT", "/MARR2.DAT", "/NAME2.DAT", "/rebuild.txt"}) {
+      kept.insert(set + file);
+    }
+  }
+  EXPECT_EQ(Entries(dir.path() + "torvel-backup"), kept);
+}
+
+TEST(BackupTest, UndoOfANamedSetAndAnAnswerOfNo) {
+  ScopedTempDir dir;
+  const Database first = TestDatabase();
+  first.WriteTo(dir);
+  ASSERT_EQ(Rebuild(dir, "12227", "2026-12-24 04:30:01").exit_status, 0);
+  ASSERT_EQ(Rebuild(dir, "57", "2026-12-24 04:30:02").exit_status, 0);
+  const Database rebuilt = Database::ReadFrom(dir);
+
+  // Keys the prompt does not take are passed over; N changes nothing.
+  const Ended no = Undo(dir, "", "xN");
+  EXPECT_EQ(no.exit_status, 0);
+  EXPECT_TRUE(Contains(no.screen, "Backup set 20261224-043002"));
+  EXPECT_TRUE(Contains(no.screen, "Nothing was restored: your files are unchanged."));
+  EXPECT_EQ(Database::ReadFrom(dir), rebuilt);
+  EXPECT_EQ(Sets(dir).size(), 2u);
+
+  const Ended missing = Undo(dir, "20261224-043003");
+  EXPECT_EQ(missing.exit_status, kUnchangedExitStatus);
+  EXPECT_TRUE(Contains(missing.screen, "There is no backup set 20261224-043003 in"));
+
+  EXPECT_EQ(Undo(dir, "20261224-043001").exit_status, 0);
+  EXPECT_EQ(Database::ReadFrom(dir), first);
+  EXPECT_EQ(Sets(dir), std::vector<std::string>{"20261224-043002"});
+  const std::string list = ListBackupSets(platform::HostFileSystem(), dir.DosPath());
+  EXPECT_TRUE(Contains(list, "Backup sets in " + dir.DosPath() + "torvel-backup"));
+  EXPECT_TRUE(Contains(list, "\n20261224-043002\n  TORVEL rebuild of 2026-12-24 04:30:02 in "));
+  EXPECT_TRUE(Contains(list, "\n  Option 5: put \"USA\" into level four\n"));
+}
+
+TEST(BackupTest, UndoWaitsForAnotherProgram) {
+  ScopedTempDir dir;
+  TestDatabase().WriteTo(dir);
+  ASSERT_EQ(Rebuild(dir, "7", "2026-12-24 04:30:01").exit_status, 0);
+  const Database rebuilt = Database::ReadFrom(dir);
+  auto other = platform::HostFileSystem().LockDirectory(dir.DosPath() + "indiv2.dat",
+                                                        platform::LockMode::kShared);
+  ASSERT_TRUE(other);
+  const Ended undo = Undo(dir);
+  EXPECT_EQ(undo.exit_status, kUnchangedExitStatus);
+  EXPECT_TRUE(Contains(undo.screen, "Another program is using the data files in "));
+  EXPECT_EQ(Database::ReadFrom(dir), rebuilt);
+  EXPECT_EQ(Sets(dir).size(), 1u);
+}
+
+TEST(BackupTest, NoBackupKeepsNoSet) {
+  ScopedTempDir dir;
+  TestDatabase().WriteTo(dir);
+  ScreenModel screen;
+  testsupport::PushTorvelOpening(screen, dir.DosPath());
+  screen.PushKeys("7");
+  screen.PushLine("");
+  TorvelRun run;  // as with --no-backup
+  RunTorvel(run, screen, platform::HostFileSystem());
+  EXPECT_FALSE(dir.Exists("torvel-backup"));
+}
+
+// The fault file system, on a system that makes no hard links: the backup
+// copies the files.
+class NoLinkFileSystem : public FaultFileSystem {
+ public:
+  using FaultFileSystem::FaultFileSystem;
+  bool Link(const std::string& from, const std::string& to) override {
+    FaultFileSystem::Link(from, to);  // counted and logged, as on the host
+    std::filesystem::remove(platform::ResolveDosPath(to));
+    return false;
+  }
+};
+
+// Every call of the backup made to fail in turn, with links and with
+// copies: TORVEL says so, the PAF files are as they were, and neither a
+// new file nor anything of the set is left.
+TEST(BackupTest, ABackupThatCannotBeWrittenChangesNothing) {
+  for (const bool links : {true, false}) {
+    SCOPED_TRACE(links ? "hard links" : "copies");
+    // The calls of the backup in a run where none fails.
+    uint64_t first = 0, last = 0;
+    {
+      ScopedTempDir dir;
+      TestDatabase().WriteTo(dir);
+      NoLinkFileSystem no_links(platform::HostFileSystem());
+      FaultFileSystem with_links(platform::HostFileSystem());
+      FaultFileSystem& files = links ? with_links : no_links;
+      ASSERT_EQ(Rebuild(dir, kOptions135, "2026-12-24 04:30:12", files).exit_status, 0);
+      const std::vector<std::string>& log = files.log();
+      for (std::size_t i = 0; i < log.size(); ++i) {
+        if (first == 0 && Contains(log[i], "make-directory")) first = i + 1;
+        if (Contains(log[i], "sync-directory") && Contains(log[i], "torvel-backup")) last = i + 1;
+      }
+      ASSERT_GT(last, first);
+      if (!links) {
+        EXPECT_TRUE(std::any_of(log.begin() + first, log.begin() + last,
+                                [](const std::string& e) { return Contains(e, "write"); }));
+      }
+    }
+    for (uint64_t n = first; n <= last; ++n) {
+      ScopedTempDir dir;
+      const Database old_db = TestDatabase();
+      old_db.WriteTo(dir);
+      NoLinkFileSystem no_links(platform::HostFileSystem());
+      FaultFileSystem with_links(platform::HostFileSystem());
+      FaultFileSystem& files = links ? with_links : no_links;
+      files.FailCall(n);
+      const Ended run = Rebuild(dir, kOptions135, "2026-12-24 04:30:12", files);
+      SCOPED_TRACE(files.FailedCall());
+      const bool fails = !Contains(files.FailedCall(), "list") &&
+                         !Contains(files.FailedCall(), "link") &&
+                         !Contains(files.FailedCall(), "exists");
+      if (!fails) continue;  // a call whose failure the backup goes round
+      EXPECT_EQ(run.exit_status, kUnchangedExitStatus) << run.screen;
+      EXPECT_TRUE(Contains(run.screen, "No room for the backup set: your files are unchanged."))
+          << run.screen;
+      EXPECT_FALSE(Contains(run.screen, "FINISHED"));
+      EXPECT_EQ(Database::ReadFrom(dir), old_db);
+      if (!Contains(files.FailedCall(), "remove-directory")) {
+        EXPECT_EQ(Entries(dir.path()),
+                  (std::set<std::string>{"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"}));
+      }
+    }
+  }
+}
+
+// Every call from the backup to the end of a rebuild made to fail in turn:
+// once TORVEL has been started on the directory again, it holds the old
+// database and no set, or the new one with a whole set of the old one.
+TEST(BackupTest, EveryFailureLeavesTheOldDatabaseOrTheNewOneWithItsSet) {
+  uint64_t first = 0, total = 0;
+  {
+    ScopedTempDir dir;
+    TestDatabase().WriteTo(dir);
+    FaultFileSystem files(platform::HostFileSystem());
+    ASSERT_EQ(Rebuild(dir, kOptions135, "2026-12-24 04:30:12", files).exit_status, 0);
+    const std::vector<std::string>& log = files.log();
+    for (std::size_t i = 0; i < log.size() && first == 0; ++i) {
+      if (Contains(log[i], "make-directory")) first = i + 1;
+    }
+    total = files.calls();
+  }
+  int old_kept = 0, new_kept = 0;
+  for (uint64_t n = first; n <= total; ++n) {
+    ScopedTempDir dir;
+    const Database old_db = TestDatabase();
+    old_db.WriteTo(dir);
+    std::string failed;
+    {
+      FaultFileSystem files(platform::HostFileSystem());
+      files.FailCall(n);
+      try {
+        Rebuild(dir, kOptions135, "2026-12-24 04:30:12", files);
+      } catch (const platform::Failure&) {
+        // A run-time error; the restart shows what it left.
+      }
+      failed = files.FailedCall();
+    }
+    SCOPED_TRACE(failed);
+    Rebuild(dir, "Q", "");
+    const std::vector<std::string> sets = Sets(dir);
+    if (Database::ReadFrom(dir) == old_db) {
+      ++old_kept;
+      EXPECT_TRUE(sets.empty()) << testing::PrintToString(sets);
+    } else {
+      ++new_kept;
+      ASSERT_EQ(sets.size(), 1u);
+      EXPECT_EQ(Database::ReadFrom(dir.path() + "torvel-backup/" + sets[0] + "/"), old_db);
+    }
+  }
+  EXPECT_GT(old_kept, 0);
+  EXPECT_GT(new_kept, 0);
+}
+
+// A set kept by a rebuild that a kill cut short before its commit: the
+// next start removes the new files and the set with them.
+TEST(BackupTest, TheNextStartRemovesTheSetOfAnUndoneRebuild) {
+  ScopedTempDir dir;
+  const Database old_db = TestDatabase();
+  old_db.WriteTo(dir);
+  KeepBackupSet(platform::HostFileSystem(), dir.DosPath(), "2026-12-24 04:30:12", "TORVEL\n");
+  dir.WriteFile("name2.tmp", old_db.names);
+  ASSERT_EQ(Sets(dir).size(), 1u);
+  EXPECT_TRUE(Contains(Rebuild(dir, "Q", "").screen, "An interrupted rebuild was undone"));
+  EXPECT_TRUE(Sets(dir).empty());
+  EXPECT_EQ(Database::ReadFrom(dir), old_db);
+  EXPECT_FALSE(dir.Exists("name2.tmp"));
+}
+
+TEST(BackupTest, ReadUndoTarget) {
+  const std::string here = NormaliseDataPath(".");
+  const struct {
+    std::optional<std::string> value;
+    std::string data_path;
+    std::string set;
+  } kCases[] = {
+      {std::nullopt, here, ""},
+      {"", here, ""},
+      {"~/paf", NormaliseDataPath("~/paf"), ""},
+      {"C:\\PAF", NormaliseDataPath("C:\\PAF"), ""},
+      {"20261224-043012", here, "20261224-043012"},
+      {"20261224-043012-2", here, "20261224-043012-2"},
+      {"torvel-backup/20261224-043012", here, "20261224-043012"},
+      {"/data/paf/torvel-backup/20261224-043012", "/data/paf/", "20261224-043012"},
+      {"/data/paf/torvel-backup/20261224-043012/", "/data/paf/torvel-backup/20261224-043012/", ""},
+      {"C:\\PAF\\TORVEL-BACKUP\\20261224-043012", NormaliseDataPath("C:\\PAF\\"),
+       "20261224-043012"},
+      {"2026122-043012", NormaliseDataPath("2026122-043012"), ""},
+  };
+  for (const auto& c : kCases) {
+    const UndoTarget target = ReadUndoTarget(c.value);
+    EXPECT_EQ(target.data_path, c.data_path) << c.value.value_or("(none)");
+    EXPECT_EQ(target.set, c.set) << c.value.value_or("(none)");
+  }
+}
+
+}  // namespace
+}  // namespace torvel
