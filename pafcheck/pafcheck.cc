@@ -1,5 +1,6 @@
 #include "pafcheck/pafcheck.h"
 
+#include "paf/backup_sets.h"
 #include "paf/check.h"
 #include "platform/command_line.h"
 #include "platform/data_path.h"
@@ -65,6 +66,15 @@ std::string Facts(const paf::DatabaseFacts& facts) {
             " 17 characters and no closing 0, as PAF may write them.\n";
   }
   return text;
+}
+
+// The line on the backup sets that TORVEL kept, "" when there are none.
+std::string BackupSets(platform::FileSystem& files, const std::string& data_path) {
+  const std::vector<std::string> sets = paf::BackupSetNames(files, data_path);
+  if (sets.empty()) return "";
+  return Count(sets.size(), "backup set", "backup sets") + " of earlier TORVEL rebuilds in " +
+         data_path + paf::kBackupFolderName + ", the most recent " + sets.back() +
+         ": torvel --undo puts its files back.\n";
 }
 
 }  // namespace
@@ -139,6 +149,7 @@ int RunPafcheck(const std::vector<std::string>& args, platform::FileSystem& file
              " more\n";
     }
     out += Facts(result.facts);
+    out += BackupSets(files, data_path);
     if (check.unfinished == paf::UnfinishedRebuild::kLeftovers) {
       out +=
           "A rebuild was interrupted here before its new files were committed: the files "

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "paf/backup_sets.h"
 #include "paf/commit.h"
 #include "paf/name_file.h"
 #include "paf/records.h"
@@ -73,6 +74,16 @@ TEST_F(PafcheckTest, TheDemoIsSoundByHostAndByDosPath) {
     EXPECT_EQ("sound: no problems in " + path, lines.back());
     EXPECT_EQ("", run.err);
   }
+  // The backup sets of earlier rebuilds are information, no problem.
+  for (const char* started : {"2026-12-24 04:30:12", "2026-12-24 05:00:00"}) {
+    paf::KeepBackupSet(platform::HostFileSystem(), dir_.path(), started, "TORVEL\n");
+  }
+  const Outcome with_sets = Pafcheck({dir_.path()});
+  EXPECT_EQ(kSound, with_sets.status);
+  EXPECT_EQ(LinesOf(with_sets.out).end()[-2], "2 backup sets of earlier TORVEL rebuilds in " +
+                                                  dir_.path() +
+                                                  "torvel-backup, the most recent 20261224-050000: "
+                                                  "torvel --undo puts its files back.");
   // A host path without its closing '/' is the same directory.
   std::string bare = dir_.path();
   bare.pop_back();

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "paf/backup_sets.h"
 #include "paf/check.h"
 #include "paf/commit.h"
 #include "paf/name_file.h"
@@ -18,7 +19,6 @@
 #include "platform/interrupts.h"
 #include "platform/memory_files.h"
 #include "platform/text_file.h"
-#include "torvel/backup.h"
 #include "torvel/dispatch.h"
 #include "torvel/menu.h"
 #include "torvel/opening.h"
@@ -468,7 +468,7 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
   std::string backup_set;
   if (run.keep_backup) {
     try {
-      backup_set = KeepBackupSet(files, run.DataPath, run.started, RebuildText(run, built));
+      backup_set = paf::KeepBackupSet(files, run.DataPath, run.started, RebuildText(run, built));
     } catch (const platform::Failure& failure) {
       console.EndLine();
       console.Write("No room for the backup set: your files are unchanged.");
@@ -486,12 +486,12 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
   } catch (const platform::Failure&) {
     // Files that stay the database's own must not stay in a set as well.
     if (!new_files.committed() && !backup_set.empty()) {
-      RemoveBackupSet(files, run.DataPath, backup_set);
+      paf::RemoveBackupSet(files, run.DataPath, backup_set);
     }
     throw;
   }
   if (!replaced) {
-    if (!backup_set.empty()) RemoveBackupSet(files, run.DataPath, backup_set);
+    if (!backup_set.empty()) paf::RemoveBackupSet(files, run.DataPath, backup_set);
     console.Write("Error in either erasing or killing");
     console.EndLine();
     console.Write("The new files could not replace the old ones: your files are unchanged.");
@@ -499,7 +499,7 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
     run.exit_status = kUnchangedExitStatus;
     return;
   }
-  if (run.keep_backup) PruneBackupSets(files, run.DataPath);
+  if (run.keep_backup) paf::PruneBackupSets(files, run.DataPath);
 }
 
 // The line that tells what the recovery at the start did; "" for nothing.
@@ -517,8 +517,8 @@ std::string RecoveryLine(paf::Recovery recovery) {
 
 std::string RecoverAtStart(FileSystem& files, const std::string& data_path) {
   const paf::Recovery recovery = paf::RecoverUnfinishedRebuild(files, data_path);
-  if (recovery == paf::Recovery::kLeftoversRemoved) RemoveSetOfUndoneRebuild(files, data_path);
-  RemoveUnfinishedSets(files, data_path);
+  if (recovery == paf::Recovery::kLeftoversRemoved) paf::RemoveSetOfUndoneRebuild(files, data_path);
+  paf::RemoveUnfinishedSets(files, data_path);
   return RecoveryLine(recovery);
 }
 

@@ -38,7 +38,7 @@ struct TorvelRun {
   // real rebuild.
   std::string preview_file;
   // Whether a rebuild keeps a backup set of the files it replaces
-  // (torvel/backup.h); the program sets it unless --no-backup is given.
+  // (paf/backup_sets.h); the program sets it unless --no-backup is given.
   bool keep_backup = false;
   // The local date and time the run began, "2026-12-24 04:30:12": the date
   // of its backup set.

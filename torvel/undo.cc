@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "paf/backup_sets.h"
 #include "platform/interrupts.h"
-#include "torvel/backup.h"
 #include "torvel/opening.h"
 
 namespace torvel {
@@ -56,13 +56,13 @@ bool AskRestore(Console& console) {
 
 // The set to restore, or "" after saying on the screen that there is none.
 std::string ChooseSet(TorvelRun& run, const std::string& set, Console& console, FileSystem& files) {
-  const std::vector<std::string> sets = BackupSetNames(files, run.DataPath);
+  const std::vector<std::string> sets = paf::BackupSetNames(files, run.DataPath);
   if (set.empty() && !sets.empty()) return sets.back();
   for (const std::string& name : sets) {
     if (name == set) return name;
   }
   console.Write("There is no backup set " + (set.empty() ? std::string() : set + " ") + "in " +
-                run.DataPath + kBackupFolderName);
+                run.DataPath + paf::kBackupFolderName);
   console.EndLine();
   run.exit_status = kUnchangedExitStatus;
   return "";
@@ -77,10 +77,10 @@ void UndoUnderLock(TorvelRun& run, const std::string& wanted, Console& console, 
   if (!recovery_line.empty()) WriteLines(console, recovery_line);
   const std::string set = ChooseSet(run, wanted, console, files);
   if (set.empty()) return;
-  console.Write("Backup set " + set + " in " + run.DataPath + kBackupFolderName + ":");
+  console.Write("Backup set " + set + " in " + run.DataPath + paf::kBackupFolderName + ":");
   console.EndLine();
   console.EndLine();
-  WriteLines(console, ReadBackupText(files, run.DataPath, set));
+  WriteLines(console, paf::ReadBackupText(files, run.DataPath, set));
   console.EndLine();
   console.Write("It puts back INDIV2.DAT, MARR2.DAT and NAME2.DAT as they were before that run.");
   console.EndLine();
@@ -93,8 +93,8 @@ void UndoUnderLock(TorvelRun& run, const std::string& wanted, Console& console, 
   {
     // An interrupt waits until the files are back, or the restore failed.
     platform::InterruptHold hold;
-    restored = RestoreBackupSet(files, run.DataPath, set);
-    if (restored) RemoveBackupSet(files, run.DataPath, set);
+    restored = paf::RestoreBackupSet(files, run.DataPath, set);
+    if (restored) paf::RemoveBackupSet(files, run.DataPath, set);
   }
   if (!restored) {
     console.Write("The backup set could not replace your files: they are unchanged.");
@@ -112,12 +112,12 @@ UndoTarget ReadUndoTarget(const std::optional<std::string>& value) {
   std::string typed = value.value_or("");
   const std::size_t last = typed.find_last_of("/\\");
   const std::string last_part = last == std::string::npos ? typed : typed.substr(last + 1);
-  if (IsBackupSetName(last_part)) {
+  if (paf::IsBackupSetName(last_part)) {
     target.set = last_part;
     typed = last == std::string::npos ? std::string() : typed.substr(0, last);
     const std::size_t folder = typed.find_last_of("/\\");
     const std::string folder_part = folder == std::string::npos ? typed : typed.substr(folder + 1);
-    if (SameFolded(folder_part, kBackupFolderName)) {
+    if (SameFolded(folder_part, paf::kBackupFolderName)) {
       typed = folder == std::string::npos ? std::string() : typed.substr(0, folder + 1);
     }
   }
@@ -142,20 +142,20 @@ void RunUndo(TorvelRun& run, const std::string& set, Console& console, FileSyste
 }
 
 std::string ListBackupSets(FileSystem& files, const std::string& data_path) {
-  const std::vector<std::string> sets = BackupSetNames(files, data_path);
-  const std::string folder = data_path + kBackupFolderName;
+  const std::vector<std::string> sets = paf::BackupSetNames(files, data_path);
+  const std::string folder = data_path + paf::kBackupFolderName;
   if (sets.empty()) return "There is no backup set in " + folder + ".\n";
   std::string list = "Backup sets in " + folder + ", the most recent last:\n";
   for (const std::string& set : sets) {
     list += "\n" + set + "\n";
-    for (const std::string& line : LinesOf(ReadBackupText(files, data_path, set))) {
+    for (const std::string& line : LinesOf(paf::ReadBackupText(files, data_path, set))) {
       list += "  " + line + "\n";
     }
   }
   list +=
       "\ntorvel --undo SET restores set SET of the current directory; torvel --undo\n"
       "DIR/" +
-      std::string(kBackupFolderName) + "/SET one of directory DIR.\n";
+      std::string(paf::kBackupFolderName) + "/SET one of directory DIR.\n";
   return list;
 }
 

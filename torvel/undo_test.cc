@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "paf/backup_sets.h"
 #include "platform/error.h"
 #include "platform/fault_files.h"
 #include "platform/screen_model.h"
 #include "testsupport/database.h"
 #include "testsupport/helpers.h"
-#include "torvel/backup.h"
 #include "torvel/driver.h"
 #include "torvel/opening.h"
 
@@ -83,7 +83,7 @@ Ended Undo(const ScopedTempDir& dir, const std::string& set = "", const std::str
 }
 
 std::vector<std::string> Sets(const ScopedTempDir& dir) {
-  return BackupSetNames(platform::HostFileSystem(), dir.DosPath());
+  return paf::BackupSetNames(platform::HostFileSystem(), dir.DosPath());
 }
 
 std::set<std::string> Entries(const std::string& path) {
@@ -342,7 +342,7 @@ TEST(BackupTest, TheNextStartRemovesTheSetOfAnUndoneRebuild) {
   ScopedTempDir dir;
   const Database old_db = TestDatabase();
   old_db.WriteTo(dir);
-  KeepBackupSet(platform::HostFileSystem(), dir.DosPath(), "2026-12-24 04:30:12", "TORVEL\n");
+  paf::KeepBackupSet(platform::HostFileSystem(), dir.DosPath(), "2026-12-24 04:30:12", "TORVEL\n");
   dir.WriteFile("name2.tmp", old_db.names);
   ASSERT_EQ(Sets(dir).size(), 1u);
   EXPECT_TRUE(Contains(Rebuild(dir, "Q", "").screen, "An interrupted rebuild was undone"));

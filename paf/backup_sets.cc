@@ -1,4 +1,4 @@
-#include "torvel/backup.h"
+#include "paf/backup_sets.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +14,7 @@
 #include "platform/error.h"
 #include "platform/text_file.h"
 
-namespace torvel {
+namespace paf {
 namespace {
 
 using platform::FileSystem;
@@ -26,9 +26,9 @@ struct PafFile {
   std::size_t record_size;
 };
 constexpr std::array<PafFile, 3> kPafFiles = {{
-    {"indiv2.dat", paf::kIndividualRecordSize},
-    {"marr2.dat", paf::kMarriageRecordSize},
-    {"name2.dat", paf::kNameRecordSize},
+    {"indiv2.dat", kIndividualRecordSize},
+    {"marr2.dat", kMarriageRecordSize},
+    {"name2.dat", kNameRecordSize},
 }};
 
 // A host path holds '/', a DOS path never does (platform/data_path.h).
@@ -221,7 +221,7 @@ void RemoveSetOfUndoneRebuild(FileSystem& files, const std::string& data_path) {
 
 bool RestoreBackupSet(FileSystem& files, const std::string& data_path, const std::string& set) {
   const std::string set_path = BackupSetPath(data_path, set);
-  paf::NewFiles new_files(files, data_path);
+  NewFiles new_files(files, data_path);
   for (const PafFile& paf_file : kPafFiles) {
     std::unique_ptr<RecordFile> source =
         OpenForCopy(files, set_path + paf_file.name, paf_file.record_size);
@@ -231,4 +231,4 @@ bool RestoreBackupSet(FileSystem& files, const std::string& data_path, const std
   return new_files.Commit();
 }
 
-}  // namespace torvel
+}  // namespace paf

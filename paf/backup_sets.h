@@ -1,5 +1,5 @@
-// Backup sets: the PAF files as they were before a rebuild, kept in the data
-// directory so that the rebuild can be undone.
+// Backup sets: the PAF files as they were before a TORVEL rebuild, kept in
+// the data directory so that the rebuild can be undone.
 //
 // Each rebuild keeps one set, a folder of torvel-backup/ in the data
 // directory named by the date and time of the run ("20261224-043012", with
@@ -10,8 +10,8 @@
 // and never writes into the old ones. Where the system makes no links, they
 // are copied. rebuild.txt is written last, so a set without it is not whole
 // and counts as no set.
-#ifndef TORVEL_BACKUP_H_
-#define TORVEL_BACKUP_H_
+#ifndef PAF_BACKUP_SETS_H_
+#define PAF_BACKUP_SETS_H_
 
 #include <cstddef>
 #include <string>
@@ -20,7 +20,7 @@
 
 #include "platform/files.h"
 
-namespace torvel {
+namespace paf {
 
 constexpr char kBackupFolderName[] = "torvel-backup";
 constexpr char kBackupTextName[] = "rebuild.txt";
@@ -77,6 +77,6 @@ void RemoveSetOfUndoneRebuild(platform::FileSystem& files, const std::string& da
 bool RestoreBackupSet(platform::FileSystem& files, const std::string& data_path,
                       const std::string& set);
 
-}  // namespace torvel
+}  // namespace paf
 
-#endif  // TORVEL_BACKUP_H_
+#endif  // PAF_BACKUP_SETS_H_
