@@ -47,8 +47,11 @@ time_copy() {
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
 }
 
-# run_case DB INPUT PROGRAM: prints "seconds max_rss_kb" per run, and adds
-# the time of a copy taken just before each run to $work/copies.
+# run_case DB INPUT PROGRAM [ARG]...: prints "seconds max_rss_kb" per run,
+# and adds the time of a copy taken just before each run to $work/copies.
+# With $setup_input set, a plain run of TORVEL with that input goes first,
+# untimed, on each copy.
+setup_input=
 run_case() {
   local db=$1 input=$2 program=$3
   local i
@@ -59,9 +62,13 @@ run_case() {
     cp "$db"/*.DAT "$dir"/
     time_copy "$db" >>"$work/copies"
     sync
+    if [[ -n $setup_input ]]; then
+      printf "$setup_input" | (cd "$dir" && "$torvel" >/dev/null)
+      sync
+    fi
     printf "$input" >"$work/input"
     local start=$EPOCHREALTIME
-    (cd "$dir" && /usr/bin/time -f '%M' -o "$work/time" "$program" <"$work/input" \
+    (cd "$dir" && /usr/bin/time -f '%M' -o "$work/time" "$program" "${@:4}" <"$work/input" \
       >/dev/null 2>"$work/stderr") || { cat "$work/stderr" >&2; exit 1; }
     local end=$EPOCHREALTIME
     echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }') $(cat "$work/time")"
@@ -75,6 +82,10 @@ for profile in random sorted; do
     --names "$names" --used "$used" --seed 1 --profile "$profile" >/dev/null
   : >"$work/copies"
   plain=$(run_case "$db" '\n\020C:\n7\n\n' "$torvel")
+  # The backup set of a rebuild: hard links and a short text, synced.
+  no_backup=$(run_case "$db" '\n\020C:\n7\n\n' "$torvel" --no-backup)
+  # Putting the files of a rebuild's set back: a copy of them, and the commit.
+  undo=$(setup_input='\n\020C:\n7\n\n' run_case "$db" 'Y\n' "$torvel" --undo)
   options=$(run_case "$db" '\n\020C:\n1233333357\n\n' "$torvel")
   report=$(run_case "$db" 'C:\nYFY' "$skelda")
   # The same check that TORVEL makes of its new files before it replaces any.
@@ -91,6 +102,8 @@ for profile in random sorted; do
       "$(awk -v r="$rss" 'BEGIN { print r / 1024 }')"
   }
   show "torvel plain rebuild" "$plain"
+  show "torvel plain, --no-backup" "$no_backup"
+  show "torvel --undo of a plain rebuild" "$undo"
   show "torvel options 1, 3, 5" "$options"
   show "skelda printer, fast, disk file" "$report"
   show "pafcheck" "$check"
