@@ -28,8 +28,8 @@ constexpr char kDetails[] =
     "\n"
     "One line for each problem, with the file, the record and what a TORVEL rebuild\n"
     "does about it, then what was counted, then the verdict. Exit status: 0 sound,\n"
-    "1 a problem found, 2 not checked (a file missing or unreadable, or a wrong\n"
-    "command line).\n";
+    "1 a problem found, 2 not checked (a file missing or unreadable, TORVEL at work\n"
+    "on the files or an interrupted rebuild pending, or a wrong command line).\n";
 
 // A typed DOS path as a directory that file names follow: a lone drive
 // letter gets its colon, anything longer than a drive its closing backslash.

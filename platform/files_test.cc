@@ -77,6 +77,21 @@ TEST(ResolveDosPathTest, MatchesEachPartCaseInsensitivelyWhenNoExactEntry) {
   EXPECT_EQ(dir.path() + "PafData/name2.tmp", ResolveDosPath(base + "pafdata\\name2.tmp"));
 }
 
+TEST(ResolveDosPathTest, APathTypedInCodePage437FindsTheHostsUtf8Names) {
+  ScopedTempDir dir;
+  ::mkdir((dir.path() + "Möhre").c_str(), 0755);
+  ::mkdir((dir.path() + "Möhre/Ärger").c_str(), 0755);
+  dir.WriteFile("Möhre/Ärger/INDIV2.DAT", "x");
+  // The prompts store ö as 0x94 and Ä as 0x8E, their code page 437 bytes.
+  EXPECT_EQ(dir.path() + "Möhre/Ärger/INDIV2.DAT",
+            ResolveDosPath(dir.path() + "M\x94hre/\x8Erger/INDIV2.DAT"));
+  EXPECT_EQ(dir.path() + "Möhre/Ärger/INDIV2.DAT",
+            ResolveDosPath(dir.DosPath() + "m\x94hre\\\x8ERGER\\indiv2.dat"));
+  // A name of the host that is itself in those bytes is found as it stands.
+  ::mkdir((dir.path() + "M\x94hre").c_str(), 0755);
+  EXPECT_EQ(dir.path() + "M\x94hre/x", ResolveDosPath(dir.path() + "M\x94hre/x"));
+}
+
 TEST(RecordFileTest, ReadsAndWritesWholeRecords) {
   ScopedTempDir dir;
   dir.WriteFile("F.DAT", std::string("abcdefghij"));  // 3 records of 3 and a piece

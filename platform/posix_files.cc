@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/error.h"
 #include "platform/files.h"
 
@@ -35,21 +36,42 @@ bool EntryExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// `dir` + the entry named `part`, exactly when there is one, else the first
-// entry whose name matches case-insensitively, else `part` as given.
+// A name typed at a prompt holds code page 437 bytes, the host's names are
+// UTF-8: `part` with each byte above 127 made the UTF-8 of its glyph.
+std::string Utf8OfTyped(const std::string& part) {
+  std::string utf8;
+  for (char c : part) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      utf8 += c;
+    } else {
+      AppendCp437Glyph(byte, true, utf8);
+    }
+  }
+  return utf8;
+}
+
+// `dir` + the entry named `part`, exactly when there is one, else the entry
+// named by `part` typed in code page 437, else the first entry whose name
+// matches either case-insensitively, else `part` as given.
 std::string MatchPart(const std::string& dir, const std::string& part) {
-  std::string joined = dir.empty() ? part : (dir.back() == '/' ? dir + part : dir + "/" + part);
-  if (part == "." || part == ".." || EntryExists(joined)) return joined;
+  auto join = [&dir](const std::string& name) {
+    return dir.empty() ? name : (dir.back() == '/' ? dir + name : dir + "/" + name);
+  };
+  if (part == "." || part == ".." || EntryExists(join(part))) return join(part);
+  const std::string typed = Utf8OfTyped(part);
+  if (typed != part && EntryExists(join(typed))) return join(typed);
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return joined;
+  if (d == nullptr) return join(part);
   std::string best;
   while (struct dirent* entry = ::readdir(d)) {
     std::string name = entry->d_name;
-    if (SameFolded(name, part) && (best.empty() || name < best)) best = name;
+    if ((SameFolded(name, part) || SameFolded(name, typed)) && (best.empty() || name < best)) {
+      best = name;
+    }
   }
   ::closedir(d);
-  if (best.empty()) return joined;
-  return dir.empty() ? best : (dir.back() == '/' ? dir + best : dir + "/" + best);
+  return join(best.empty() ? part : best);
 }
 
 // A record file that reads from a picture of the file: of all of it, taken

@@ -150,10 +150,10 @@ TEST_F(SkeldaTest, ADotComesBeforeTheLinesOfEveryHundredthRecord) {
   // 79 characters behind the dot fills the row, so the line end skips one.
   EXPECT_EQ(Line("", "", "", "USA", "bir", "R99").substr(0, 79),
             FullRow(screen_.at_exit, 4).substr(0, 79));
-  EXPECT_EQ("." + Line("", "", "", "USA", "bir", "R100").substr(0, 79),
+  EXPECT_EQ(std::string(".").append(Line("", "", "", "USA", "bir", "R100"), 0, 79),
             FullRow(screen_.at_exit, 5));
   EXPECT_EQ("", Row(screen_.at_exit, 6));
-  EXPECT_EQ("." + Line("", "", "", "USA", "mar", "M100").substr(0, 79),
+  EXPECT_EQ(std::string(".").append(Line("", "", "", "USA", "mar", "M100"), 0, 79),
             FullRow(screen_.at_exit, 7));
   EXPECT_EQ(".", Row(screen_.at_exit, 9));
   // skelda.dat gets the lines without the dots.
