@@ -473,7 +473,10 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
       console.EndLine();
       console.Write("No room for the backup set: your files are unchanged.");
       console.EndLine();
-      console.Write(failure.what());
+      // The cause without "Runtime error N: ": the run goes on to its end.
+      const std::string report = failure.what();
+      const std::size_t cause = report.find(": ");
+      console.Write(cause == std::string::npos ? report : report.substr(cause + 2));
       console.EndLine();
       run.exit_status = kUnchangedExitStatus;
       return;

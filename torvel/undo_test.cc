@@ -279,6 +279,7 @@ TEST(BackupTest, ABackupThatCannotBeWrittenChangesNothing) {
       EXPECT_TRUE(Contains(run.screen, "No room for the backup set: your files are unchanged."))
           << run.screen;
       EXPECT_FALSE(Contains(run.screen, "FINISHED"));
+      EXPECT_FALSE(Contains(run.screen, "Runtime error"));
       EXPECT_EQ(Database::ReadFrom(dir), old_db);
       if (!Contains(files.FailedCall(), "remove-directory")) {
         EXPECT_EQ(Entries(dir.path()),
