@@ -32,6 +32,7 @@ void NameIndex::Start() {
   // largest, and doubles as it fills.
   stored_.assign(1024, Entry{});
   stored_count_ = 0;
+  asked_valid_ = false;
 }
 
 NameIndex::Entry& NameIndex::StoredPlace(const Entry& entry) {
@@ -73,7 +74,10 @@ NameIndex::Neighbours NameIndex::FindNeighbours(const Entry& entry) const {
 }
 
 NameIndex::Parent NameIndex::ParentOf(const NameKey& key) const {
-  const Neighbours neighbours = FindNeighbours(MakeEntry(key));
+  asked_ = MakeEntry(key);
+  asked_neighbours_ = FindNeighbours(asked_);
+  asked_valid_ = true;
+  const Neighbours& neighbours = asked_neighbours_;
   if (neighbours.before != 0 &&
       DecodeFixed16(records_[neighbours.before].data() + kRightLinkOffset) == 0) {
     return {neighbours.before, false};
@@ -109,7 +113,10 @@ void NameIndex::Add(uint32_t number, const NameRecord& record) {
   records_[number] = record;
   Entry entry = MakeEntry(RecordKey(record));
   entry.number = number;
-  InsertOrdered(FindNeighbours(entry), entry);
+  const Neighbours place =
+      asked_valid_ && asked_.SameText(entry) ? asked_neighbours_ : FindNeighbours(entry);
+  asked_valid_ = false;
+  InsertOrdered(place, entry);
   StoredPlace(entry) = entry;
   if (++stored_count_ * 2 > stored_.size()) {
     std::vector<Entry> held = std::move(stored_);

@@ -84,6 +84,11 @@ class NameIndex {
   // The same texts by hash, in an open-addressing table at most half full.
   std::vector<Entry> stored_;
   std::size_t stored_count_ = 0;
+  // The text that ParentOf was asked last and its neighbours, while no text
+  // has been added since: the text added next is mostly that one.
+  mutable bool asked_valid_ = false;
+  mutable Entry asked_{};
+  mutable Neighbours asked_neighbours_;
 };
 
 }  // namespace paf
