@@ -188,14 +188,17 @@ bool RemoveBackupSet(FileSystem& files, const std::string& data_path, const std:
   return removed;
 }
 
-void PruneBackupSets(FileSystem& files, const std::string& data_path) {
-  const std::vector<std::string> whole = BackupSetNames(files, data_path);
-  if (whole.size() < kBackupSetsKept) return;
+void PruneBackupSets(FileSystem& files, const std::string& data_path,
+                     const std::string& just_kept) {
+  std::vector<std::string> others = BackupSetNames(files, data_path);
+  others.erase(std::remove(others.begin(), others.end(), just_kept), others.end());
+  // The set just kept and the most recent of the others stay.
+  if (others.size() < kBackupSetsKept) return;
   // Only what is older than the sets kept goes: a set that could not be
   // seen whole just now is never taken for a torn one.
-  const std::string& oldest_kept = whole[whole.size() - kBackupSetsKept];
+  const std::string& oldest_kept = others[others.size() - (kBackupSetsKept - 1)];
   for (const std::string& entry : files.ListDirectory(BackupFolder(data_path))) {
-    if (IsBackupSetName(entry) && OlderSet(entry, oldest_kept)) {
+    if (IsBackupSetName(entry) && OlderSet(entry, oldest_kept) && entry != just_kept) {
       RemoveBackupSet(files, data_path, entry);
     }
   }

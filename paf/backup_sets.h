@@ -57,9 +57,12 @@ std::string ReadBackupText(platform::FileSystem& files, const std::string& data_
 bool RemoveBackupSet(platform::FileSystem& files, const std::string& data_path,
                      const std::string& set);
 
-// Removes every set older than the kBackupSetsKept most recent whole ones,
-// unfinished ones included. What cannot be removed stays, quietly.
-void PruneBackupSets(platform::FileSystem& files, const std::string& data_path);
+// Keeps set `just_kept` and the kBackupSetsKept - 1 most recent other whole
+// sets, and removes every set older than those, unfinished ones included;
+// `just_kept` stays whatever its name (a clock put back gives a set a name
+// that sorts early). What cannot be removed stays, quietly.
+void PruneBackupSets(platform::FileSystem& files, const std::string& data_path,
+                     const std::string& just_kept);
 
 // Removes every set that is not whole: a backup or a removal cut short.
 // Called under the directory's exclusive lock, when no set is being made.

@@ -502,7 +502,7 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
     run.exit_status = kUnchangedExitStatus;
     return;
   }
-  if (run.keep_backup) paf::PruneBackupSets(files, run.DataPath);
+  if (run.keep_backup) paf::PruneBackupSets(files, run.DataPath, backup_set);
 }
 
 // The line that tells what the recovery at the start did; "" for nothing.

@@ -86,7 +86,7 @@ Ended RunTorvel(const std::string& dir, const std::vector<std::string>& argument
   return ended;
 }
 
-bool Contains(const std::string& text, const char* part) {
+bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
@@ -127,6 +127,11 @@ TEST(UndoKillTest, AKilledUndoLeavesTheRebuiltOrTheRestoredDatabase) {
   const Database new_db = Database::ReadFrom(rebuilt_dir);
   ASSERT_NE(new_db, old_db);
   ASSERT_EQ(Sets(rebuilt_dir.path()).size(), 1u);
+  const Ended list = RunTorvel(rebuilt_dir.path(), {"--list"}, "");
+  EXPECT_TRUE(WIFEXITED(list.status) && WEXITSTATUS(list.status) == 0);
+  EXPECT_TRUE(Contains(list.output, "Backup sets in ./torvel-backup, the most recent last:\n\n" +
+                                        Sets(rebuilt_dir.path())[0] + "\n  TORVEL rebuild of "))
+      << list.output;
   auto fresh_copy = [&](const ScopedTempDir& dir) {
     std::filesystem::copy(rebuilt_dir.path(), dir.path(),
                           std::filesystem::copy_options::recursive |

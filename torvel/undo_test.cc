@@ -157,6 +157,10 @@ TEST(BackupTest, UndoTwiceWalksBackTwoRebuildsAndAFourthRebuildDropsTheOldest) {
   }
   EXPECT_EQ(Sets(dir),
             (std::vector<std::string>{"20261224-050001", "20261224-050001-2", "20261224-050002"}));
+  // A clock put back: the set just kept stays, though its name sorts first.
+  ASSERT_EQ(Rebuild(dir, "57", "2026-12-24 04:59:59").exit_status, 0);
+  EXPECT_EQ(Sets(dir),
+            (std::vector<std::string>{"20261224-045959", "20261224-050001-2", "20261224-050002"}));
   std::set<std::string> kept;
   for (const std::string& set : Sets(dir)) {
     kept.insert(set);
