@@ -136,7 +136,9 @@ class PosixRecordFile : public RecordFile {
     const uint64_t offset = n * record_size_;
     const uint64_t end = offset + record_size_;
     const uint64_t tail_end = tail_start_ + tail_.size();
-    if (!tail_.empty() && offset >= tail_start_ && offset <= tail_end) {
+    if (!tail_.empty() && offset == tail_end) {
+      tail_.insert(tail_.end(), record, record + record_size_);
+    } else if (!tail_.empty() && offset >= tail_start_ && offset < tail_end) {
       if (end > tail_end) tail_.resize(static_cast<std::size_t>(end - tail_start_));
       std::memcpy(tail_.data() + (offset - tail_start_), record, record_size_);
     } else if (tail_.empty() && pages_.empty() && offset == size_ && offset == disk_size_) {
@@ -221,7 +223,11 @@ class PosixRecordFile : public RecordFile {
         if (errno == EINTR) continue;
         throw Failure(PosixError(Operation::kRead, name_, record, errno, path_));
       }
-      if (got == 0) break;  // shorter on the disk than we knew: the rest reads as 0
+      if (got == 0) {
+        // Shorter on the disk than we knew: the rest reads as 0.
+        std::memset(bytes + done, 0, count - done);
+        break;
+      }
       done += static_cast<std::size_t>(got);
     }
   }
@@ -232,7 +238,8 @@ class PosixRecordFile : public RecordFile {
     picture_start_ = whole_picture_ ? 0 : offset - offset % kPageSize;
     const uint64_t length =
         whole_picture_ ? size_ : std::min<uint64_t>(kStretchSize, size_ - picture_start_);
-    picture_.assign(static_cast<std::size_t>(length), 0);
+    // Every byte is read over: a stretch of the same length needs no clearing.
+    picture_.resize(static_cast<std::size_t>(length));
     ReadDisk(picture_start_, picture_.data(), picture_.size(), record);
     picture_taken_ = true;
   }
