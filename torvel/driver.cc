@@ -419,6 +419,14 @@ void CheckPreviewFile(const TorvelRun& run) {
     names.push_back(paf::NewFileName(paf_file));
   }
   names.push_back(paf::kCommitMarkerName);
+  // Nor into the backup sets, which hold the only copy of the old files.
+  const std::string backups = run.DataPath + paf::kBackupFolderName;
+  const std::string backups_dir = platform::ResolveDosPath(backups);
+  if (platform::SameHostFile(list_dir, backups_dir) ||
+      platform::SameHostFile(list_dir + "/..", backups_dir)) {
+    platform::Fail(platform::kAccessDenied, platform::Operation::kCreate, list, -1,
+                   "that is in " + backups + "; a preview changes no backup set");
+  }
   for (const std::string& name : names) {
     const std::string file = run.DataPath + name;
     if ((in_data_dir && list_name == name) ||

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -251,6 +252,22 @@ TEST(PreviewTest, RefusesToWriteItsListOverAFileOfTheDataDirectory) {
     EXPECT_EQ(0u, report.find("Runtime error 5: creating " + dir.path() + name)) << report;
     EXPECT_TRUE(db == testsupport::Database::ReadFrom(dir));
     EXPECT_EQ("left over", dir.ReadFile("name2.tmp"));
+  }
+}
+
+TEST(PreviewTest, RefusesToWriteItsListIntoABackupSet) {
+  for (const char* name : {"torvel-backup/20261224-043012/NAME2.DAT",
+                           "torvel-backup/20261224-043012/rebuild.txt", "torvel-backup/list.tsv"}) {
+    ScopedTempDir dir;
+    SalemDatabase().WriteTo(dir);
+    std::filesystem::create_directories(dir.path() + "torvel-backup/20261224-043012");
+    dir.WriteFile("torvel-backup/20261224-043012/NAME2.DAT", "old names");
+    dir.WriteFile("torvel-backup/20261224-043012/rebuild.txt", "old run");
+    platform::ScreenModel screen;
+    const std::string report = RunOn(dir, "7", dir.path() + name, screen);
+    EXPECT_EQ(0u, report.find("Runtime error 5: creating " + dir.path() + name)) << report;
+    EXPECT_EQ("old names", dir.ReadFile("torvel-backup/20261224-043012/NAME2.DAT"));
+    EXPECT_EQ("old run", dir.ReadFile("torvel-backup/20261224-043012/rebuild.txt"));
   }
 }
 
