@@ -110,6 +110,16 @@ int SlotJudgedWith(paf::RecordKind kind, int slot, const EditChoices& choices) {
   return TakesCountyTerm(kind, PlaceOfSlot(kind, slot), choices) ? slot + 1 : 0;
 }
 
+int SlotEditKind(paf::RecordKind kind, int slot, const EditChoices& choices) {
+  if (!SlotTakesEdits(kind, slot, choices)) return 0;
+  const SlotPlace place = PlaceOfSlot(kind, slot);
+  const bool state = (choices.StateFormChoice == '3' || choices.StateFormChoice == '4') &&
+                     IsStateSlot(kind, place, choices);
+  return 1 | (TakesCountyTerm(kind, place, choices) ? 2 : 0) | (state ? 4 : 0) |
+         (choices.UsaLevelFourChoice == '5' && place.level == 3 ? 8 : 0) |
+         (choices.UsaLevelFourChoice == '6' && place.level == 4 ? 16 : 0);
+}
+
 void ApplyUsaMarks(paf::RecordKind kind, paf::RecordsInHand& records, const EditChoices& choices,
                    const UsaMarks& marks) {
   paf::NamePointer pointer;

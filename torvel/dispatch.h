@@ -41,6 +41,12 @@ bool SlotTextJudged(paf::RecordKind kind, int slot, const EditChoices& choices);
 // what it does to a slot follows from the old texts of the two alone.
 int SlotJudgedWith(paf::RecordKind kind, int slot, const EditChoices& choices);
 
+// The edits that EditSlotText makes on slot `slot` under `choices`, as a
+// number: two slots of one number that hold the same old texts (their own
+// and that of the slot each is judged with) get the same new text, and a
+// mark of their own event alike. 0 for a slot that takes no edit.
+int SlotEditKind(paf::RecordKind kind, int slot, const EditChoices& choices);
+
 // After the last slot of a record: points the level four of every marked
 // event to the USA record 2 (option 5) or clears it (option 6).
 void ApplyUsaMarks(paf::RecordKind kind, paf::RecordsInHand& records, const EditChoices& choices,

@@ -110,36 +110,30 @@ void ReadOldTexts(paf::RecordKind kind, const uint8_t* record, int slots,
   }
 }
 
-// What editing slots gave, by slot and the old pointers the slot was judged
-// on: the old name file does not change during the walk, so neither does the
-// result. An entry holds the stored pointer and, from bit 16 on, the events
-// that the edit marked for USA.
+// What editing slots gave, by the kind of edit (SlotEditKind) and the old
+// pointers the slot was judged on: the old name file does not change during
+// the walk, so neither does the result. An entry holds the stored pointer
+// and, in bit 16, whether the edit marked the slot's event for USA.
 class EditedSlots {
  public:
-  static uint64_t Key(int slot, paf::NamePointer own, paf::NamePointer judged_with) {
-    return static_cast<uint64_t>(slot) << 32 | static_cast<uint64_t>(own) << 16 | judged_with;
+  static uint64_t Key(int edit_kind, paf::NamePointer own, paf::NamePointer judged_with) {
+    return static_cast<uint64_t>(edit_kind) << 32 | static_cast<uint64_t>(own) << 16 | judged_with;
   }
   // The entry for `key`, or nullptr.
   const uint32_t* Find(uint64_t key) const {
     auto found = entries_.find(key);
     return found == entries_.end() ? nullptr : &found->second;
   }
-  void Remember(uint64_t key, paf::NamePointer stored, const UsaMarks& marks) {
-    uint32_t entry = stored;
-    for (std::size_t e = 0; e < marks.size(); ++e) {
-      if (marks[e] == 'Y') entry |= 1u << (16 + e);
-    }
-    entries_.emplace(key, entry);
+  void Remember(uint64_t key, paf::NamePointer stored, bool marks_event) {
+    entries_.emplace(key, stored | (marks_event ? kMarksEvent : 0));
   }
-  // Puts the marks of `entry` into `marks`; returns its stored pointer.
-  static paf::NamePointer Apply(uint32_t entry, UsaMarks& marks) {
-    for (std::size_t e = 0; e < marks.size(); ++e) {
-      if (entry & (1u << (16 + e))) marks[e] = 'Y';
-    }
+  static paf::NamePointer Stored(uint32_t entry) {
     return static_cast<paf::NamePointer>(entry & 0xFFFF);
   }
+  static bool MarksEvent(uint32_t entry) { return (entry & kMarksEvent) != 0; }
 
  private:
+  static constexpr uint32_t kMarksEvent = 1u << 16;
   std::unordered_map<uint64_t, uint32_t> entries_;
 };
 
@@ -158,10 +152,14 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
   std::vector<bool> takes_edits(slots + 1);
   std::vector<bool> judged(slots + 1);
   std::vector<int> judged_with(slots + 1);
+  std::vector<int> edit_kind(slots + 1);
+  std::vector<int> event_of(slots + 1);
   for (int slot = 1; slot <= slots; ++slot) {
     takes_edits[slot] = SlotTakesEdits(kind, slot, run.choices);
     judged[slot] = SlotTextJudged(kind, slot, run.choices);
     judged_with[slot] = SlotJudgedWith(kind, slot, run.choices);
+    edit_kind[slot] = SlotEditKind(kind, slot, run.choices);
+    event_of[slot] = PlaceOfSlot(kind, slot).event;
   }
   EditedSlots edited;
 
@@ -213,22 +211,24 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
           const paf::NamePointer other =
               judged_with[slot] == 0 ? 0
                                      : paf::GetSlotPointer(kind, record, judged_with[slot]).pointer;
-          const uint64_t key = EditedSlots::Key(slot, slot_pointer.pointer, other);
+          const uint64_t key = EditedSlots::Key(edit_kind[slot], slot_pointer.pointer, other);
+          char& event_mark = run.marks[event_of[slot] - 1];
           const uint32_t* known = run.remember_edits ? edited.Find(key) : nullptr;
           if (known != nullptr) {
-            stored = EditedSlots::Apply(*known, run.marks);
+            stored = EditedSlots::Stored(*known);
+            if (EditedSlots::MarksEvent(*known)) event_mark = 'Y';
           } else {
-            // Marks of this slot alone, so that they can be remembered.
+            // Marks of this slot alone, so that they can be remembered; only
+            // the slot's own event can be marked.
             UsaMarks marks = kNoUsaMarks;
             read_old_text(slot);
             if (judged_with[slot] != 0) read_old_text(judged_with[slot]);
             text = old_texts[slot];
             EditSlotText(kind, slot, old_texts, text, run.choices, marks);
             stored = builder.StoreName(text, run.next_free);
-            if (run.remember_edits) edited.Remember(key, stored, marks);
-            for (std::size_t e = 0; e < marks.size(); ++e) {
-              if (marks[e] == 'Y') run.marks[e] = 'Y';
-            }
+            const bool marks_event = marks[event_of[slot] - 1] == 'Y';
+            if (run.remember_edits) edited.Remember(key, stored, marks_event);
+            if (marks_event) event_mark = 'Y';
           }
         }
         paf::SetSlotPointer(record, stored, slot_pointer.offsets);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,35 @@ std::vector<EditChoices> EveryOptionSet() {
   return sets;
 }
 
+// A database whose slots draw at random on a few texts, so that the same old
+// pointers meet again and again: in every slot, and beside each other.
+testsupport::Database PooledDatabase(uint32_t seed) {
+  const std::vector<std::string> texts = {
+      "Salem",     "Essex",  "Essex Co.", "Massachusetts", "MA",      "Orleans",     "Orleans Par.",
+      "Louisiana", "LA",     "USA",       "Ohio",          "OH",      "Cook County", "Illinois",
+      "England",   "Quebec", "QC",        "Kent",          "Kent Co."};
+  std::mt19937 random(seed);
+  auto pointer = [&] {
+    const uint32_t p = random() % (texts.size() + 4);
+    return static_cast<paf::NamePointer>(p > texts.size() ? 0 : p);
+  };
+  auto records = [&](int count, int slots, bool individual) {
+    std::vector<std::string> made;
+    for (int n = 0; n < count; ++n) {
+      testsupport::Slots record;
+      for (int slot = 1; slot <= slots; ++slot) record.push_back({slot, pointer()});
+      const bool deleted = random() % 20 == 0;
+      made.push_back(individual ? testsupport::Individual(record, deleted)
+                                : testsupport::Marriage(record, deleted));
+    }
+    return made;
+  };
+  return {testsupport::IndividualFile(records(150, paf::kIndividualSlots, true)),
+          testsupport::MarriageFile(records(60, paf::kMarriageSlots, false)),
+          testsupport::NameFile(
+              texts, seed % 2 == 0 ? testsupport::Padding::kBlanks : testsupport::Padding::kZeros)};
+}
+
 struct Outcome {
   platform::DiskFiles files;
   std::string changes;  // the list of a preview
@@ -88,8 +118,10 @@ Outcome Rebuild(const testsupport::Database& db, const EditChoices& choices, boo
 TEST(RememberedEditsTest, RebuildsAsThePlainWalkForEveryOptionSet) {
   const std::vector<EditChoices> sets = EveryOptionSet();
   ASSERT_EQ(17u * 17u * 3u, sets.size());
-  // Databases of their own, taken in turn: the texts and where they stand vary.
+  // Databases taken in turn: generated ones, whose texts and where they
+  // stand vary, and pooled ones.
   std::vector<testsupport::Database> databases;
+  for (uint32_t seed = 1; seed <= 10; ++seed) databases.push_back(PooledDatabase(seed));
   for (uint64_t seed = 1; seed <= 10; ++seed) {
     tools::LargeOptions options;
     options.individuals = 200;
