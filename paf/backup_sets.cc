@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "paf/commit.h"
+#include "paf/letters.h"
 #include "paf/name_file.h"
 #include "paf/records.h"
 #include "platform/error.h"
@@ -80,6 +81,18 @@ void WriteText(FileSystem& files, const std::string& name, std::string_view text
   }
   file->Flush();
   file->Close();
+}
+
+// Whether `entry` of a set folder is one of the PAF files a set keeps, in
+// whatever case the data directory had it.
+bool IsKeptPafFile(const std::string& entry) {
+  std::string folded = entry;
+  FoldLetters(folded);
+  return std::any_of(kPafFiles.begin(), kPafFiles.end(), [&folded](const PafFile& paf_file) {
+    std::string name = paf_file.name;
+    FoldLetters(name);
+    return folded == name;
+  });
 }
 
 // Whether set `a` was made before set `b`. Names of one second would sort
@@ -179,8 +192,10 @@ bool RemoveBackupSet(FileSystem& files, const std::string& data_path, const std:
   const std::string set_path = BackupSetPath(data_path, set);
   // rebuild.txt first: a set that is only partly removed is no set.
   files.Erase(set_path + kBackupTextName);
+  // Only the files that TORVEL kept there go; a file that somebody else put
+  // into the folder keeps it, and the folder with it.
   for (const std::string& entry : files.ListDirectory(SetFolder(data_path, set))) {
-    files.Erase(set_path + entry);
+    if (IsKeptPafFile(entry)) files.Erase(set_path + entry);
   }
   const bool removed = files.RemoveDirectory(SetFolder(data_path, set));
   // The folder of sets goes with the last of them; with others it stays.

@@ -171,6 +171,24 @@ TEST(BackupTest, UndoTwiceWalksBackTwoRebuildsAndAFourthRebuildDropsTheOldest) {
   EXPECT_EQ(Entries(dir.path() + "torvel-backup"), kept);
 }
 
+// A file that somebody put into a set folder is not TORVEL's to remove: when
+// the set goes, only its PAF files and rebuild.txt do.
+TEST(BackupTest, RemovingASetLeavesAFileThatTorvelDidNotPutThere) {
+  ScopedTempDir dir;
+  TestDatabase().WriteTo(dir);
+  for (const char* started :
+       {"2026-12-24 05:00:00", "2026-12-24 05:00:01", "2026-12-24 05:00:02"}) {
+    ASSERT_EQ(Rebuild(dir, "57", started).exit_status, 0);
+  }
+  dir.WriteFile("torvel-backup/20261224-050000/notes.txt", "my notes");
+  ASSERT_EQ(Rebuild(dir, "57", "2026-12-24 05:00:03").exit_status, 0);
+  EXPECT_EQ(Sets(dir),
+            (std::vector<std::string>{"20261224-050001", "20261224-050002", "20261224-050003"}));
+  EXPECT_EQ(Entries(dir.path() + "torvel-backup/20261224-050000"),
+            std::set<std::string>{"notes.txt"});
+  EXPECT_EQ(dir.ReadFile("torvel-backup/20261224-050000/notes.txt"), "my notes");
+}
+
 TEST(BackupTest, UndoOfANamedSetAndAnAnswerOfNo) {
   ScopedTempDir dir;
   const Database first = TestDatabase();
