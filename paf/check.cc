@@ -442,9 +442,14 @@ DirectoryCheck CheckDataDirectory(platform::FileSystem& files, const std::string
     check.in_use = true;
     return check;
   }
-  check.unfinished = FindUnfinishedRebuild(files, data_path);
-  if (check.unfinished == UnfinishedRebuild::kCommitBegun) return check;
-  return CheckDatabaseFiles(files, data_path, options);
+  const UnfinishedRebuild unfinished = FindUnfinishedRebuild(files, data_path);
+  if (unfinished == UnfinishedRebuild::kCommitBegun) {
+    check.unfinished = unfinished;
+    return check;
+  }
+  check = CheckDatabaseFiles(files, data_path, options);
+  check.unfinished = unfinished;
+  return check;
 }
 
 DirectoryCheck CheckDatabaseFiles(platform::FileSystem& files, const std::string& path,
