@@ -240,6 +240,7 @@ void RemoveSetOfUndoneRebuild(FileSystem& files, const std::string& data_path) {
 bool RestoreBackupSet(FileSystem& files, const std::string& data_path, const std::string& set) {
   const std::string set_path = BackupSetPath(data_path, set);
   NewFiles new_files(files, data_path);
+  new_files.MarkAsUndoOf(set);
   for (const PafFile& paf_file : kPafFiles) {
     std::unique_ptr<RecordFile> source =
         OpenForCopy(files, set_path + paf_file.name, paf_file.record_size);

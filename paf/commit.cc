@@ -14,6 +14,8 @@ using platform::FileSystem;
 
 constexpr char kMarkerTitle[] = "TORVEL COMMIT\n";
 constexpr char kCheckWord[] = "CRC ";
+// The line of an undo, before the renames: the set whose files replace the PAF files.
+constexpr char kUndoWord[] = "UNDO ";
 // A marker lists three renames; anything much longer is no marker of ours.
 constexpr uint64_t kLongestMarker = 4096;
 
@@ -40,14 +42,17 @@ std::string CheckLine(const std::string& body) {
   return line;
 }
 
-std::string MarkerBytes(const std::vector<Rename>& renames) {
+std::string MarkerBytes(const std::string& restored_set, const std::vector<Rename>& renames) {
   std::string body = kMarkerTitle;
+  if (!restored_set.empty()) body += kUndoWord + restored_set + "\n";
   for (const Rename& rename : renames) body += rename.from + " " + rename.to + "\n";
   return body + CheckLine(body);
 }
 
-// The renames of a whole marker; false for a torn or foreign one.
-bool ParseMarker(const std::string& bytes, std::vector<Rename>& renames) {
+// The renames of a whole marker, and the set it restores ("" for a
+// rebuild); false for a torn or foreign one.
+bool ParseMarker(const std::string& bytes, std::vector<Rename>& renames,
+                 std::string& restored_set) {
   const std::size_t check = bytes.rfind(kCheckWord);
   if (check == std::string::npos || bytes.compare(0, sizeof kMarkerTitle - 1, kMarkerTitle) != 0) {
     return false;
@@ -55,6 +60,13 @@ bool ParseMarker(const std::string& bytes, std::vector<Rename>& renames) {
   const std::string body = bytes.substr(0, check);
   if (bytes.substr(check) != CheckLine(body)) return false;
   std::size_t at = sizeof kMarkerTitle - 1;
+  if (body.compare(at, sizeof kUndoWord - 1, kUndoWord) == 0) {
+    const std::size_t end = body.find('\n', at);
+    if (end == std::string::npos) return false;
+    at += sizeof kUndoWord - 1;
+    restored_set = body.substr(at, end - at);
+    at = end + 1;
+  }
   while (at < body.size()) {
     const std::size_t end = body.find('\n', at);
     const std::size_t blank = body.find(' ', at);
@@ -65,9 +77,10 @@ bool ParseMarker(const std::string& bytes, std::vector<Rename>& renames) {
   return true;
 }
 
-// The renames of the marker in `data_path`; false when there is none or it
-// is torn.
-bool ReadMarker(FileSystem& files, const std::string& data_path, std::vector<Rename>& renames) {
+// The renames of the marker in `data_path` and the set it restores; false
+// when there is none or it is torn.
+bool ReadMarker(FileSystem& files, const std::string& data_path, std::vector<Rename>& renames,
+                std::string& restored_set) {
   const std::string name = data_path + kCommitMarkerName;
   if (!files.Exists(name)) return false;
   std::unique_ptr<platform::RecordFile> marker = files.Open(name, 1, platform::OpenMode::kRead);
@@ -78,7 +91,7 @@ bool ReadMarker(FileSystem& files, const std::string& data_path, std::vector<Ren
     marker->Read(n, reinterpret_cast<uint8_t*>(&bytes[static_cast<std::size_t>(n)]));
   }
   marker->Close();
-  return ParseMarker(bytes, renames);
+  return ParseMarker(bytes, renames, restored_set);
 }
 
 void WriteMarker(FileSystem& files, const std::string& name, const std::string& bytes) {
@@ -136,7 +149,7 @@ bool NewFiles::Commit() {
   }
   const std::string marker = data_path_ + kCommitMarkerName;
   try {
-    WriteMarker(files_, marker, MarkerBytes(renames));
+    WriteMarker(files_, marker, MarkerBytes(restored_set_, renames));
     files_.SyncDirectory(marker);
   } catch (const platform::Failure&) {
     // Whatever of the marker reached the disk lists new files that go too.
@@ -167,7 +180,8 @@ bool NewFiles::Commit() {
 
 UnfinishedRebuild FindUnfinishedRebuild(FileSystem& files, const std::string& data_path) {
   std::vector<Rename> renames;
-  if (ReadMarker(files, data_path, renames)) return UnfinishedRebuild::kCommitBegun;
+  std::string restored_set;
+  if (ReadMarker(files, data_path, renames, restored_set)) return UnfinishedRebuild::kCommitBegun;
   if (files.Exists(data_path + kCommitMarkerName)) return UnfinishedRebuild::kLeftovers;
   for (const char* name : kPafFileNames) {
     if (files.Exists(data_path + NewFileName(name))) return UnfinishedRebuild::kLeftovers;
@@ -175,11 +189,13 @@ UnfinishedRebuild FindUnfinishedRebuild(FileSystem& files, const std::string& da
   return UnfinishedRebuild::kNone;
 }
 
-Recovery RecoverUnfinishedRebuild(FileSystem& files, const std::string& data_path) {
+Recovery RecoverUnfinishedRebuild(FileSystem& files, const std::string& data_path,
+                                  std::string* restored_set) {
   const std::string marker = data_path + kCommitMarkerName;
   std::vector<Rename> renames;
+  std::string set;
   Recovery recovery = Recovery::kNothing;
-  if (ReadMarker(files, data_path, renames)) {
+  if (ReadMarker(files, data_path, renames, set)) {
     // A new file that is missing has taken its place already.
     for (const Rename& rename : renames) {
       if (!files.Exists(data_path + rename.from)) continue;
@@ -188,7 +204,8 @@ Recovery RecoverUnfinishedRebuild(FileSystem& files, const std::string& data_pat
       }
     }
     files.SyncDirectory(marker);
-    recovery = Recovery::kCompleted;
+    recovery = set.empty() ? Recovery::kCompleted : Recovery::kUndoCompleted;
+    if (restored_set != nullptr) *restored_set = set;
   }
   // The new files left now belong to no committed replacement.
   bool removed = false;

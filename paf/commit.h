@@ -16,6 +16,9 @@
 //   indiv2.tmp indiv2.dat\n
 //   CRC 1a2b3c4d\n                 CRC-32 of every byte before "CRC"
 //
+// The marker of an undo names the backup set it restores in a line after
+// the title, "UNDO 20261224-043012"; a marker without it is a rebuild's.
+//
 // A marker whose check does not hold was torn before it reached the disk
 // and counts as absent.
 #ifndef PAF_COMMIT_H_
@@ -24,6 +27,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -60,6 +64,10 @@ class NewFiles {
   // replacement.
   bool Commit();
 
+  // Marks the replacement as the undo that puts back backup set `set`, so
+  // that a recovery after its commit point knows it for one.
+  void MarkAsUndoOf(std::string set) { restored_set_ = std::move(set); }
+
   // Whether the replacement has passed its commit point.
   bool committed() const { return committed_; }
 
@@ -72,6 +80,7 @@ class NewFiles {
   platform::FileSystem& files_;
   std::string data_path_;
   std::vector<NewFile> new_files_;
+  std::string restored_set_;  // "" for a rebuild
   bool committed_ = false;
 };
 
@@ -89,12 +98,15 @@ enum class Recovery {
   kNothing,
   kLeftoversRemoved,  // the old files stand, as they were
   kCompleted,         // the new files stand
+  kUndoCompleted,     // the files of the backup set that an undo restored stand
 };
 
 // Completes a committed replacement or removes what an uncommitted one left.
 // Every step can be cut short and made again by the next call. Must be
-// called with the directory locked exclusively.
-Recovery RecoverUnfinishedRebuild(platform::FileSystem& files, const std::string& data_path);
+// called with the directory locked exclusively. After kUndoCompleted,
+// `*restored_set` (when given) names the set that the undo restored.
+Recovery RecoverUnfinishedRebuild(platform::FileSystem& files, const std::string& data_path,
+                                  std::string* restored_set = nullptr);
 
 }  // namespace paf
 

@@ -518,6 +518,8 @@ std::string RecoveryLine(paf::Recovery recovery) {
   switch (recovery) {
     case paf::Recovery::kCompleted:
       return "An interrupted rebuild was completed: your files are rebuilt.";
+    case paf::Recovery::kUndoCompleted:
+      return "An interrupted undo was completed: your files are as before that rebuild.";
     case paf::Recovery::kLeftoversRemoved:
       return "An interrupted rebuild was undone: your files are as they were.";
     case paf::Recovery::kNothing:
@@ -527,8 +529,13 @@ std::string RecoveryLine(paf::Recovery recovery) {
 }
 
 std::string RecoverAtStart(FileSystem& files, const std::string& data_path) {
-  const paf::Recovery recovery = paf::RecoverUnfinishedRebuild(files, data_path);
+  std::string restored_set;
+  const paf::Recovery recovery = paf::RecoverUnfinishedRebuild(files, data_path, &restored_set);
   if (recovery == paf::Recovery::kLeftoversRemoved) paf::RemoveSetOfUndoneRebuild(files, data_path);
+  // The set is put back: it goes, as an undo that ends removes it.
+  if (recovery == paf::Recovery::kUndoCompleted && paf::IsBackupSetName(restored_set)) {
+    paf::RemoveBackupSet(files, data_path, restored_set);
+  }
   paf::RemoveUnfinishedSets(files, data_path);
   return RecoveryLine(recovery);
 }

@@ -186,6 +186,8 @@ TEST(UndoKillTest, AKilledUndoLeavesTheRebuiltOrTheRestoredDatabase) {
     std::string outcome = restored ? "restored" : rebuilt ? "rebuilt, set whole" : "neither";
     if (!killed) {
       outcome += ": the undo had ended before the kill";
+    } else if (Contains(restart.output, "An interrupted undo was completed")) {
+      outcome += ": killed while replacing, the restart completed the undo";
     } else if (Contains(restart.output, "An interrupted rebuild was completed")) {
       outcome += ": killed while replacing, the restart completed it";
     } else if (Contains(restart.output, "An interrupted rebuild was undone")) {

@@ -256,6 +256,54 @@ TEST(BackupTest, UndoRefusesADamagedSet) {
   }
 }
 
+// An undo cut short after its commit point: the next start completes it,
+// says it was an undo, and removes the set it restored.
+TEST(BackupTest, TheNextStartCompletesAnInterruptedUndo) {
+  // Two rebuilds: the undo puts back the files of the first.
+  auto two_rebuilds = [](const ScopedTempDir& dir) {
+    TestDatabase().WriteTo(dir);
+    ASSERT_EQ(Rebuild(dir, kOptions135, "2026-12-24 04:30:12").exit_status, 0);
+    ASSERT_EQ(Rebuild(dir, "7", "2026-12-24 04:30:13").exit_status, 0);
+  };
+  auto undo = [](const ScopedTempDir& dir, FileSystem& files) {
+    ScreenModel screen;
+    screen.PushKeys("Y");
+    screen.PushLine("");
+    TorvelRun run;
+    run.DataPath = dir.DosPath();
+    RunUndo(run, "", screen, files);
+  };
+  // The call number of the second rename, from an undo that fails nothing.
+  uint64_t second_rename = 0;
+  {
+    ScopedTempDir probe;
+    two_rebuilds(probe);
+    FaultFileSystem counting(platform::HostFileSystem());
+    undo(probe, counting);
+    int renames = 0;
+    for (std::size_t n = 0; n < counting.log().size() && second_rename == 0; ++n) {
+      if (counting.log()[n].rfind("rename", 0) == 0 && ++renames == 2) second_rename = n + 1;
+    }
+    ASSERT_NE(second_rename, 0u);
+  }
+  ScopedTempDir dir;
+  two_rebuilds(dir);
+  const Database first_rebuild = Database::ReadFrom(dir.path() + "torvel-backup/20261224-043013/");
+  FaultFileSystem failing(platform::HostFileSystem());
+  failing.FailCall(second_rename);
+  EXPECT_THROW(undo(dir, failing), platform::Failure);
+  ASSERT_TRUE(dir.Exists("torvel.commit")) << failing.FailedCall();
+
+  const Ended restart = Rebuild(dir, "Q", "");
+  EXPECT_TRUE(Contains(restart.screen,
+                       "An interrupted undo was completed: your files are as before that rebuild."))
+      << restart.screen;
+  EXPECT_FALSE(Contains(restart.screen, "An interrupted rebuild"));
+  EXPECT_EQ(Database::ReadFrom(dir), first_rebuild);
+  EXPECT_EQ(Sets(dir), std::vector<std::string>{"20261224-043012"});
+  EXPECT_FALSE(dir.Exists("torvel.commit"));
+}
+
 TEST(BackupTest, UndoWaitsForAnotherProgram) {
   ScopedTempDir dir;
   TestDatabase().WriteTo(dir);
