@@ -442,13 +442,23 @@ DirectoryCheck CheckDataDirectory(platform::FileSystem& files, const std::string
     check.in_use = true;
     return check;
   }
-  check.unfinished = FindUnfinishedRebuild(files, data_path);
-  if (check.unfinished == UnfinishedRebuild::kCommitBegun) return check;
+  const UnfinishedRebuild unfinished = FindUnfinishedRebuild(files, data_path);
+  if (unfinished == UnfinishedRebuild::kCommitBegun) {
+    check.unfinished = unfinished;
+    return check;
+  }
+  check = CheckDatabaseFiles(files, data_path, options);
+  check.unfinished = unfinished;
+  return check;
+}
+
+DirectoryCheck CheckDatabaseFiles(platform::FileSystem& files, const std::string& path,
+                                  const CheckOptions& options) {
+  DirectoryCheck check;
   std::string individuals, marriages, names;
-  ReadWholeFile(files, data_path + "indiv2.dat", kIndividualRecordSize, individuals,
-                check.unreadable);
-  ReadWholeFile(files, data_path + "marr2.dat", kMarriageRecordSize, marriages, check.unreadable);
-  ReadWholeFile(files, data_path + "name2.dat", kNameRecordSize, names, check.unreadable);
+  ReadWholeFile(files, path + "indiv2.dat", kIndividualRecordSize, individuals, check.unreadable);
+  ReadWholeFile(files, path + "marr2.dat", kMarriageRecordSize, marriages, check.unreadable);
+  ReadWholeFile(files, path + "name2.dat", kNameRecordSize, names, check.unreadable);
   if (check.checked()) check.result = CheckDatabase({individuals, marriages, names}, options);
   return check;
 }

@@ -123,6 +123,12 @@ struct DirectoryCheck {
 DirectoryCheck CheckDataDirectory(platform::FileSystem& files, const std::string& data_path,
                                   const CheckOptions& options = {});
 
+// Reads "indiv2.dat", "marr2.dat" and "name2.dat" after `path` and checks
+// them, without a lock: for files that no other program writes, as those of
+// a backup set.
+DirectoryCheck CheckDatabaseFiles(platform::FileSystem& files, const std::string& path,
+                                  const CheckOptions& options = {});
+
 }  // namespace paf
 
 #endif  // PAF_CHECK_H_

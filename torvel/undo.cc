@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "paf/backup_sets.h"
+#include "paf/check.h"
 #include "platform/interrupts.h"
 #include "torvel/opening.h"
 
@@ -68,6 +69,24 @@ std::string ChooseSet(TorvelRun& run, const std::string& set, Console& console, 
   return "";
 }
 
+// What makes set `set` unfit to restore: a file it cannot read, or a
+// problem that stops a rebuild, which the rebuild that kept the set could
+// not have made from sound files. "" when the set may be restored.
+std::string DamageOfSet(FileSystem& files, const std::string& data_path, const std::string& set) {
+  const paf::DirectoryCheck check =
+      paf::CheckDatabaseFiles(files, paf::BackupSetPath(data_path, set));
+  if (!check.unreadable.empty()) return check.unreadable.front();
+  for (const paf::Problem& problem : check.result.problems) {
+    if (problem.remedy != paf::Remedy::kStopsRebuild) continue;
+    std::string line = paf::DatabaseFileName(problem.file);
+    if (problem.record >= 0) line += " record " + std::to_string(problem.record);
+    return line + ": " + problem.what;
+  }
+  // Problems past those kept in full are only counted.
+  if (check.result.stops_rebuild > 0) return "a file of the set is damaged";
+  return "";
+}
+
 void UndoUnderLock(TorvelRun& run, const std::string& wanted, Console& console, FileSystem& files) {
   std::string recovery_line;
   {
@@ -82,6 +101,13 @@ void UndoUnderLock(TorvelRun& run, const std::string& wanted, Console& console, 
   console.EndLine();
   WriteLines(console, paf::ReadBackupText(files, run.DataPath, set));
   console.EndLine();
+  const std::string damage = DamageOfSet(files, run.DataPath, set);
+  if (!damage.empty()) {
+    WriteLines(console, "The backup set is damaged and cannot be restored: " + damage + ".\n" +
+                            "Nothing was restored: your files and the set are unchanged.");
+    run.exit_status = kUnchangedExitStatus;
+    return;
+  }
   console.Write("It puts back INDIV2.DAT, MARR2.DAT and NAME2.DAT as they were before that run.");
   console.EndLine();
   if (!AskRestore(console)) {

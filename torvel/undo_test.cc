@@ -218,6 +218,44 @@ TEST(BackupTest, UndoOfANamedSetAndAnAnswerOfNo) {
   EXPECT_TRUE(Contains(list, "\n  Option 5: put \"USA\" into level four\n"));
 }
 
+// The rebuild that kept a set read its files whole and sound enough to
+// rebuild: a set that is not is damaged, and undo keeps it and the files.
+TEST(BackupTest, UndoRefusesADamagedSet) {
+  const struct {
+    const char* damage;
+    void (*make)(const std::string& set_folder);
+    const char* line;
+  } kCases[] = {
+      {"a cut name file",
+       [](const std::string& folder) { std::filesystem::resize_file(folder + "NAME2.DAT", 100); },
+       "The backup set is damaged and cannot be restored: INDIV2.DAT record 1: slot 7"},
+      {"a missing marriage file",
+       [](const std::string& folder) { std::filesystem::remove(folder + "MARR2.DAT"); },
+       "marr2.dat"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.damage);
+    ScopedTempDir dir;
+    TestDatabase().WriteTo(dir);
+    ASSERT_EQ(Rebuild(dir, kOptions135, "2026-12-24 04:30:12").exit_status, 0);
+    const Database rebuilt = Database::ReadFrom(dir);
+    const std::string folder = dir.path() + "torvel-backup/20261224-043012/";
+    c.make(folder);
+    const std::set<std::string> kept = Entries(folder);
+
+    const Ended undo = Undo(dir);
+    EXPECT_EQ(undo.exit_status, kUnchangedExitStatus);
+    EXPECT_TRUE(Contains(undo.screen, c.line)) << undo.screen;
+    EXPECT_TRUE(
+        Contains(undo.screen, "Nothing was restored: your files and the set are unchanged."))
+        << undo.screen;
+    EXPECT_FALSE(Contains(undo.screen, "Restore? [Y/N]"));
+    EXPECT_EQ(Database::ReadFrom(dir), rebuilt);
+    EXPECT_EQ(Sets(dir), std::vector<std::string>{"20261224-043012"});
+    EXPECT_EQ(Entries(folder), kept);
+  }
+}
+
 TEST(BackupTest, UndoWaitsForAnotherProgram) {
   ScopedTempDir dir;
   TestDatabase().WriteTo(dir);
