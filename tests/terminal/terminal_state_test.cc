@@ -183,6 +183,9 @@ TEST_F(TerminalTest, CtrlZHandsTheTerminalToTheShellAndFgRedraws) {
     ASSERT_TRUE(session.started());
     std::size_t stop = model.ReadOf(script.mark("stop"));
     ASSERT_EQ("", FollowModel(session, script, model, 0, stop));
+    // Ctrl-Z goes only once the program shows that it has read every key
+    // before it: the terminal throws away keys typed ahead of a signal key.
+    ASSERT_EQ("", WaitForScreen(session, model.reads[stop].screen));
     session.Keys({"C-z"});
     ASSERT_TRUE(session.WaitForText("the shell has the terminal")) << session.Capture().Describe();
     ASSERT_TRUE(WaitForFile(tmux_dir.path() + "stopped"));
