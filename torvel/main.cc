@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "paf/backup_sets.h"
 #include "platform/command_line.h"
 #include "platform/error.h"
 #include "platform/files.h"
@@ -94,8 +95,14 @@ int main(int argc, char** argv) {
   torvel::TorvelRun run;
   if (const platform::GivenOption* list = line.Find("list")) {
     try {
-      std::cout << torvel::ListBackupSets(platform::HostFileSystem(),
-                                          torvel::ReadUndoTarget(list->value).data_path);
+      const std::string data_path = torvel::ReadUndoTarget(list->value).data_path;
+      platform::FileSystem& files = platform::HostFileSystem();
+      if (!files.Exists(data_path + "indiv2.dat") &&
+          paf::BackupSetNames(files, data_path).empty()) {
+        std::cerr << "torvel: there are no PAF data files in " << data_path << "\n";
+        return 2;
+      }
+      std::cout << torvel::ListBackupSets(files, data_path);
       return 0;
     } catch (const platform::Failure& failure) {
       std::cerr << "torvel: " << failure.what() << "\n";

@@ -153,7 +153,12 @@ UndoTarget ReadUndoTarget(const std::optional<std::string>& value) {
 
 void RunUndo(TorvelRun& run, const std::string& set, Console& console, FileSystem& files) {
   console.ClearScreen();
-  {
+  if (!files.Exists(run.DataPath + "indiv2.dat")) {
+    // A mistyped set's name is taken for a directory.
+    console.Write("There is no backup set or data directory " + run.DataPath);
+    console.EndLine();
+    run.exit_status = kUnchangedExitStatus;
+  } else {
     std::unique_ptr<platform::DirectoryLock> lock =
         files.LockDirectory(run.DataPath + "indiv2.dat", platform::LockMode::kExclusive);
     if (!lock) {

@@ -132,6 +132,8 @@ TEST(UndoKillTest, AKilledUndoLeavesTheRebuiltOrTheRestoredDatabase) {
   EXPECT_TRUE(Contains(list.output, "Backup sets in ./torvel-backup, the most recent last:\n\n" +
                                         Sets(rebuilt_dir.path())[0] + "\n  TORVEL rebuild of "))
       << list.output;
+  const Ended no_list = RunTorvel(rebuilt_dir.path(), {"--list", "nosuch"}, "");
+  EXPECT_TRUE(WIFEXITED(no_list.status) && WEXITSTATUS(no_list.status) == 2);
   auto fresh_copy = [&](const ScopedTempDir& dir) {
     std::filesystem::copy(rebuilt_dir.path(), dir.path(),
                           std::filesystem::copy_options::recursive |

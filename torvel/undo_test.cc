@@ -304,6 +304,18 @@ TEST(BackupTest, TheNextStartCompletesAnInterruptedUndo) {
   EXPECT_FALSE(dir.Exists("torvel.commit"));
 }
 
+TEST(BackupTest, UndoOfNoSuchSetOrDirectory) {
+  ScopedTempDir dir;
+  ScreenModel screen;
+  screen.PushLine("");
+  TorvelRun run;
+  run.DataPath = dir.DosPath() + "nosuch\\";
+  RunUndo(run, "", screen, platform::HostFileSystem());
+  EXPECT_EQ(run.exit_status, kUnchangedExitStatus);
+  EXPECT_TRUE(Contains(screen.Text(), "There is no backup set or data directory " + run.DataPath))
+      << screen.Text();
+}
+
 TEST(BackupTest, UndoWaitsForAnotherProgram) {
   ScopedTempDir dir;
   TestDatabase().WriteTo(dir);
