@@ -479,7 +479,10 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
       backup_set = paf::KeepBackupSet(files, run.DataPath, run.started, RebuildText(run, built));
     } catch (const platform::Failure& failure) {
       console.EndLine();
-      console.Write("No room for the backup set: your files are unchanged.");
+      // "No room" only when the disk is full: the cause line names any other.
+      console.Write(failure.error().number == platform::kDiskFull
+                        ? "No room for the backup set: your files are unchanged."
+                        : "The backup set could not be written: your files are unchanged.");
       console.EndLine();
       // The cause without "Runtime error N: ": the run goes on to its end.
       const std::string report = failure.what();

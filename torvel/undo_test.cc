@@ -316,6 +316,21 @@ TEST(BackupTest, UndoOfNoSuchSetOrDirectory) {
       << screen.Text();
 }
 
+// A plain file where the folder of sets goes: no room is not the cause.
+TEST(BackupTest, AFileInThePlaceOfTheFolderOfSetsChangesNothing) {
+  ScopedTempDir dir;
+  const Database old_db = TestDatabase();
+  old_db.WriteTo(dir);
+  dir.WriteFile("torvel-backup", "");
+  const Ended run = Rebuild(dir, kOptions135, "2026-12-24 04:30:12");
+  EXPECT_EQ(run.exit_status, kUnchangedExitStatus);
+  EXPECT_TRUE(
+      Contains(run.screen, "The backup set could not be written: your files are unchanged."))
+      << run.screen;
+  EXPECT_FALSE(Contains(run.screen, "No room"));
+  EXPECT_EQ(Database::ReadFrom(dir), old_db);
+}
+
 TEST(BackupTest, UndoWaitsForAnotherProgram) {
   ScopedTempDir dir;
   TestDatabase().WriteTo(dir);
@@ -396,7 +411,9 @@ TEST(BackupTest, ABackupThatCannotBeWrittenChangesNothing) {
                          !Contains(files.FailedCall(), "exists");
       if (!fails) continue;  // a call whose failure the backup goes round
       EXPECT_EQ(run.exit_status, kUnchangedExitStatus) << run.screen;
-      EXPECT_TRUE(Contains(run.screen, "No room for the backup set: your files are unchanged."))
+      EXPECT_TRUE(
+          Contains(run.screen, "No room for the backup set: your files are unchanged.") ||
+          Contains(run.screen, "The backup set could not be written: your files are unchanged."))
           << run.screen;
       EXPECT_FALSE(Contains(run.screen, "FINISHED"));
       EXPECT_FALSE(Contains(run.screen, "Runtime error"));
