@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "paf/commit.h"
-#include "paf/letters.h"
 #include "paf/name_file.h"
 #include "paf/records.h"
 #include "platform/error.h"
@@ -73,25 +72,11 @@ void CopyRecords(RecordFile& from, RecordFile& to) {
   to.Flush();
 }
 
-void WriteText(FileSystem& files, const std::string& name, std::string_view text) {
-  std::unique_ptr<RecordFile> file = files.Create(name, 1);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const uint8_t byte = static_cast<uint8_t>(text[i]);
-    file->Write(i, &byte);
-  }
-  file->Flush();
-  file->Close();
-}
-
 // Whether `entry` of a set folder is one of the PAF files a set keeps, in
 // whatever case the data directory had it.
 bool IsKeptPafFile(const std::string& entry) {
-  std::string folded = entry;
-  FoldLetters(folded);
-  return std::any_of(kPafFiles.begin(), kPafFiles.end(), [&folded](const PafFile& paf_file) {
-    std::string name = paf_file.name;
-    FoldLetters(name);
-    return folded == name;
+  return std::any_of(kPafFiles.begin(), kPafFiles.end(), [&entry](const PafFile& paf_file) {
+    return platform::SameFileName(entry, paf_file.name);
   });
 }
 
@@ -152,7 +137,7 @@ std::string KeepBackupSet(FileSystem& files, const std::string& data_path,
       copy->Close();
       source->Close();
     }
-    WriteText(files, set_path + kBackupTextName, text);
+    platform::WriteSmallFile(files, set_path + kBackupTextName, text);
     files.SyncDirectory(set_path + kBackupTextName);
     files.SyncDirectory(SetFolder(data_path, set));
     files.SyncDirectory(BackupFolder(data_path));
@@ -176,15 +161,8 @@ std::vector<std::string> BackupSetNames(FileSystem& files, const std::string& da
 
 std::string ReadBackupText(FileSystem& files, const std::string& data_path,
                            const std::string& set) {
-  std::unique_ptr<RecordFile> file =
-      files.Open(BackupSetPath(data_path, set) + kBackupTextName, 1, OpenMode::kRead);
-  std::string text(file->SizeInBytes(), '\0');
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    uint8_t byte = 0;
-    file->Read(i, &byte);
-    text[i] = static_cast<char>(byte);
-  }
-  file->Close();
+  std::string text;
+  platform::ReadSmallFile(files, BackupSetPath(data_path, set) + kBackupTextName, text);
   return text;
 }
 

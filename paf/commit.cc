@@ -83,23 +83,9 @@ bool ReadMarker(FileSystem& files, const std::string& data_path, std::vector<Ren
                 std::string& restored_set) {
   const std::string name = data_path + kCommitMarkerName;
   if (!files.Exists(name)) return false;
-  std::unique_ptr<platform::RecordFile> marker = files.Open(name, 1, platform::OpenMode::kRead);
-  const uint64_t size = marker->SizeInBytes();
-  if (size > kLongestMarker) return false;
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  for (uint64_t n = 0; n < size; ++n) {
-    marker->Read(n, reinterpret_cast<uint8_t*>(&bytes[static_cast<std::size_t>(n)]));
-  }
-  marker->Close();
+  std::string bytes;
+  if (!platform::ReadSmallFile(files, name, bytes, kLongestMarker)) return false;
   return ParseMarker(bytes, renames, restored_set);
-}
-
-void WriteMarker(FileSystem& files, const std::string& name, const std::string& bytes) {
-  // The whole marker is one record.
-  std::unique_ptr<platform::RecordFile> marker = files.Create(name, bytes.size());
-  marker->Write(0, reinterpret_cast<const uint8_t*>(bytes.data()));
-  marker->Flush();
-  marker->Close();
 }
 
 [[noreturn]] void FailRename(const std::string& data_path, const Rename& rename,
@@ -149,7 +135,7 @@ bool NewFiles::Commit() {
   }
   const std::string marker = data_path_ + kCommitMarkerName;
   try {
-    WriteMarker(files_, marker, MarkerBytes(restored_set_, renames));
+    platform::WriteSmallFile(files_, marker, MarkerBytes(restored_set_, renames));
     files_.SyncDirectory(marker);
   } catch (const platform::Failure&) {
     // Whatever of the marker reached the disk lists new files that go too.

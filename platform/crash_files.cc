@@ -23,12 +23,6 @@ std::string LastPart(const std::string& name) {
   return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
-bool SameFolded(const std::string& a, const std::string& b) {
-  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return fold(x) == fold(y); });
-}
-
 class CrashRecordFile : public RecordFile {
  public:
   CrashRecordFile(CrashFileSystem& owner, std::shared_ptr<CrashFileSystem::Inode> inode,
@@ -158,7 +152,7 @@ std::string CrashFileSystem::Find(const std::string& name) const {
   const std::string part = LastPart(name);
   if (seen_.count(part)) return part;
   for (const auto& entry : seen_) {
-    if (SameFolded(entry.first, part)) return entry.first;
+    if (SameFileName(entry.first, part)) return entry.first;
   }
   return "";
 }

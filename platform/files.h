@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -88,11 +89,24 @@ class FileSystem {
 // The host file system.
 FileSystem& HostFileSystem();
 
+// Reads file `name` whole through `files` into `bytes`; false, with nothing
+// read, when it holds more than `most` bytes.
+bool ReadSmallFile(FileSystem& files, const std::string& name, std::string& bytes,
+                   uint64_t most = UINT64_MAX);
+
+// Creates file `name` through `files` with `bytes` as its whole content (one
+// record), replacing a file of that name, and puts it on the disk.
+void WriteSmallFile(FileSystem& files, const std::string& name, std::string_view bytes);
+
 // The host path of DOS path `dos_path`: a leading drive is dropped; a
 // backslash right after it means the root, none the current directory;
 // backslashes become '/'; and each part that no entry has exactly is matched
 // case-insensitively (the first such entry in byte order), else kept as given.
 std::string ResolveDosPath(const std::string& dos_path);
+
+// Whether `a` and `b` name the same file as ResolveDosPath matches names:
+// the letters a to z without regard to case, every other byte as it is.
+bool SameFileName(std::string_view a, std::string_view b);
 
 }  // namespace platform
 

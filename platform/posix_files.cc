@@ -23,14 +23,6 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool SameFolded(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  }
-  return true;
-}
-
 bool EntryExists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
@@ -66,7 +58,7 @@ std::string MatchPart(const std::string& dir, const std::string& part) {
   std::string best;
   while (struct dirent* entry = ::readdir(d)) {
     std::string name = entry->d_name;
-    if ((SameFolded(name, part) || SameFolded(name, typed)) && (best.empty() || name < best)) {
+    if ((SameFileName(name, part) || SameFileName(name, typed)) && (best.empty() || name < best)) {
       best = name;
     }
   }
@@ -472,6 +464,33 @@ class PosixFileSystem : public FileSystem {
 FileSystem& HostFileSystem() {
   static PosixFileSystem file_system;
   return file_system;
+}
+
+bool ReadSmallFile(FileSystem& files, const std::string& name, std::string& bytes, uint64_t most) {
+  std::unique_ptr<RecordFile> file = files.Open(name, 1, OpenMode::kRead);
+  const uint64_t size = file->SizeInBytes();
+  if (size > most) return false;
+  bytes.assign(static_cast<std::size_t>(size), '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    file->Read(i, reinterpret_cast<uint8_t*>(&bytes[i]));
+  }
+  file->Close();
+  return true;
+}
+
+void WriteSmallFile(FileSystem& files, const std::string& name, std::string_view bytes) {
+  std::unique_ptr<RecordFile> file = files.Create(name, bytes.empty() ? 1 : bytes.size());
+  if (!bytes.empty()) file->Write(0, reinterpret_cast<const uint8_t*>(bytes.data()));
+  file->Flush();
+  file->Close();
+}
+
+bool SameFileName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Fold(a[i]) != Fold(b[i])) return false;
+  }
+  return true;
 }
 
 std::string ResolveDosPath(const std::string& dos_path) {

@@ -1,6 +1,5 @@
 #include "torvel/driver.h"
 
-#include <cctype>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +15,7 @@
 #include "paf/name_tree.h"
 #include "paf/record_walk.h"
 #include "platform/error.h"
+#include "platform/files.h"
 #include "platform/interrupts.h"
 #include "platform/memory_files.h"
 #include "platform/text_file.h"
@@ -409,8 +409,7 @@ void CheckPreviewFile(const TorvelRun& run) {
   const std::string& list = run.preview_file;
   const std::size_t slash = list.find_last_of('/');
   const std::string list_dir = slash == std::string::npos ? "." : list.substr(0, slash + 1);
-  std::string list_name = slash == std::string::npos ? list : list.substr(slash + 1);
-  for (char& c : list_name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string list_name = slash == std::string::npos ? list : list.substr(slash + 1);
   const bool in_data_dir =
       platform::SameHostFile(list_dir, platform::ResolveDosPath(run.DataPath + "."));
   std::vector<std::string> names;
@@ -429,7 +428,7 @@ void CheckPreviewFile(const TorvelRun& run) {
   }
   for (const std::string& name : names) {
     const std::string file = run.DataPath + name;
-    if ((in_data_dir && list_name == name) ||
+    if ((in_data_dir && platform::SameFileName(list_name, name)) ||
         platform::SameHostFile(list, platform::ResolveDosPath(file))) {
       platform::Fail(platform::kAccessDenied, platform::Operation::kCreate, list, -1,
                      "that is " + file + "; a preview changes no file of the data directory");

@@ -6,6 +6,7 @@
 
 #include "paf/backup_sets.h"
 #include "paf/check.h"
+#include "platform/files.h"
 #include "platform/interrupts.h"
 #include "torvel/opening.h"
 
@@ -14,12 +15,6 @@ namespace {
 
 using platform::Console;
 using platform::FileSystem;
-
-bool SameFolded(std::string a, std::string b) {
-  for (char& c : a) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (char& c : b) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return a == b;
-}
 
 // The lines of `text`, without their line ends.
 std::vector<std::string> LinesOf(const std::string& text) {
@@ -143,7 +138,7 @@ UndoTarget ReadUndoTarget(const std::optional<std::string>& value) {
     typed = last == std::string::npos ? std::string() : typed.substr(0, last);
     const std::size_t folder = typed.find_last_of("/\\");
     const std::string folder_part = folder == std::string::npos ? typed : typed.substr(folder + 1);
-    if (SameFolded(folder_part, paf::kBackupFolderName)) {
+    if (platform::SameFileName(folder_part, paf::kBackupFolderName)) {
       typed = folder == std::string::npos ? std::string() : typed.substr(0, folder + 1);
     }
   }
