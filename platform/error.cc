@@ -42,8 +42,11 @@ const char* OperationWords(Operation op) {
 Failure::Failure(RunError error) : error_(std::move(error)), report_(RunErrorReport(error_)) {}
 
 std::string RunErrorReport(const RunError& error) {
-  std::string report = "Runtime error " + std::to_string(error.number) + ": ";
-  report += OperationWords(error.operation);
+  return "Runtime error " + std::to_string(error.number) + ": " + RunErrorCause(error);
+}
+
+std::string RunErrorCause(const RunError& error) {
+  std::string report = OperationWords(error.operation);
   if (error.record >= 0) report += " record " + std::to_string(error.record);
   if (!error.file.empty()) report += (error.record >= 0 ? " of " : " ") + error.file;
   if (!error.host_path.empty() && error.host_path != error.file) {
@@ -87,8 +90,8 @@ RunError PosixError(Operation op, const std::string& file, int64_t record, int e
       error.number = kFileNotOpen;
       break;
     default:
-      error.number = (op == Operation::kRead || op == Operation::kSize) ? kDiskReadError
-                                                                        : kDiskWriteError;
+      error.number =
+          (op == Operation::kRead || op == Operation::kSize) ? kDiskReadError : kDiskWriteError;
       break;
   }
   return error;

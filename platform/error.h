@@ -68,6 +68,9 @@ class Failure : public std::exception {
 // (host path /PAF/NAME2.DAT): ..."; the host path only when it differs.
 std::string RunErrorReport(const RunError& error);
 
+// The report after its "Runtime error N: ": what failed, where and why.
+std::string RunErrorCause(const RunError& error);
+
 // The error number and plain words for errno `error_number` during `op`.
 RunError PosixError(Operation op, const std::string& file, int64_t record, int error_number,
                     const std::string& host_path = "");

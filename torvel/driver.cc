@@ -319,8 +319,6 @@ void CloseKeepingFirstFailure(RecordFile& file, std::optional<platform::Failure>
   }
 }
 
-// The final screen; a preview keeps its layout and says what the rebuild
-// would do. `preview_file` is empty for a real rebuild.
 // How the report words the change in size of the name file.
 struct SizeChange {
   const char* verb;
@@ -334,6 +332,8 @@ SizeChange SizeChangeOf(int64_t old_size, int64_t new_size, bool preview) {
   return {preview ? "would add" : "added", "to", -difference};
 }
 
+// The final screen; a preview keeps its layout and says what the rebuild
+// would do. `preview_file` is empty for a real rebuild.
 void Report(Console& console, int64_t old_size, int64_t new_size, const std::string& preview_file) {
   const bool preview = !preview_file.empty();
   const SizeChange change = SizeChangeOf(old_size, new_size, preview);
@@ -484,9 +484,7 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
                         : "The backup set could not be written: your files are unchanged.");
       console.EndLine();
       // The cause without "Runtime error N: ": the run goes on to its end.
-      const std::string report = failure.what();
-      const std::size_t cause = report.find(": ");
-      console.Write(cause == std::string::npos ? report : report.substr(cause + 2));
+      console.Write(platform::RunErrorCause(failure.error()));
       console.EndLine();
       run.exit_status = kUnchangedExitStatus;
       return;
