@@ -1,5 +1,7 @@
 #include "pafcheck/pafcheck.h"
 
+#include <optional>
+
 #include "paf/backup_sets.h"
 #include "paf/check.h"
 #include "platform/command_line.h"
@@ -30,6 +32,8 @@ constexpr char kDetails[] =
     "does about it, then what was counted, then the verdict. Exit status: 0 sound,\n"
     "1 a problem found, 2 not checked (a file missing or unreadable, TORVEL at work\n"
     "on the files or an interrupted rebuild pending, or a wrong command line).\n";
+
+const platform::CommandUsage kUsage = {"pafcheck", kVersion, kSummary, kDetails, kOptions};
 
 // A typed DOS path as a directory that file names follow: a lone drive
 // letter gets its colon, anything longer than a drive its closing backslash.
@@ -96,15 +100,11 @@ int RunPafcheck(const std::vector<std::string>& args, platform::FileSystem& file
   std::string refused = line.error;
   if (refused.empty() && dirs.size() > 1) refused = "unexpected argument '" + dirs[1] + "'";
   if (!refused.empty()) {
-    err += "pafcheck: " + refused + " (pafcheck --help lists the options)\n";
+    err += platform::RefusalLine("pafcheck", refused);
     return kNotChecked;
   }
-  if (line.Find("help") != nullptr) {
-    out += kSummary + platform::OptionsHelp(kOptions) + kDetails;
-    return kSound;
-  }
-  if (line.Find("version") != nullptr) {
-    out += kVersion;
+  if (const std::optional<std::string> text = platform::HelpOrVersion(line, kUsage)) {
+    out += *text;
     return kSound;
   }
   const bool quiet = line.Find("quiet") != nullptr;

@@ -111,11 +111,23 @@ std::string OptionsHelp(std::span<const CommandOption> options) {
   return help;
 }
 
-int RefuseCommandLine(std::string_view program, const std::string& error) {
+std::string RefusalLine(std::string_view program, const std::string& error) {
   const std::string name(program);
-  std::fprintf(stderr, "%s: %s (%s --help lists the options)\n", name.c_str(), error.c_str(),
-               name.c_str());
+  return name + ": " + error + " (" + name + " --help lists the options)\n";
+}
+
+int RefuseCommandLine(std::string_view program, const std::string& error) {
+  const std::string line = RefusalLine(program, error);
+  std::fwrite(line.data(), 1, line.size(), stderr);
   return 2;
+}
+
+std::optional<std::string> HelpOrVersion(const CommandLine& line, const CommandUsage& usage) {
+  if (line.Find("help") != nullptr) {
+    return std::string(usage.summary) + OptionsHelp(usage.options) + std::string(usage.details);
+  }
+  if (line.Find("version") != nullptr) return std::string(usage.version);
+  return std::nullopt;
 }
 
 std::optional<int> ReadCommandLine(int argc, const char* const* argv, const CommandUsage& usage,
@@ -124,15 +136,9 @@ std::optional<int> ReadCommandLine(int argc, const char* const* argv, const Comm
   line = ParseCommandLine(
       argc > 1 ? std::span(argv + 1, argv + argc) : std::span<const char* const>(), usage.options);
   if (!line.error.empty()) return RefuseCommandLine(usage.program, line.error);
-  std::string text;
-  if (line.Find("help") != nullptr) {
-    text = std::string(usage.summary) + OptionsHelp(usage.options) + std::string(usage.details);
-  } else if (line.Find("version") != nullptr) {
-    text = usage.version;
-  } else {
-    return std::nullopt;
-  }
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  const std::optional<std::string> text = HelpOrVersion(line, usage);
+  if (!text) return std::nullopt;
+  std::fwrite(text->data(), 1, text->size(), stdout);
   return 0;
 }
 

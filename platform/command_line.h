@@ -51,8 +51,11 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments,
 // The table's lines for the usage, one an option: "  -h, --help     show ...".
 std::string OptionsHelp(std::span<const CommandOption> options);
 
-// Writes "`program`: `error` (`program` --help lists the options)" to
-// standard error and gives the exit status for a refused command line, 2.
+// "`program`: `error` (`program` --help lists the options)" and a line end.
+std::string RefusalLine(std::string_view program, const std::string& error);
+
+// Writes the RefusalLine to standard error and gives the exit status for a
+// refused command line, 2.
 int RefuseCommandLine(std::string_view program, const std::string& error);
 
 // What a program tells of itself on its command line. Its option table
@@ -64,6 +67,10 @@ struct CommandUsage {
   std::string_view details;  // the usage after them
   std::span<const CommandOption> options;
 };
+
+// The usage when `line` asks for --help, the version line for --version,
+// else nothing.
+std::optional<std::string> HelpOrVersion(const CommandLine& line, const CommandUsage& usage);
 
 // Reads the command line of `argv` into `line` and answers what every
 // program answers alike: a refused command line (status 2), --help and
