@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -81,7 +82,8 @@ void StartReport(ReportState& report, const ReportChoices& choices,
   report.page_number = 1;
   report.disk_record_number = 0;
   report.line = BlankPlaceLine();
-  report.line_used = false;
+  report.line[kLineEndOffset] = '\r';
+  report.line[kLineEndOffset + 1] = '\n';
   if (choices.printer == 'Y') {
     PrintPageHeader(report, 1);
     report.page_number = 2;
@@ -105,33 +107,41 @@ void StartReport(ReportState& report, const ReportChoices& choices,
   console.SetWindow(1, kWindowTop, platform::kScreenColumns, kWindowBottom);
 }
 
-void PutPlaceLevel(ReportState& report, int level, std::string_view text,
-                   std::string_view event_code, char record_letter, uint32_t record_number) {
-  if (!text.empty()) report.line_used = true;
-  // A text never reaches into the next column: the name file holds at most 16 characters.
-  std::size_t length = std::min(text.size(), kLevelColumnWidth);
-  std::copy_n(text.begin(), length, report.line.begin() + kLevelColumnWidth * (level - 1));
-  if (level < 4) return;
+PlaceColumn PlaceColumnOf(std::string_view text) {
+  PlaceColumn column{};
+  column.shown.fill(' ');
+  std::copy_n(text.begin(), std::min(text.size(), kLevelTextWidth), column.shown.begin());
+  column.has_text = !text.empty();
+  return column;
+}
 
+void PutEvent(ReportState& report, const EventPlaces& levels, std::string_view event_code,
+              char record_letter, uint32_t record_number) {
+  // Every field of the line is written anew; the blank after each level's
+  // text and the line end stay as the blank line has them.
   PlaceLine& line = report.line;
+  bool used = false;
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    std::memcpy(line.data() + kLevelColumnWidth * i, levels[i]->shown.data(), kLevelTextWidth);
+    used |= levels[i]->has_text;
+  }
+  // Without a place the event shows nothing and does not count towards the pause.
+  if (!used) return;
+  std::fill_n(line.begin() + kEventCodeOffset, 3, ' ');
   std::copy_n(event_code.begin(), std::min<std::size_t>(event_code.size(), 3),
               line.begin() + kEventCodeOffset);
   PutRecordField(line, record_letter, record_number);
-  line[kLineEndOffset] = '\r';
-  line[kLineEndOffset + 1] = '\n';
 
-  if (report.line_used) ShowLine(report);
-  if (report.choices.printer == 'Y' && report.line_used) PrintTableLine(report);
+  ShowLine(report);
+  if (report.choices.printer == 'Y') PrintTableLine(report);
   if (report.choices.printer == 'N' && report.screen_line_count == kLinesPerPause + 1) {
     report.console.ReadKey();
     report.screen_line_count = 1;
   }
-  if (report.line_used && report.choices.disk == 'Y') {
+  if (report.choices.disk == 'Y') {
     report.disk_file->Write(report.disk_record_number, line.data());
     ++report.disk_record_number;
   }
-  report.line = BlankPlaceLine();
-  report.line_used = false;
 }
 
 }  // namespace skelda

@@ -28,12 +28,14 @@ namespace skelda {
 
 constexpr std::size_t kPlaceLineSize = 81;
 constexpr std::size_t kLevelColumnWidth = 17;
+constexpr std::size_t kLevelTextWidth = 16;  // a column's blank follows
 constexpr std::size_t kEventCodeOffset = 68;
 constexpr std::size_t kRecordFieldOffset = 71;
 constexpr std::size_t kRecordFieldWidth = 8;
 constexpr std::size_t kLineEndOffset = 79;
 constexpr std::size_t kShownLineSize = 79;  // what the screen and the printer get
 static_assert(4 * kLevelColumnWidth == kEventCodeOffset);
+static_assert(kLevelTextWidth < kLevelColumnWidth);
 static_assert(kRecordFieldOffset + kRecordFieldWidth == kLineEndOffset);
 static_assert(kLineEndOffset + 2 == kPlaceLineSize);
 
@@ -73,6 +75,18 @@ constexpr PlaceLine BlankPlaceLine() {
   return blank;
 }
 
+// A place level as its column shows it: the text, blank-padded (the name
+// file holds at most 16 characters), and whether the level has a text at
+// all; a text of blanks is one.
+struct PlaceColumn {
+  std::array<uint8_t, kLevelTextWidth> shown;
+  bool has_text;
+};
+
+// The column of the place level with text `text`; more than 16 characters
+// are cut.
+PlaceColumn PlaceColumnOf(std::string_view text);
+
 // The report's state from StartReport to the end of the run.
 struct ReportState {
   ReportState(platform::Console& console, platform::Printer& printer)
@@ -89,7 +103,6 @@ struct ReportState {
   uint64_t disk_record_number = 0;
 
   PlaceLine line = BlankPlaceLine();
-  bool line_used = false;
 };
 
 // Sets the counters, prints the first page header when printing, draws the
@@ -98,11 +111,14 @@ struct ReportState {
 void StartReport(ReportState& report, const ReportChoices& choices,
                  platform::RecordFile* disk_file);
 
-// Puts the text of place level `level` (1 to 4) of an event into the line;
-// level 4 completes the line and sends it, when any level had a text, to the
-// screen, the printer and skelda.dat as chosen. Levels come in order 1 to 4.
-void PutPlaceLevel(ReportState& report, int level, std::string_view text,
-                   std::string_view event_code, char record_letter, uint32_t record_number);
+// The place levels 1 to 4 of an event.
+using EventPlaces = std::array<const PlaceColumn*, 4>;
+
+// Makes the line of an event, with its place levels and its event code of
+// 3 letters, and sends it, when any level has a text, to the screen, the
+// printer and skelda.dat as chosen.
+void PutEvent(ReportState& report, const EventPlaces& levels, std::string_view event_code,
+              char record_letter, uint32_t record_number);
 
 }  // namespace skelda
 
