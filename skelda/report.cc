@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/error.h"
+
 namespace skelda {
 namespace {
 
@@ -81,6 +83,8 @@ void StartReport(ReportState& report, const ReportChoices& choices,
   report.printed_line_count = kPageHeaderLines;
   report.page_number = 1;
   report.disk_record_number = 0;
+  report.disk_lines_waiting = 0;
+  if (choices.disk == 'Y') report.disk_lines.resize(kDiskLinesPerWrite * kPlaceLineSize);
   report.line = BlankPlaceLine();
   report.line[kLineEndOffset] = '\r';
   report.line[kLineEndOffset + 1] = '\n';
@@ -105,6 +109,23 @@ void StartReport(ReportState& report, const ReportChoices& choices,
     console.EndLine();
   }
   console.SetWindow(1, kWindowTop, platform::kScreenColumns, kWindowBottom);
+}
+
+ReportState::~ReportState() {
+  try {
+    FinishReport(*this);
+  } catch (const platform::Failure&) {
+    // Nothing can report it any more; the run is already ending.
+  }
+}
+
+void FinishReport(ReportState& report) {
+  const std::size_t count = report.disk_lines_waiting;
+  if (count == 0) return;
+  // Lines that fail to be written are not tried again.
+  report.disk_lines_waiting = 0;
+  report.disk_file->WriteRecords(report.disk_record_number - count, count,
+                                 report.disk_lines.data());
 }
 
 PlaceColumn PlaceColumnOf(std::string_view text) {
@@ -139,8 +160,11 @@ void PutEvent(ReportState& report, const EventPlaces& levels, std::string_view e
     report.screen_line_count = 1;
   }
   if (report.choices.disk == 'Y') {
-    report.disk_file->Write(report.disk_record_number, line.data());
+    std::memcpy(report.disk_lines.data() + report.disk_lines_waiting * kPlaceLineSize, line.data(),
+                kPlaceLineSize);
+    ++report.disk_lines_waiting;
     ++report.disk_record_number;
+    if (report.disk_lines_waiting == kDiskLinesPerWrite) FinishReport(report);
   }
 }
 

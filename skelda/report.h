@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/files.h"
@@ -87,20 +88,31 @@ struct PlaceColumn {
 // are cut.
 PlaceColumn PlaceColumnOf(std::string_view text);
 
+// skelda.dat takes its lines in blocks of this many.
+constexpr std::size_t kDiskLinesPerWrite = 3236;  // 256 KB
+
 // The report's state from StartReport to the end of the run.
 struct ReportState {
   ReportState(platform::Console& console, platform::Printer& printer)
       : console(console), printer(printer) {}
+  ReportState(const ReportState&) = delete;
+  ReportState& operator=(const ReportState&) = delete;
+  // A run that stops with a failure still leaves in skelda.dat the lines it
+  // made; the file must outlive this.
+  ~ReportState();
 
   platform::Console& console;
   platform::Printer& printer;
   ReportChoices choices;
   platform::RecordFile* disk_file = nullptr;  // skelda.dat when the user asked for it
 
-  int screen_line_count = 1;   // lines since the last pause, plus 1
-  int printed_line_count = 5;  // lines on the current page, header included
-  uint32_t page_number = 1;    // of the next page header
-  uint64_t disk_record_number = 0;
+  int screen_line_count = 1;        // lines since the last pause, plus 1
+  int printed_line_count = 5;       // lines on the current page, header included
+  uint32_t page_number = 1;         // of the next page header
+  uint64_t disk_record_number = 0;  // of the next line for skelda.dat
+  // The last lines for skelda.dat, not yet written.
+  std::vector<uint8_t> disk_lines;
+  std::size_t disk_lines_waiting = 0;
 
   PlaceLine line = BlankPlaceLine();
 };
@@ -110,6 +122,9 @@ struct ReportState {
 // the open, empty skelda.dat when choices.disk is 'Y', else null.
 void StartReport(ReportState& report, const ReportChoices& choices,
                  platform::RecordFile* disk_file);
+
+// Writes to skelda.dat the lines that wait for it, before it is closed.
+void FinishReport(ReportState& report);
 
 // The place levels 1 to 4 of an event.
 using EventPlaces = std::array<const PlaceColumn*, 4>;

@@ -53,6 +53,7 @@ class ReportTest : public ::testing::Test {
     Put(Event{{"Town" + std::to_string(rin), "", "", ""}, "bir", 'R', rin});
   }
   std::string DiskBytes() {
+    FinishReport(report_);
     if (disk_file_) disk_file_->Flush();
     return dir_.ReadFile("skelda.dat");
   }
@@ -103,6 +104,7 @@ TEST_F(ReportTest, PlaceLines) {
     const std::string page_header = printer.bytes;
     PutEventOf(report, c.event);
     ASSERT_TRUE(c.line.empty() || c.line.size() == 81u);
+    FinishReport(report);
     disk->Flush();
     EXPECT_EQ(c.line, dir.ReadFile("skelda.dat"));
     std::string shown = c.line.substr(0, c.line.empty() ? 0 : 79);

@@ -170,6 +170,7 @@ void CloseReportFiles(SkeldaRun& run) {
   run.individuals->Close();
   run.marriages->Close();
   run.names->Close();
+  FinishReport(run.report);
   if (run.disk_file) run.disk_file->Close();
   run.report.printer.Flush();
 }
