@@ -321,11 +321,14 @@ class DatabaseChecker {
       ++entered;
       parent_[v.record] = v.from;
       depth = std::max(depth, v.depth);
-      CheckOrder(v.record, v.low, v.high);
       const uint16_t right = RightLink(v.record);
       const uint16_t left = LeftLink(v.record);
       const bool right_in = right != 0 && right < names_;
       const bool left_in = left != 0 && left < names_;
+      // The left child is entered next: its record is fetched while this
+      // one is compared.
+      if (left_in) __builtin_prefetch(RecordAt(left));
+      CheckOrder(v.record, v.low, v.high);
       if (!right_in && !left_in) {
         // A leaf leaves its subtree as it enters it.
         state_[v.record] = kDone;
@@ -554,6 +557,10 @@ std::string DescribeProblem(const Problem& problem) {
       return line + "; a TORVEL rebuild does not repair this: restore a backup";
   }
   return line;
+}
+
+int CompareTextAreas(const uint8_t* a, const uint8_t* b) {
+  return CompareFolded(FoldedTextOf(a), FoldedTextOf(b));
 }
 
 CheckResult CheckDatabase(const DatabaseBytes& files, const CheckOptions& options) {
