@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "paf/coding.h"
 #include "paf/letters.h"
@@ -86,6 +87,22 @@ struct SlotLayout<kMarriage> {
   static constexpr std::size_t kDeletedOffset = kMarriageDeletedOffset;
 };
 
+// Marks the record of each pointer of a live record of `kind` in
+// `referenced`, and gives the highest pointer. (The slots unrolled: the walk
+// reads every slot of every record.)
+template <RecordKind kind, std::size_t... slot>
+NamePointer MarkPointers(const uint8_t* record, uint8_t* referenced, std::index_sequence<slot...>) {
+  NamePointer highest = 0;
+  (
+      [&] {
+        const NamePointer pointer = DecodeFixed16(record + SlotLayout<kind>::kOffsets[slot]);
+        referenced[pointer] = 1;
+        highest = std::max(highest, pointer);
+      }(),
+      ...);
+  return highest;
+}
+
 class DatabaseChecker {
  public:
   explicit DatabaseChecker(const CheckOptions& options) : options_(options) {}
@@ -112,6 +129,7 @@ class DatabaseChecker {
   void CheckPointers(uint64_t first, const uint8_t* records, uint64_t count) {
     using Layout = SlotLayout<kind>;
     constexpr std::size_t kSize = RecordSize(kind);
+    constexpr std::size_t kSlots = Layout::kOffsets.size();
     uint64_t& deleted =
         kind == kIndividual ? result_.facts.deleted_individuals : result_.facts.deleted_marriages;
     uint8_t* const referenced = referenced_.data();
@@ -124,13 +142,9 @@ class DatabaseChecker {
       }
       // Every pointer marks its record; one beyond the file is rare, and
       // only then are the slots looked at one by one.
-      bool beyond = false;
-      for (const std::size_t offset : Layout::kOffsets) {
-        const NamePointer pointer = DecodeFixed16(record + offset);
-        referenced[pointer] = 1;
-        beyond |= pointer >= names && pointer != 0;
-      }
-      if (beyond) ReportPointersBeyond(kind, first + i, record);
+      const NamePointer highest =
+          MarkPointers<kind>(record, referenced, std::make_index_sequence<kSlots>());
+      if (highest >= names && highest != 0) ReportPointersBeyond(kind, first + i, record);
     }
   }
 
@@ -292,56 +306,56 @@ class DatabaseChecker {
       bool left;   // led here by the left link of `from`
       bool leave;  // the end of the record's subtree
     };
-    // Each record entered takes one visit off and puts at most three on:
-    // the stack never grows past this, and never moves.
+    // The walk goes on to a child straight away, the left one first, and
+    // puts on the stack only the right child it comes back to and the end
+    // of the record's subtree: at most two for each record entered, so the
+    // stack never grows past this, and never moves.
     std::vector<Visit> stack;
-    stack.reserve(3 * std::size_t{names_} + 1);
-    stack.push_back({1, 0, 0, 0, 1, false, false});
+    stack.reserve(2 * std::size_t{names_});
+    Visit v = {1, 0, 0, 0, 1, false, false};
     uint32_t depth = 0;
     uint32_t entered = 0;
-    while (!stack.empty()) {
-      const Visit v = stack.back();
-      stack.pop_back();
+    for (;;) {
       if (v.leave) {
         state_[v.record] = kDone;
-        continue;
-      }
-      if (state_[v.record] == kOnPath) {
+      } else if (state_[v.record] == kOnPath) {
         ReportName(v.from, std::string("the ") + (v.left ? "left" : "right") +
                                " link leads back to record " + std::to_string(v.record) +
                                ", above it: the tree has a cycle");
-        continue;
-      }
-      if (state_[v.record] == kDone) {
+      } else if (state_[v.record] == kDone) {
         ReportName(v.record, "the record has two parents, records " +
                                  std::to_string(parent_[v.record]) + " and " +
                                  std::to_string(v.from));
-        continue;
-      }
-      ++entered;
-      parent_[v.record] = v.from;
-      depth = std::max(depth, v.depth);
-      const uint16_t right = RightLink(v.record);
-      const uint16_t left = LeftLink(v.record);
-      const bool right_in = right != 0 && right < names_;
-      const bool left_in = left != 0 && left < names_;
-      // The left child is entered next: its record is fetched while this
-      // one is compared.
-      if (left_in) __builtin_prefetch(RecordAt(left));
-      CheckOrder(v.record, v.low, v.high);
-      if (!right_in && !left_in) {
+      } else {
+        ++entered;
+        parent_[v.record] = v.from;
+        depth = std::max(depth, v.depth);
+        const uint16_t right = RightLink(v.record);
+        const uint16_t left = LeftLink(v.record);
+        const bool right_in = right != 0 && right < names_;
+        const bool left_in = left != 0 && left < names_;
+        // The children's records are fetched while this one is compared.
+        if (left_in) __builtin_prefetch(RecordAt(left));
+        if (right_in) __builtin_prefetch(RecordAt(right));
+        CheckOrder(v.record, v.low, v.high);
+        if (left_in || right_in) {
+          state_[v.record] = kOnPath;
+          stack.push_back({v.record, 0, 0, 0, 0, false, true});
+          const Visit right_visit = {right, v.record, v.record, v.high, v.depth + 1, false, false};
+          if (left_in) {
+            if (right_in) stack.push_back(right_visit);
+            v = {left, v.record, v.low, v.record, v.depth + 1, true, false};
+          } else {
+            v = right_visit;
+          }
+          continue;
+        }
         // A leaf leaves its subtree as it enters it.
         state_[v.record] = kDone;
-        continue;
       }
-      state_[v.record] = kOnPath;
-      stack.push_back({v.record, 0, 0, 0, 0, false, true});
-      if (right_in) {
-        stack.push_back({right, v.record, v.record, v.high, v.depth + 1, false, false});
-      }
-      if (left_in) {
-        stack.push_back({left, v.record, v.low, v.record, v.depth + 1, true, false});
-      }
+      if (stack.empty()) break;
+      v = stack.back();
+      stack.pop_back();
     }
     result_.facts.tree_depth = depth;
     CheckLinksAndReach(entered);
@@ -488,12 +502,12 @@ struct FileRead {
   // records at a time into `buffer`, calling take(first, records, count)
   // with each stretch; then closes the file.
   template <typename Take>
-  void ReadRecords(uint64_t stretch, uint8_t* buffer, Take&& take) {
+  void ReadInStretches(uint64_t stretch, uint8_t* buffer, Take&& take) {
     Try([&] {
       const uint64_t records = bytes / record_size;
       for (uint64_t first = 0; first < records; first += stretch) {
         const uint64_t count = std::min(stretch, records - first);
-        for (uint64_t i = 0; i < count; ++i) file->Read(first + i, buffer + i * record_size);
+        file->ReadRecords(first, count, buffer);
         take(first, buffer, count);
       }
       file->Close();
@@ -518,16 +532,16 @@ struct FileRead {
 template <RecordKind kind>
 void StreamPointers(FileRead& read, DatabaseChecker* checker, std::vector<uint8_t>& buffer) {
   constexpr std::size_t kSize = RecordSize(kind);
-  read.ReadRecords(buffer.size() / kSize, buffer.data(),
-                   [&](uint64_t first, const uint8_t* records, uint64_t count) {
-                     if (checker == nullptr) return;
-                     if (first == 0) {
-                       ++first;
-                       records += kSize;
-                       --count;
-                     }
-                     checker->CheckPointers<kind>(first, records, count);
-                   });
+  read.ReadInStretches(buffer.size() / kSize, buffer.data(),
+                       [&](uint64_t first, const uint8_t* records, uint64_t count) {
+                         if (checker == nullptr) return;
+                         if (first == 0) {
+                           ++first;
+                           records += kSize;
+                           --count;
+                         }
+                         checker->CheckPointers<kind>(first, records, count);
+                       });
 }
 
 }  // namespace
@@ -573,10 +587,9 @@ CheckResult CheckDatabase(const DatabaseBytes& files, const CheckOptions& option
 
 void CheckRebuiltDatabase(platform::RecordFile& new_names, std::string_view individuals,
                           std::string_view marriages, bool usa_record) {
-  std::string names(new_names.SizeInRecords() * kNameRecordSize, '\0');
-  for (uint64_t n = 0; n * kNameRecordSize < names.size(); ++n) {
-    new_names.Read(n, reinterpret_cast<uint8_t*>(names.data()) + n * kNameRecordSize);
-  }
+  const uint64_t records = new_names.SizeInRecords();
+  std::string names(records * kNameRecordSize, '\0');
+  new_names.ReadRecords(0, records, reinterpret_cast<uint8_t*>(names.data()));
   CheckOptions options;
   options.kept_problems = 1;
   options.usa_record = usa_record;
@@ -630,9 +643,9 @@ DirectoryCheck CheckDatabaseFiles(platform::FileSystem& files, const std::string
   names.Open(files, path + "name2.dat", kNameRecordSize);
   // A piece at the end of the name file is left as zeros: only its size matters.
   std::string name_bytes(names.failed() ? 0 : names.bytes, '\0');
-  names.ReadRecords(name_bytes.size() / kNameRecordSize,
-                    reinterpret_cast<uint8_t*>(name_bytes.data()),
-                    [](uint64_t, const uint8_t*, uint64_t) {});
+  names.ReadInStretches(name_bytes.size() / kNameRecordSize,
+                        reinterpret_cast<uint8_t*>(name_bytes.data()),
+                        [](uint64_t, const uint8_t*, uint64_t) {});
 
   std::optional<DatabaseChecker> checker;
   if (!individuals.failed() && !marriages.failed() && !names.failed()) {
