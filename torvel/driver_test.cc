@@ -181,6 +181,85 @@ TEST_F(RebuildTest, ABadDatabaseStopsTheRunAndLeavesEveryFileAsItWas) {
   }
 }
 
+// The progress lines are not redrawn for every record, but they end on the
+// last record of each walk, and on the record where a failure stopped it.
+TEST_F(RebuildTest, TheProgressLinesShowTheLastRecordOrTheOneWhereTheWalkStopped) {
+  // Individuals 1 to `count` with a good pointer, except at `bad` (a text
+  // beyond NAME2.DAT); the last one deleted.
+  auto individuals = [](uint32_t count, uint32_t bad) {
+    std::vector<std::string> records;
+    for (uint32_t n = 1; n <= count; ++n) {
+      records.push_back(Individual({{1, 1}, {8, static_cast<paf::NamePointer>(n == bad ? 9 : 2)}},
+                                   /*deleted=*/n == count));
+    }
+    return IndividualFile(records);
+  };
+  auto marriages = [](uint32_t count, uint32_t bad) {
+    std::vector<std::string> records;
+    for (uint32_t n = 1; n <= count; ++n) {
+      records.push_back(Marriage({{3, static_cast<paf::NamePointer>(n == bad ? 9 : 2)}}));
+    }
+    return MarriageFile(records);
+  };
+  const std::string names = NameFile({"Smith", "Ohio"}, Padding::kBlanks);
+  struct Case {
+    const char* what;
+    Database db;
+    const char* individual_line;
+    const char* marriage_line;  // "" for none
+    bool fails;
+  } cases[] = {
+      {"walks that go through",
+       {individuals(600, 0), marriages(300, 0), names},
+       "                   Individual record  RIN #   600",
+       "                    Marriage record MRIN #    300",
+       false},
+      {"a walk of exactly 257",
+       {individuals(257, 0), marriages(256, 0), names},
+       "                   Individual record  RIN #   257",
+       "                    Marriage record MRIN #    256",
+       false},
+      {"a failure at individual 300",
+       {individuals(600, 300), marriages(300, 0), names},
+       "                   Individual record  RIN #   300",
+       "",
+       true},
+      {"a failure at individual 1",
+       {individuals(600, 1), marriages(300, 0), names},
+       "                   Individual record  RIN #   1",
+       "",
+       true},
+      {"a torn individual after 400",
+       {individuals(400, 0) + TornTail(7), marriages(300, 0), names},
+       "                   Individual record  RIN #   401",
+       "",
+       true},
+      {"a failure at marriage 270",
+       {individuals(600, 0), marriages(300, 270), names},
+       "                   Individual record  RIN #   600",
+       "                    Marriage record MRIN #    270",
+       true},
+  };
+  for (const Case& c : cases) {
+    ScopedTempDir dir;
+    c.db.WriteTo(dir);
+    ScreenModel screen;
+    PushTorvelOpening(screen, dir.DosPath());
+    screen.PushLine("7");
+    screen.PushLine("");
+    TorvelRun run;
+    bool failed = false;
+    try {
+      RunTorvel(run, screen, platform::HostFileSystem());
+    } catch (const platform::Failure&) {
+      failed = true;
+    }
+    EXPECT_EQ(c.fails, failed) << c.what;
+    EXPECT_EQ(c.individual_line, screen.TrimmedRow(5)) << c.what;
+    EXPECT_EQ(c.marriage_line, screen.TrimmedRow(9)) << c.what;
+  }
+}
+
 TEST_F(RebuildTest, MissingMarriageOrNameFileIsARunTimeErrorThatChangesNothing) {
   Database db = SmallDatabase();
   dir_.WriteFile("INDIV2.DAT", db.individuals);
@@ -206,9 +285,8 @@ TEST_F(RebuildTest, QuittingChangesNoFile) {
     // The menu's prompt is on row 21; two line ends, then the quit line.
     // (Enter at the exit prompt on row 25 then scrolls the screen.)
     const std::string& last = screen.screens_at_reads().back();
-    EXPECT_NE(std::string::npos,
-              last.find("\n\n                           User Terminated\n\n"
-                        "                    Press <ENTER> to exit to DOS\n"))
+    EXPECT_NE(std::string::npos, last.find("\n\n                           User Terminated\n\n"
+                                           "                    Press <ENTER> to exit to DOS\n"))
         << keys;
     EXPECT_EQ(std::string(20, ' ') + "Press <ENTER> to exit to DOS", screen.TrimmedRow(24));
   }
