@@ -25,22 +25,25 @@ using testsupport::Padding;
 using testsupport::PushTorvelOpening;
 using testsupport::TornTail;
 
+// Runs TORVEL on `dir` with `menu_keys` at the menu and Enter at the exit
+// prompt; returns the failure report, or "" when the run went through.
+std::string RunIn(const ScopedTempDir& dir, ScreenModel& screen,
+                  const std::string& menu_keys = "7") {
+  PushTorvelOpening(screen, dir.DosPath());
+  screen.PushKeys(menu_keys);
+  screen.PushLine("");
+  TorvelRun run;
+  try {
+    RunTorvel(run, screen, platform::HostFileSystem());
+  } catch (const platform::Failure& failure) {
+    return failure.what();
+  }
+  return "";
+}
+
 class RebuildTest : public ::testing::Test {
  protected:
-  // Runs TORVEL with `menu_keys` at the menu and Enter at the exit prompt;
-  // returns the failure report, or "" when the run went through.
-  std::string Run(const std::string& menu_keys = "7") {
-    PushTorvelOpening(screen_, dir_.DosPath());
-    screen_.PushKeys(menu_keys);
-    screen_.PushLine("");
-    TorvelRun run;
-    try {
-      RunTorvel(run, screen_, platform::HostFileSystem());
-    } catch (const platform::Failure& failure) {
-      return failure.what();
-    }
-    return "";
-  }
+  std::string Run(const std::string& menu_keys = "7") { return RunIn(dir_, screen_, menu_keys); }
 
   ScopedTempDir dir_;
   ScreenModel screen_;
@@ -165,17 +168,10 @@ TEST_F(RebuildTest, ABadDatabaseStopsTheRunAndLeavesEveryFileAsItWas) {
   };
   for (const Case& c : cases) {
     ScopedTempDir dir;
-    c.db.WriteTo(dir);
     ScreenModel screen;
-    PushTorvelOpening(screen, dir.DosPath());
-    screen.PushLine("7");
-    TorvelRun run;
-    try {
-      RunTorvel(run, screen, platform::HostFileSystem());
-      ADD_FAILURE() << c.what << ": no failure";
-    } catch (const platform::Failure& failure) {
-      EXPECT_EQ(0u, std::string(failure.what()).find(c.report)) << c.what << ": " << failure.what();
-    }
+    c.db.WriteTo(dir);
+    const std::string report = RunIn(dir, screen);
+    EXPECT_EQ(0u, report.find(c.report)) << c.what << ": " << report;
     EXPECT_TRUE(c.db == Database::ReadFrom(dir)) << c.what;
     EXPECT_FALSE(dir.Exists("name2.tmp")) << c.what;
   }
@@ -202,61 +198,34 @@ TEST_F(RebuildTest, TheProgressLinesShowTheLastRecordOrTheOneWhereTheWalkStopped
     return MarriageFile(records);
   };
   const std::string names = NameFile({"Smith", "Ohio"}, Padding::kBlanks);
+  // The numbers the two lines end on; 0: no marriage line.
   struct Case {
     const char* what;
     Database db;
-    const char* individual_line;
-    const char* marriage_line;  // "" for none
     bool fails;
+    int rin;
+    int mrin;
   } cases[] = {
-      {"walks that go through",
-       {individuals(600, 0), marriages(300, 0), names},
-       "                   Individual record  RIN #   600",
-       "                    Marriage record MRIN #    300",
-       false},
-      {"a walk of exactly 257",
-       {individuals(257, 0), marriages(256, 0), names},
-       "                   Individual record  RIN #   257",
-       "                    Marriage record MRIN #    256",
-       false},
-      {"a failure at individual 300",
-       {individuals(600, 300), marriages(300, 0), names},
-       "                   Individual record  RIN #   300",
-       "",
-       true},
-      {"a failure at individual 1",
-       {individuals(600, 1), marriages(300, 0), names},
-       "                   Individual record  RIN #   1",
-       "",
-       true},
-      {"a torn individual after 400",
-       {individuals(400, 0) + TornTail(7), marriages(300, 0), names},
-       "                   Individual record  RIN #   401",
-       "",
-       true},
-      {"a failure at marriage 270",
-       {individuals(600, 0), marriages(300, 270), names},
-       "                   Individual record  RIN #   600",
-       "                    Marriage record MRIN #    270",
-       true},
+      {"through", {individuals(600, 0), marriages(300, 0), names}, false, 600, 300},
+      {"257 and 256", {individuals(257, 0), marriages(256, 0), names}, false, 257, 256},
+      {"at individual 300", {individuals(600, 300), marriages(9, 0), names}, true, 300, 0},
+      {"at individual 1", {individuals(600, 1), marriages(9, 0), names}, true, 1, 0},
+      {"torn 401", {individuals(400, 0) + TornTail(7), marriages(9, 0), names}, true, 401, 0},
+      {"at marriage 270", {individuals(600, 0), marriages(300, 270), names}, true, 600, 270},
   };
   for (const Case& c : cases) {
     ScopedTempDir dir;
-    c.db.WriteTo(dir);
     ScreenModel screen;
-    PushTorvelOpening(screen, dir.DosPath());
-    screen.PushLine("7");
-    screen.PushLine("");
-    TorvelRun run;
-    bool failed = false;
-    try {
-      RunTorvel(run, screen, platform::HostFileSystem());
-    } catch (const platform::Failure&) {
-      failed = true;
-    }
-    EXPECT_EQ(c.fails, failed) << c.what;
-    EXPECT_EQ(c.individual_line, screen.TrimmedRow(5)) << c.what;
-    EXPECT_EQ(c.marriage_line, screen.TrimmedRow(9)) << c.what;
+    c.db.WriteTo(dir);
+    EXPECT_EQ(c.fails, RunIn(dir, screen) != "") << c.what;
+    EXPECT_EQ("                   Individual record  RIN #   " + std::to_string(c.rin),
+              screen.TrimmedRow(5))
+        << c.what;
+    EXPECT_EQ(c.mrin == 0
+                  ? ""
+                  : "                    Marriage record MRIN #    " + std::to_string(c.mrin),
+              screen.TrimmedRow(9))
+        << c.what;
   }
 }
 
