@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "paf/coding.h"
 
@@ -23,6 +24,12 @@ NameIndex::Entry NameIndex::MakeEntry(const NameKey& key) {
   return {BigEndianWord(folded.data()), BigEndianWord(folded.data() + 8), folded[16], 0};
 }
 
+uint64_t NameIndex::HashOf(const Entry& entry) {
+  uint64_t hash =
+      (entry.high * 0x9E3779B97F4A7C15ull) ^ ((entry.low + entry.last) * 0xC2B2AE3D27D4EB4Full);
+  return hash ^ (hash >> 31);
+}
+
 void NameIndex::Start() {
   records_.clear();
   records_.reserve(kMaxNameRecord + 1);
@@ -30,22 +37,28 @@ void NameIndex::Start() {
   entries_.clear();
   entries_.reserve(kMaxNameRecord + 1);
   entries_.emplace_back();
-  // The table starts small, so that a small database does not pay for the
-  // largest, and doubles as it fills.
-  stored_.assign(1024, Entry{});
+  // Room for every record a name file can hold, at most half full: 512 KB,
+  // which costs a small database less than growing it costs a large one.
+  stored_.assign(kStoredPlaces, 0);
+  asked_valid_ = false;
 }
 
-NameIndex::Entry& NameIndex::StoredPlace(const Entry& entry) {
-  uint64_t hash =
-      (entry.high * 0x9E3779B97F4A7C15ull) ^ ((entry.low + entry.last) * 0xC2B2AE3D27D4EB4Full);
-  const std::size_t mask = stored_.size() - 1;
-  for (std::size_t at = (hash ^ (hash >> 31)) & mask;; at = (at + 1) & mask) {
-    Entry& place = stored_[at];
-    if (place.number == 0 || place.SameText(entry)) return place;
+std::size_t NameIndex::StoredPlace(const Entry& entry, uint64_t hash) const {
+  const std::size_t mask = kStoredPlaces - 1;
+  const uint32_t tag = static_cast<uint32_t>(hash >> 48) << 16;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const uint32_t place = stored_[at];
+    if (place == 0) return at;
+    if ((place & 0xFFFF0000u) == tag && entries_[place & 0xFFFF].SameText(entry)) return at;
   }
 }
 
-uint32_t NameIndex::Find(const NameKey& key) { return StoredPlace(MakeEntry(key)).number; }
+uint32_t NameIndex::Find(const NameKey& key) {
+  asked_ = MakeEntry(key);
+  asked_place_ = StoredPlace(asked_, HashOf(asked_));
+  asked_valid_ = true;
+  return stored_[asked_place_] & 0xFFFF;
+}
 
 uint32_t NameIndex::Add(const NameKey& key) {
   Entry entry = MakeEntry(key);
@@ -53,22 +66,64 @@ uint32_t NameIndex::Add(const NameKey& key) {
   NameRecord& record = records_.emplace_back();
   std::memcpy(record.data() + kTextOffset, key.data(), kTextAreaSize);
   entries_.push_back(entry);
-  StoredPlace(entry) = entry;
-  if (entries_.size() * 2 > stored_.size()) {
-    stored_.assign(stored_.size() * 2, Entry{});
-    for (std::size_t n = 1; n < entries_.size(); ++n) StoredPlace(entries_[n]) = entries_[n];
-  }
+  const uint64_t hash = HashOf(entry);
+  const std::size_t place =
+      asked_valid_ && asked_.SameText(entry) ? asked_place_ : StoredPlace(entry, hash);
+  asked_valid_ = false;
+  const uint32_t tag = static_cast<uint32_t>(hash >> 48) << 16;
+  stored_[place] = tag | entry.number;
   return entry.number;
+}
+
+void NameIndex::SortByText(std::vector<Entry>& entries) {
+  auto before = [](const Entry& a, const Entry& b) { return a.TextBefore(b); };
+  const std::size_t count = entries.size();
+  std::size_t descents = 0;
+  for (std::size_t i = 1; i < count; ++i) descents += entries[i].TextBefore(entries[i - 1]);
+  // Texts met mostly in order sort fastest by comparing them.
+  if (descents * 32 < count) return std::sort(entries.begin(), entries.end(), before);
+  // Others by the digits of their first eight bytes, the last digit first,
+  // each pass keeping the order of the one before; texts that agree there
+  // are then sorted by comparing them.
+  constexpr int kDigitBits = 11;
+  constexpr int kDigits = (64 + kDigitBits - 1) / kDigitBits;
+  constexpr std::size_t kDigitValues = std::size_t{1} << kDigitBits;
+  auto digit = [](const Entry& entry, int d) {
+    return static_cast<std::size_t>(entry.high >> (d * kDigitBits)) & (kDigitValues - 1);
+  };
+  std::vector<uint32_t> counts(kDigits * kDigitValues);
+  for (const Entry& entry : entries) {
+    for (int d = 0; d < kDigits; ++d) ++counts[d * kDigitValues + digit(entry, d)];
+  }
+  std::vector<Entry> spare(count);
+  Entry* from = entries.data();
+  Entry* to = spare.data();
+  for (int d = 0; d < kDigits; ++d) {
+    uint32_t* starts = &counts[d * kDigitValues];
+    if (count == 0 || starts[digit(from[0], d)] == count) continue;  // one digit for all
+    uint32_t start = 0;
+    for (std::size_t v = 0; v < kDigitValues; ++v) start += std::exchange(starts[v], start);
+    for (std::size_t i = 0; i < count; ++i) to[starts[digit(from[i], d)]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != entries.data()) std::copy(from, from + count, entries.data());
+  for (std::size_t i = 0; i < count;) {
+    std::size_t end = i + 1;
+    while (end < count && entries[end].high == entries[i].high) ++end;
+    if (end - i > 1) std::sort(entries.begin() + i, entries.begin() + end, before);
+    i = end;
+  }
 }
 
 void NameIndex::LinkRecords() {
   std::vector<Entry> ordered(entries_.begin() + 1, entries_.end());
-  std::sort(ordered.begin(), ordered.end(),
-            [](const Entry& a, const Entry& b) { return a.TextBefore(b); });
+  SortByText(ordered);
   // Over the texts in order, a record's parent is the nearest record on
   // either side with a smaller number, the larger of the two: the stack
   // holds the records before the current text whose numbers rise, each the
   // right child of the one below it, until a later text takes that place.
+  std::vector<uint16_t> left(records_.size());
+  std::vector<uint16_t> right(records_.size());
   std::vector<uint32_t> rising;
   rising.reserve(ordered.size());
   for (const Entry& entry : ordered) {
@@ -77,14 +132,13 @@ void NameIndex::LinkRecords() {
       below = rising.back();
       rising.pop_back();
     }
-    uint8_t* record = records_[entry.number].data();
-    EncodeFixed16(record + kLeftLinkOffset, static_cast<uint16_t>(below));
-    EncodeFixed16(record + kRightLinkOffset, 0);
-    if (!rising.empty()) {
-      EncodeFixed16(records_[rising.back()].data() + kRightLinkOffset,
-                    static_cast<uint16_t>(entry.number));
-    }
+    left[entry.number] = static_cast<uint16_t>(below);
+    if (!rising.empty()) right[rising.back()] = static_cast<uint16_t>(entry.number);
     rising.push_back(entry.number);
+  }
+  for (std::size_t n = 1; n < records_.size(); ++n) {
+    EncodeFixed16(records_[n].data() + kLeftLinkOffset, left[n]);
+    EncodeFixed16(records_[n].data() + kRightLinkOffset, right[n]);
   }
 }
 

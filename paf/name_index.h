@@ -35,8 +35,6 @@ class NameIndex {
   const NameRecord& record(uint32_t number) const { return records_[number]; }
   // The number of records, record 0 included.
   std::size_t size() const { return records_.size(); }
-  // Records 0 to size() - 1, one after the other.
-  const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(records_.data()); }
 
   // Sets the links of every record taken to those of the tree that a walk
   // from record 1 builds, adding the records in the order of their numbers.
@@ -44,7 +42,7 @@ class NameIndex {
 
  private:
   // A folded text as words that compare, in this order, as its bytes do,
-  // and its record (0 in a free place of stored_), in 24 bytes.
+  // and its record, in 24 bytes.
   struct Entry {
     uint64_t high;  // bytes 1 to 8, the first most significant
     uint64_t low;   // bytes 9 to 16
@@ -62,14 +60,27 @@ class NameIndex {
   static_assert(sizeof(Entry) == 24);
   // `key`'s text, folded, as an entry without a record.
   static Entry MakeEntry(const NameKey& key);
-  Entry& StoredPlace(const Entry& entry);
+  static uint64_t HashOf(const Entry& entry);
+  // The place in stored_ of `entry`'s record, or the free place where it goes.
+  std::size_t StoredPlace(const Entry& entry, uint64_t hash) const;
+  // Puts `entries` in the order of their texts.
+  static void SortByText(std::vector<Entry>& entries);
 
   // Every record taken, by number.
   std::vector<NameRecord> records_;
-  // The entry of every record taken, by number, record 0 a blank one.
+  // The entry of every record taken, by number; record 0 has a blank one.
   std::vector<Entry> entries_;
-  // The same entries by hash, in an open-addressing table at most half full.
-  std::vector<Entry> stored_;
+  // The record numbers by the hash of their texts, each with 16 more bits
+  // of that hash above it, in an open-addressing table at most half full;
+  // 0 is a free place.
+  static constexpr std::size_t kStoredPlaces = std::size_t{2} << 16;
+  static_assert(kStoredPlaces >= 2 * (kMaxNameRecord + 1));
+  std::vector<uint32_t> stored_;
+  // The text that Find was asked last and the place its search ended, while
+  // no record has been taken since: the text taken next is mostly that one.
+  bool asked_valid_ = false;
+  Entry asked_{};
+  std::size_t asked_place_ = 0;
 };
 
 }  // namespace paf
