@@ -35,6 +35,8 @@ class NameIndex {
   const NameRecord& record(uint32_t number) const { return records_[number]; }
   // The number of records, record 0 included.
   std::size_t size() const { return records_.size(); }
+  // Records 0 to size() - 1, one after the other.
+  const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(records_.data()); }
 
   // Sets the links of every record taken to those of the tree that a walk
   // from record 1 builds, adding the records in the order of their numbers.

@@ -131,7 +131,7 @@ void NameTreeBuilder::FinishNameTree(uint32_t record_count) {
   }
   index_->LinkRecords();
   index_->record(0) = NameFileHeader(record_count);
-  for (uint32_t n = 0; n < index_->size(); ++n) file_.Write(n, index_->record(n).data());
+  file_.WriteRecords(0, index_->size(), index_->bytes());
 }
 
 }  // namespace paf
