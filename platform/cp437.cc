@@ -37,19 +37,53 @@ constexpr std::array<char32_t, 128> kHighGlyphs = {
 };
 // clang-format on
 
-void AppendUtf8(char32_t code_point, std::string& out) {
-  if (code_point < 0x80) {
-    out.push_back(static_cast<char>(code_point));
-  } else if (code_point < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else {
-    // Every glyph of the code page lies in the Basic Multilingual Plane.
-    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  }
+// A glyph as the bytes that show it.
+struct GlyphBytes {
+  char bytes[3];
+  unsigned char size;
+};
+using GlyphTable = std::array<GlyphBytes, 256>;
+
+constexpr char32_t CodePointOf(unsigned char byte) {
+  if (byte < 0x20) return kLowGlyphs[byte];
+  if (byte == 0x7F) return kHouse;
+  if (byte >= 0x80) return kHighGlyphs[byte - 0x80];
+  return byte;
 }
+
+constexpr GlyphBytes Utf8Of(char32_t code_point) {
+  if (code_point < 0x80) return {{static_cast<char>(code_point)}, 1};
+  if (code_point < 0x800) {
+    return {{static_cast<char>(0xC0 | (code_point >> 6)),
+             static_cast<char>(0x80 | (code_point & 0x3F))},
+            2};
+  }
+  // Every glyph of the code page lies in the Basic Multilingual Plane.
+  return {{static_cast<char>(0xE0 | (code_point >> 12)),
+           static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)),
+           static_cast<char>(0x80 | (code_point & 0x3F))},
+          3};
+}
+
+constexpr bool Printable(unsigned char byte) { return byte >= 0x20 && byte < 0x7F; }
+
+constexpr GlyphTable MakeGlyphTable(bool utf8) {
+  GlyphTable table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto b = static_cast<unsigned char>(byte);
+    if (utf8) {
+      table[b] = Utf8Of(CodePointOf(b));
+    } else if (Printable(b)) {
+      table[b] = {{static_cast<char>(b)}, 1};
+    } else {
+      table[b] = {{b == 0x00 || b == 0xFF ? ' ' : '?'}, 1};
+    }
+  }
+  return table;
+}
+
+constexpr GlyphTable kUtf8Glyphs = MakeGlyphTable(true);
+constexpr GlyphTable kAsciiGlyphs = MakeGlyphTable(false);
 
 bool ContainsUtf8(const char* value) {
   std::string folded;
@@ -62,12 +96,7 @@ bool ContainsUtf8(const char* value) {
 
 }  // namespace
 
-char32_t Cp437CodePoint(unsigned char byte) {
-  if (byte < 0x20) return kLowGlyphs[byte];
-  if (byte == 0x7F) return kHouse;
-  if (byte >= 0x80) return kHighGlyphs[byte - 0x80];
-  return byte;
-}
+char32_t Cp437CodePoint(unsigned char byte) { return CodePointOf(byte); }
 
 int Cp437ByteOfTyped(char32_t code_point) {
   if (code_point >= 0x20 && code_point < 0x7F) return static_cast<int>(code_point);
@@ -78,28 +107,32 @@ int Cp437ByteOfTyped(char32_t code_point) {
 }
 
 void AppendCp437Glyph(unsigned char byte, bool utf8, std::string& out) {
-  if (utf8) {
-    AppendUtf8(Cp437CodePoint(byte), out);
-  } else if (byte >= 0x20 && byte < 0x7F) {
-    out.push_back(static_cast<char>(byte));
-  } else {
-    out.push_back(byte == 0x00 || byte == 0xFF ? ' ' : '?');
-  }
+  const GlyphBytes& glyph = (utf8 ? kUtf8Glyphs : kAsciiGlyphs)[byte];
+  out.append(glyph.bytes, glyph.size);
 }
 
 void AppendCp437Glyphs(std::string_view bytes, bool utf8, std::string& out) {
-  std::size_t run = 0;  // printable ASCII before bytes[i], not yet appended
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    unsigned char byte = static_cast<unsigned char>(bytes[i]);
-    if (byte >= 0x20 && byte < 0x7F) {
-      ++run;
-      continue;
-    }
-    out.append(bytes.data() + i - run, run);
-    run = 0;
-    AppendCp437Glyph(byte, utf8, out);
+  // Text is mostly printable ASCII, which is its own glyph: such text goes
+  // in one piece, found without a branch a byte.
+  unsigned char others = 0;
+  for (char c : bytes) others |= !Printable(static_cast<unsigned char>(c));
+  if (others == 0) {
+    out.append(bytes);
+    return;
   }
-  out.append(bytes.data() + bytes.size() - run, run);
+  const GlyphTable& table = utf8 ? kUtf8Glyphs : kAsciiGlyphs;
+  const std::size_t start = out.size();
+  out.resize(start + bytes.size() * sizeof GlyphBytes::bytes);
+  char* put = out.data() + start;
+  for (char c : bytes) {
+    // All three bytes go, the glyph's size of them count.
+    const GlyphBytes& glyph = table[static_cast<unsigned char>(c)];
+    put[0] = glyph.bytes[0];
+    put[1] = glyph.bytes[1];
+    put[2] = glyph.bytes[2];
+    put += glyph.size;
+  }
+  out.resize(static_cast<std::size_t>(put - out.data()));
 }
 
 bool IsUtf8Locale(const char* lc_all, const char* lc_ctype, const char* lang) {

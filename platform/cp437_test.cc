@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -57,6 +59,52 @@ TEST(Cp437Test, WithoutUtf8OnlyPrintableAsciiShowsAsItself) {
   EXPECT_EQ(Glyph(0x1B, false), "?");
   EXPECT_EQ(Glyph(0x7F, false), "?");
   EXPECT_EQ(Glyph(0x82, false), "?");
+}
+
+// The code point that the UTF-8 bytes `glyph` encode, -1 when they are not
+// one character in its shortest form.
+long DecodeUtf8(const std::string& glyph) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(glyph[i]); };
+  const auto follows = [&](std::size_t i) { return (byte(i) & 0xC0) == 0x80; };
+  if (glyph.size() == 1 && byte(0) < 0x80) return byte(0);
+  if (glyph.size() == 2 && (byte(0) & 0xE0) == 0xC0 && follows(1)) {
+    long code = ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
+    return code >= 0x80 ? code : -1;
+  }
+  if (glyph.size() == 3 && (byte(0) & 0xF0) == 0xE0 && follows(1) && follows(2)) {
+    long code = ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+    return code >= 0x800 ? code : -1;
+  }
+  return -1;
+}
+
+TEST(Cp437Test, EveryGlyphIsItsCodePointInUtf8) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto b = static_cast<unsigned char>(byte);
+    EXPECT_EQ(static_cast<long>(Cp437CodePoint(b)), DecodeUtf8(Glyph(b, true))) << "byte " << byte;
+  }
+}
+
+TEST(Cp437Test, TextShowsAsTheGlyphsOfItsBytesInOrder) {
+  std::mt19937 random(437);
+  std::vector<std::string> texts = {"", "plain ASCII text", std::string("\0\x01 A\x7F\xFF", 6)};
+  for (int i = 0; i < 300; ++i) {
+    std::string text(random() % 100, ' ');
+    // Mostly printable, as screen rows are, with some other bytes in between.
+    for (char& c : text) {
+      c = static_cast<char>(random() % 4 == 0 ? random() % 256 : 0x20 + random() % 0x5F);
+    }
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    for (bool utf8 : {true, false}) {
+      std::string expected = "before";
+      for (unsigned char c : text) expected += Glyph(c, utf8);
+      std::string out = "before";
+      AppendCp437Glyphs(text, utf8, out);
+      EXPECT_EQ(expected, out) << "utf8 " << utf8;
+    }
+  }
 }
 
 TEST(Cp437Test, LocaleDecidesUtf8ByTheFirstVariableSet) {

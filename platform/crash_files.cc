@@ -40,20 +40,28 @@ class CrashRecordFile : public RecordFile {
     return inode_->bytes.size();
   }
 
-  void Read(uint64_t n, uint8_t* record) override {
-    Call(Operation::kRead, static_cast<int64_t>(n));
-    if ((n + 1) * record_size_ > inode_->bytes.size()) {
-      Fail(kDiskReadError, Operation::kRead, name_, static_cast<int64_t>(n),
+  void Read(uint64_t n, uint8_t* record) override { ReadRecords(n, 1, record); }
+
+  void Write(uint64_t n, const uint8_t* record) override { WriteRecords(n, 1, record); }
+
+  void ReadRecords(uint64_t first, uint64_t count, uint8_t* records) override {
+    Call(Operation::kRead, static_cast<int64_t>(first));
+    if (count == 0) return;
+    const uint64_t whole = inode_->bytes.size() / record_size_;
+    if (first + count > whole) {
+      Fail(kDiskReadError, Operation::kRead, name_, static_cast<int64_t>(std::max(first, whole)),
            "the record lies beyond the end of the file");
     }
-    std::memcpy(record, inode_->bytes.data() + n * record_size_, record_size_);
+    std::memcpy(records, inode_->bytes.data() + first * record_size_, count * record_size_);
   }
 
-  void Write(uint64_t n, const uint8_t* record) override {
-    Call(Operation::kWrite, static_cast<int64_t>(n));
-    const uint64_t end = (n + 1) * record_size_;
+  // The last page of the run is the last page written.
+  void WriteRecords(uint64_t first, uint64_t count, const uint8_t* records) override {
+    Call(Operation::kWrite, static_cast<int64_t>(first));
+    if (count == 0) return;
+    const uint64_t end = (first + count) * record_size_;
     if (inode_->bytes.size() < end) inode_->bytes.resize(end, '\0');
-    std::memcpy(inode_->bytes.data() + n * record_size_, record, record_size_);
+    std::memcpy(inode_->bytes.data() + first * record_size_, records, count * record_size_);
     owner_.Wrote(inode_, (end - 1) / kPageSize);
   }
 

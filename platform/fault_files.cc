@@ -12,6 +12,13 @@ namespace {
   throw Failure(PosixError(op, file, record, error));
 }
 
+// Records `first` to `first` + `count` - 1 in a log entry: "5-9", "5", or
+// "5-" for none.
+std::string Run(uint64_t first, uint64_t count) {
+  if (count == 1) return std::to_string(first);
+  return std::to_string(first) + "-" + (count == 0 ? "" : std::to_string(first + count - 1));
+}
+
 class FaultRecordFile : public RecordFile {
  public:
   FaultRecordFile(FaultFileSystem& owner, std::unique_ptr<RecordFile> base)
@@ -37,6 +44,20 @@ class FaultRecordFile : public RecordFile {
       Throw(Operation::kWrite, name(), static_cast<int64_t>(n), ENOSPC);
     }
     base_->Write(n, record);
+  }
+
+  void ReadRecords(uint64_t first, uint64_t count, uint8_t* records) override {
+    if (owner_.Count(FileCall::kRead, name() + " " + Run(first, count))) {
+      Throw(Operation::kRead, name(), static_cast<int64_t>(first), EIO);
+    }
+    base_->ReadRecords(first, count, records);
+  }
+
+  void WriteRecords(uint64_t first, uint64_t count, const uint8_t* records) override {
+    if (owner_.Count(FileCall::kWrite, name() + " " + Run(first, count))) {
+      Throw(Operation::kWrite, name(), static_cast<int64_t>(first), ENOSPC);
+    }
+    base_->WriteRecords(first, count, records);
   }
 
   void Flush() override {

@@ -21,7 +21,8 @@
 // the descriptor whatever it reports. Each call is logged, failed or not,
 // as "open C:\x\indiv2.dat", "write C:\x\name2.tmp 5",
 // "rename C:\x\name2.tmp C:\x\name2.dat" and so on, so that a test can say
-// which call failed: entry N - 1 of log() is call N.
+// which call failed: entry N - 1 of log() is call N. A read or write of a
+// run of records is one call, logged as "write C:\x\indiv2.tmp 0-64999".
 #ifndef PLATFORM_FAULT_FILES_H_
 #define PLATFORM_FAULT_FILES_H_
 

@@ -13,7 +13,7 @@ namespace platform {
 namespace {
 
 // A long report is tens of thousands of lines; they go out in blocks.
-constexpr std::size_t kBufferSize = 16 * 1024;
+constexpr std::size_t kBufferSize = 256 * 1024;
 
 class FilePrinter : public Printer {
  public:

@@ -33,6 +33,18 @@ class RecordFile {
   virtual void Read(uint64_t n, uint8_t* record) = 0;
   // Writes record `n` (record_size() bytes) at byte n x record_size().
   virtual void Write(uint64_t n, const uint8_t* record) = 0;
+  // Reads records `first` to `first` + `count` - 1 whole into `records`
+  // (count x record_size() bytes) in one call; where the file does not hold
+  // one of them whole, the failure is Read's for the first such record. By
+  // default, record by record.
+  virtual void ReadRecords(uint64_t first, uint64_t count, uint8_t* records) {
+    for (uint64_t i = 0; i < count; ++i) Read(first + i, records + i * record_size());
+  }
+  // Writes `count` records from `records` at record `first` on, in one call.
+  // By default, record by record.
+  virtual void WriteRecords(uint64_t first, uint64_t count, const uint8_t* records) {
+    for (uint64_t i = 0; i < count; ++i) Write(first + i, records + i * record_size());
+  }
   // Puts everything written so far on the disk.
   virtual void Flush() = 0;
   // Closes the file; later calls are failures.

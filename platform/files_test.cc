@@ -126,8 +126,8 @@ TEST(RecordFileTest, APartialOrMissingRecordIsARunTimeError) {
 }
 
 // Writes wait in pages and reads come from a picture of the file: a run of
-// random reads and writes must see, and leave, exactly the bytes of a plain
-// file written record by record.
+// random reads and writes, of records and of runs of them, must see, and
+// leave, exactly the bytes of a plain file written record by record.
 TEST(RecordFileTest, WaitingWritesAndThePictureMatchAPlainFile) {
   // A small file is pictured whole; a large one by stretches. Written mostly
   // at its end, a file gathers the records there in its tail, among pages.
@@ -144,7 +144,20 @@ TEST(RecordFileTest, WaitingWritesAndThePictureMatchAPlainFile) {
         uint64_t n = next() % 900;  // some beyond the end, leaving gaps of zeros
         if (at_end && next() % 4 != 0) n = model.size() / size - next() % 3;
         if (at_end && next() % 500 == 0) file->Flush();
-        if (next() % 3 == 0 && (n + 1) * size <= model.size()) {
+        const uint64_t run = 1 + next() % 40;
+        if (next() % 8 == 0 && (n + run) * size <= model.size()) {
+          // A run of records read or written in one call.
+          std::string records(run * size, '\0');
+          if (next() % 2 == 0) {
+            file->ReadRecords(n, run, reinterpret_cast<uint8_t*>(records.data()));
+            ASSERT_TRUE(model.substr(n * size, run * size) == records) << size << " step " << step;
+          } else {
+            for (std::size_t i = 0; i < records.size(); ++i)
+              records[i] = static_cast<char>(step + i);
+            file->WriteRecords(n, run, reinterpret_cast<const uint8_t*>(records.data()));
+            model.replace(n * size, run * size, records);
+          }
+        } else if (next() % 3 == 0 && (n + 1) * size <= model.size()) {
           std::string record(size, '\0');
           file->Read(n, reinterpret_cast<uint8_t*>(record.data()));
           ASSERT_TRUE(model.substr(n * size, size) == record)

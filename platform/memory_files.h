@@ -28,6 +28,8 @@ class MemoryRecordFile : public RecordFile {
   uint64_t SizeInBytes() override;
   void Read(uint64_t n, uint8_t* record) override;
   void Write(uint64_t n, const uint8_t* record) override;
+  void ReadRecords(uint64_t first, uint64_t count, uint8_t* records) override;
+  void WriteRecords(uint64_t first, uint64_t count, const uint8_t* records) override;
   void Flush() override;
   void Close() override;
 

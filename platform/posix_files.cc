@@ -75,7 +75,8 @@ std::string MatchPart(const std::string& dir, const std::string& part) {
 // all on the disk (a new file written whole) gather in one tail instead,
 // which goes out after the pages. The bytes that reach the file are the bytes
 // written, and a failed write is still reported (at the latest by Flush or
-// Close).
+// Close). Runs of records read or written in one call go straight between
+// the caller's bytes and the file, after the waiting pages.
 class PosixRecordFile : public RecordFile {
  public:
   PosixRecordFile(std::string name, std::string path, std::size_t record_size, int fd,
@@ -106,21 +107,34 @@ class PosixRecordFile : public RecordFile {
 
   void Read(uint64_t n, uint8_t* record) override {
     CheckOpen(Operation::kRead, static_cast<int64_t>(n));
+    CheckWhole(n, 1);
     const uint64_t offset = n * record_size_;
-    if (offset + record_size_ > size_) {
-      uint64_t whole = size_ / record_size_;
-      Fail(kDiskReadError, Operation::kRead, name_, static_cast<int64_t>(n),
-           n < whole || offset < size_
-               ? "the file ends inside the record"
-               : "the record lies beyond the end of the file, which holds " +
-                     std::to_string(whole) + " whole records",
-           path_);
-    }
     if (!picture_taken_ || offset < picture_start_ ||
         offset + record_size_ > picture_start_ + picture_.size()) {
       TakePicture(offset, static_cast<int64_t>(n));
     }
     std::memcpy(record, picture_.data() + (offset - picture_start_), record_size_);
+  }
+
+  // Straight from the disk, once the waiting writes are there.
+  void ReadRecords(uint64_t first, uint64_t count, uint8_t* records) override {
+    CheckOpen(Operation::kRead, static_cast<int64_t>(first));
+    if (count == 0) return;
+    CheckWhole(first, count);
+    WritePages();
+    ReadDisk(first * record_size_, records, static_cast<std::size_t>(count * record_size_), -1);
+  }
+
+  // Straight to the disk, after the waiting writes, which it may overwrite.
+  void WriteRecords(uint64_t first, uint64_t count, const uint8_t* records) override {
+    CheckOpen(Operation::kWrite, static_cast<int64_t>(first));
+    if (count == 0) return;
+    WritePages();
+    const uint64_t offset = first * record_size_;
+    const uint64_t end = offset + count * record_size_;
+    WriteDisk(offset, records, static_cast<std::size_t>(end - offset));
+    UpdatePicture(offset, end, records);
+    size_ = std::max(size_, end);
   }
 
   void Write(uint64_t n, const uint8_t* record) override {
@@ -185,6 +199,19 @@ class PosixRecordFile : public RecordFile {
     if (fd_ < 0) Fail(kFileNotOpen, op, name_, record, "the file is not open", path_);
   }
 
+  // Fails for the first of records `first` to `first` + `count` - 1 that the
+  // file does not hold whole.
+  void CheckWhole(uint64_t first, uint64_t count) {
+    const uint64_t whole = size_ / record_size_;
+    if (first + count <= whole) return;
+    const uint64_t n = std::max(first, whole);
+    Fail(kDiskReadError, Operation::kRead, name_, static_cast<int64_t>(n),
+         n * record_size_ < size_ ? "the file ends inside the record"
+                                  : "the record lies beyond the end of the file, which holds " +
+                                        std::to_string(whole) + " whole records",
+         path_);
+  }
+
   // Puts the record `n`, at bytes `offset` to `end`, into the waiting pages.
   void WriteIntoPages(uint64_t n, uint64_t offset, uint64_t end, const uint8_t* record) {
     for (uint64_t at = offset; at < end;) {
@@ -198,34 +225,38 @@ class PosixRecordFile : public RecordFile {
     }
   }
 
-  // Keeps the picture equal to the file after a write of bytes `offset` to `end`.
-  void UpdatePicture(uint64_t offset, uint64_t end, const uint8_t* record) {
+  // Keeps the picture equal to the file after a write of `bytes` at `offset`
+  // to `end`.
+  void UpdatePicture(uint64_t offset, uint64_t end, const uint8_t* bytes) {
     if (picture_taken_ && whole_picture_ && end > 2 * kWholePictureLimit) {
       // A file that has grown large is pictured by stretches from now on.
       picture_taken_ = false;
       std::vector<uint8_t>().swap(picture_);
     } else if (picture_taken_ && whole_picture_) {
       if (picture_.size() < end) picture_.resize(end, 0);
-      std::memcpy(picture_.data() + offset, record, record_size_);
+      std::memcpy(picture_.data() + offset, bytes, static_cast<std::size_t>(end - offset));
     } else if (picture_taken_) {
       // Keep the stretch equal to the file where the record overlaps it.
       const uint64_t from = std::max(offset, picture_start_);
       const uint64_t to = std::min(end, picture_start_ + picture_.size());
       if (from < to) {
-        std::memcpy(picture_.data() + (from - picture_start_), record + (from - offset),
+        std::memcpy(picture_.data() + (from - picture_start_), bytes + (from - offset),
                     static_cast<std::size_t>(to - from));
       }
     }
   }
 
-  // Reads `count` bytes at `offset` of the file on the disk.
+  // Reads `count` bytes at `offset` of the file on the disk; a failure names
+  // `record`, or with -1 the record where the read failed.
   void ReadDisk(uint64_t offset, uint8_t* bytes, std::size_t count, int64_t record) {
     std::size_t done = 0;
     while (done < count) {
       ssize_t got = ::pread(fd_, bytes + done, count - done, static_cast<off_t>(offset + done));
       if (got < 0) {
         if (errno == EINTR) continue;
-        throw Failure(PosixError(Operation::kRead, name_, record, errno, path_));
+        const int64_t failed =
+            record >= 0 ? record : static_cast<int64_t>((offset + done) / record_size_);
+        throw Failure(PosixError(Operation::kRead, name_, failed, errno, path_));
       }
       if (got == 0) {
         // Shorter on the disk than we knew: the rest reads as 0.
@@ -489,9 +520,7 @@ bool ReadSmallFile(FileSystem& files, const std::string& name, std::string& byte
   const uint64_t size = file->SizeInBytes();
   if (size > most) return false;
   bytes.assign(static_cast<std::size_t>(size), '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    file->Read(i, reinterpret_cast<uint8_t*>(&bytes[i]));
-  }
+  file->ReadRecords(0, size, reinterpret_cast<uint8_t*>(bytes.data()));
   file->Close();
   return true;
 }

@@ -1,7 +1,6 @@
 #include "platform/screen_model.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/error.h"
 #include "platform/line_editor.h"
@@ -22,13 +21,33 @@ class GridEcho final : public LineEcho {
 
 }  // namespace
 
-ScreenGrid::ScreenGrid() {
+ScreenRows::ScreenRows() {
   for (auto& row : cells_) row.fill(' ');
+  for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<unsigned char>(i);
 }
+
+void ScreenRows::ScrollUp(int left, int top, int right, int bottom) {
+  if (left == 1 && right == kScreenColumns) {
+    // A loop of fixed length over all rows, which the compiler turns into a
+    // few vector moves.
+    const std::array<unsigned char, kScreenRows> before = order_;
+    for (int i = 0; i + 1 < kScreenRows; ++i) {
+      if (i >= top - 1 && i < bottom - 1) order_[i] = before[i + 1];
+    }
+    order_[bottom - 1] = before[top - 1];
+  } else {
+    for (int r = top; r < bottom; ++r) {
+      std::copy(Cells(r + 1) + (left - 1), Cells(r + 1) + right, Cells(r) + (left - 1));
+    }
+  }
+  std::fill(Cells(bottom) + (left - 1), Cells(bottom) + right, ' ');
+}
+
+ScreenGrid::ScreenGrid() = default;
 
 void ScreenGrid::Clear() {
   for (int r = top_; r <= bottom_; ++r) {
-    for (int c = left_; c <= right_; ++c) cells_[r - 1][c - 1] = ' ';
+    std::fill(cells_.Cells(r) + (left_ - 1), cells_.Cells(r) + right_, ' ');
   }
   column_ = left_;
   row_ = top_;
@@ -49,22 +68,12 @@ void ScreenGrid::NextRow() {
     return;
   }
   if (listener_ != nullptr) listener_->BeforeScroll();
-  if (left_ == 1 && right_ == kScreenColumns) {
-    // Full-width rows lie side by side: the window moves up in one piece.
-    std::memmove(cells_[top_ - 1].data(), cells_[top_].data(),
-                 static_cast<std::size_t>(bottom_ - top_) * kScreenColumns);
-  } else {
-    for (int r = top_; r < bottom_; ++r) {
-      std::copy(cells_[r].begin() + (left_ - 1), cells_[r].begin() + right_,
-                cells_[r - 1].begin() + (left_ - 1));
-    }
-  }
-  std::fill(cells_[bottom_ - 1].begin() + (left_ - 1), cells_[bottom_ - 1].begin() + right_, ' ');
+  cells_.ScrollUp(left_, top_, right_, bottom_);
   if (listener_ != nullptr) listener_->AfterScroll();
 }
 
 void ScreenGrid::Put(unsigned char c) {
-  cells_[row_ - 1][column_ - 1] = c;
+  cells_.Cells(row_)[column_ - 1] = c;
   if (column_ < right_) {
     ++column_;
     return;
@@ -74,7 +83,7 @@ void ScreenGrid::Put(unsigned char c) {
 }
 
 void ScreenGrid::PutWithinRow(const unsigned char* bytes, std::size_t count) {
-  std::copy(bytes, bytes + count, cells_[row_ - 1].begin() + (column_ - 1));
+  std::copy(bytes, bytes + count, cells_.Cells(row_) + (column_ - 1));
   column_ += static_cast<int>(count);
 }
 
@@ -92,7 +101,7 @@ bool ScreenGrid::BackSpace() {
   } else {
     return false;
   }
-  cells_[row_ - 1][column_ - 1] = ' ';
+  cells_.Cells(row_)[column_ - 1] = ' ';
   return true;
 }
 
@@ -109,10 +118,7 @@ void ScreenGrid::SetWindow(int left, int top, int right, int bottom) {
   row_ = top_;
 }
 
-std::string ScreenGrid::Row(int row) const {
-  const auto& cells = cells_[row - 1];
-  return std::string(cells.begin(), cells.end());
-}
+std::string ScreenGrid::Row(int row) const { return std::string(RowBytes(row)); }
 
 std::string ScreenGrid::TrimmedRow(int row) const {
   std::string text = Row(row);

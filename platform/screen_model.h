@@ -18,6 +18,29 @@
 
 namespace platform {
 
+// The cells of an 80x25 screen, row by row. A scroll of a window as wide as
+// the screen turns the order of its rows instead of moving their cells, so
+// that a long table scrolls at the cost of one row a line.
+class ScreenRows {
+ public:
+  ScreenRows();
+
+  // The 80 cells of screen row `row` (1 to 25), valid until the next scroll.
+  unsigned char* Cells(int row) { return cells_[order_[row - 1]].data(); }
+  const unsigned char* Cells(int row) const { return cells_[order_[row - 1]].data(); }
+  std::string_view Bytes(int row) const {
+    return std::string_view(reinterpret_cast<const char*>(Cells(row)), kScreenColumns);
+  }
+  // Moves columns `left` to `right` of rows `top` + 1 to `bottom` up by one
+  // row and blanks them on row `bottom`.
+  void ScrollUp(int left, int top, int right, int bottom);
+
+ private:
+  std::array<std::array<unsigned char, kScreenColumns>, kScreenRows> cells_;
+  // The index in cells_ of each screen row.
+  std::array<unsigned char, kScreenRows> order_;
+};
+
 // The cells and cursor of an 80x25 screen with a window; no keyboard.
 class ScreenGrid {
  public:
@@ -59,9 +82,7 @@ class ScreenGrid {
   // The 80 bytes of screen row `row` (1 to 25).
   std::string Row(int row) const;
   // The same bytes in place, valid until the grid changes.
-  std::string_view RowBytes(int row) const {
-    return std::string_view(reinterpret_cast<const char*>(cells_[row - 1].data()), kScreenColumns);
-  }
+  std::string_view RowBytes(int row) const { return cells_.Bytes(row); }
   // RowBytes without the trailing blanks.
   std::string_view TrimmedRowBytes(int row) const {
     std::string_view bytes = RowBytes(row);
@@ -78,13 +99,12 @@ class ScreenGrid {
   int window_bottom() const { return bottom_; }
   int window_left() const { return left_; }
   int window_right() const { return right_; }
-  // Screen rows scrolled so far, with the window each time (for the terminal).
-  unsigned char Cell(int column, int row) const { return cells_[row - 1][column - 1]; }
+  unsigned char Cell(int column, int row) const { return cells_.Cells(row)[column - 1]; }
 
  private:
   void NextRow();
 
-  std::array<std::array<unsigned char, kScreenColumns>, kScreenRows> cells_;
+  ScreenRows cells_;
   int column_ = 1, row_ = 1;
   int left_ = 1, top_ = 1, right_ = kScreenColumns, bottom_ = kScreenRows;
   ScrollListener* listener_ = nullptr;

@@ -44,8 +44,10 @@ namespace {
 constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
 
-// Output waits in memory until a read, a wait, this much of it, or this long.
+// Output waits in memory until a read, a wait, this much of it, or this long;
+// a transcript, read later, goes out in larger blocks.
 constexpr std::size_t kFlushBytes = 4096;
+constexpr std::size_t kTranscriptFlushBytes = 64 * 1024;
 constexpr long kFlushNanoseconds = 100'000'000;
 
 void Sleep(long milliseconds) {
@@ -120,6 +122,7 @@ class TerminalConsole final : public ProcessConsole {
   bool utf8_;
   bool output_terminal_;
   std::unique_ptr<ScreenWriter> screen_;
+  std::size_t flush_bytes_;
   long last_flush_ = 0;
   unsigned calls_since_clock_ = 0;
   bool terminal_ = false;
@@ -141,6 +144,7 @@ TerminalConsole::TerminalConsole(const char* program_name)
       utf8_(IsUtf8Locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"))),
       output_terminal_(isatty(kOutput) == 1),
       screen_(NewScreenWriter(output_terminal_, utf8_)),
+      flush_bytes_(output_terminal_ ? kFlushBytes : kTranscriptFlushBytes),
       decoder_(utf8_) {
   bool large_enough = !output_terminal_ || AskToGrow(columns_, rows_);
   terminal_ = TakeTerminal(output_terminal_);
@@ -180,8 +184,10 @@ void TerminalConsole::Flush() {
     redraw_due_ = false;
     screen_->Redraw();
   }
-  const std::string bytes = screen_->TakeBytes();
+  // The buffer is kept for the next bytes.
+  std::string& bytes = screen_->bytes();
   int error = WriteToOutput(bytes.data(), bytes.size());
+  bytes.clear();
   if (error != 0) Fail(kConsoleFault, Operation::kConsoleWrite, "", -1, std::strerror(error));
   last_flush_ = NowNanoseconds();
 }
@@ -198,7 +204,7 @@ void TerminalConsole::WaitWhileTooSmall() {
 
 void TerminalConsole::FlushWhenDue() {
   // The clock is asked at every 64th call only: it costs more than the rest.
-  if (screen_->bytes().size() >= kFlushBytes ||
+  if (screen_->bytes().size() >= flush_bytes_ ||
       (++calls_since_clock_ % 64 == 0 && NowNanoseconds() - last_flush_ >= kFlushNanoseconds)) {
     Flush();
   }

@@ -1,27 +1,37 @@
 #include "platform/transcript_writer.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 
 namespace platform {
 
-TranscriptWriter::TranscriptWriter(bool utf8) : utf8_(utf8) {
-  sent_.fill(std::string(kScreenColumns, ' '));
-  grid_.set_scroll_listener(this);
-}
+TranscriptWriter::TranscriptWriter(bool utf8) : utf8_(utf8) { grid_.set_scroll_listener(this); }
 
 void TranscriptWriter::Touch(int row) {
-  if (touched_[row - 1] == 0) touched_[row - 1] = ++touches_;
+  if (touched_[row - 1] != 0) return;
+  touched_[row - 1] = ++touches_;
+  ++touched_rows_;
+}
+
+void TranscriptWriter::Untouch(int row) {
+  if (touched_[row - 1] == 0) return;
+  touched_[row - 1] = 0;
+  --touched_rows_;
 }
 
 void TranscriptWriter::WriteRow(int row) {
   AppendCp437Glyphs(grid_.TrimmedRowBytes(row), utf8_, out_);
   out_ += '\n';
-  sent_[row - 1] = grid_.RowBytes(row);
-  touched_[row - 1] = 0;
+  std::copy_n(grid_.RowBytes(row).data(), kScreenColumns, sent_.Cells(row));
+  Untouch(row);
   last_completed_ = 0;
 }
 
 void TranscriptWriter::WriteWaitingRows(int before) {
+  // Mostly nothing waits but the row in hand.
+  const bool before_touched = before <= kScreenRows && touched_[before - 1] != 0;
+  if (touched_rows_ == (before_touched ? 1 : 0)) return;
   const unsigned long limit = before > kScreenRows ? touches_ + 1 : touched_[before - 1];
   for (;;) {
     int first = 0;
@@ -34,7 +44,7 @@ void TranscriptWriter::WriteWaitingRows(int before) {
     if (Waiting(first)) {
       WriteRow(first);
     } else {
-      touched_[first - 1] = 0;
+      Untouch(first);
     }
   }
 }
@@ -50,8 +60,8 @@ void TranscriptWriter::Complete(int row) {
 
 void TranscriptWriter::WindowSent() {
   for (int row = grid_.window_top(); row <= grid_.window_bottom(); ++row) {
-    sent_[row - 1] = grid_.RowBytes(row);
-    touched_[row - 1] = 0;
+    std::copy_n(grid_.RowBytes(row).data(), kScreenColumns, sent_.Cells(row));
+    Untouch(row);
   }
 }
 
@@ -65,7 +75,10 @@ void TranscriptWriter::BeforeScroll() {
 }
 
 void TranscriptWriter::AfterScroll() {
-  WindowSent();
+  // BeforeScroll has sent every row, and a row not written to since it was
+  // sent is as sent: the rows as sent scroll with the screen's.
+  sent_.ScrollUp(grid_.window_left(), grid_.window_top(), grid_.window_right(),
+                 grid_.window_bottom());
   last_completed_ = 0;
 }
 

@@ -13,7 +13,6 @@
 #define PLATFORM_TRANSCRIPT_WRITER_H_
 
 #include <array>
-#include <string>
 #include <string_view>
 
 #include "platform/screen_writer.h"
@@ -44,7 +43,9 @@ class TranscriptWriter final : public ScreenWriter, private ScreenGrid::ScrollLi
 
   // Notes that row `row` was written to.
   void Touch(int row);
-  bool Waiting(int row) const { return grid_.RowBytes(row) != sent_[row - 1]; }
+  // Forgets that row `row` was written to.
+  void Untouch(int row);
+  bool Waiting(int row) const { return grid_.RowBytes(row) != sent_.Bytes(row); }
   // A line end or a wrap left row `row`.
   void Complete(int row);
   // Writes the rows with text not yet sent that were first written to
@@ -56,11 +57,12 @@ class TranscriptWriter final : public ScreenWriter, private ScreenGrid::ScrollLi
 
   bool utf8_;
   // Each row as it was last sent (blank before that).
-  std::array<std::string, kScreenRows> sent_;
+  ScreenRows sent_;
   // When each row was first written to since it was sent, by a count of
   // touches; 0 for none.
   std::array<unsigned long, kScreenRows> touched_{};
   unsigned long touches_ = 0;
+  int touched_rows_ = 0;  // rows with touched_ not 0
   // The row that the last completed line stood on, while nothing else was
   // sent; 0 for none.
   int last_completed_ = 0;

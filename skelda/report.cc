@@ -1,6 +1,8 @@
 #include "skelda/report.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -34,12 +36,13 @@ std::string_view Shown(const PlaceLine& line) {
 }
 
 void PutRecordField(PlaceLine& line, char record_letter, uint32_t record_number) {
-  std::string field = "  ";
-  field += record_letter;
-  field += std::to_string(record_number);
+  char digits[10];
+  char* end = std::to_chars(std::begin(digits), std::end(digits), record_number).ptr;
+  uint8_t* field = line.data() + kRecordFieldOffset;
+  std::fill_n(field, kRecordFieldWidth, ' ');
+  field[2] = static_cast<uint8_t>(record_letter);
   // A number of six digits or more loses its last digits to the field's width.
-  field.resize(kRecordFieldWidth, ' ');
-  std::copy(field.begin(), field.end(), line.begin() + kRecordFieldOffset);
+  std::copy(digits, std::min(end, digits + (kRecordFieldWidth - 3)), field + 3);
 }
 
 void ShowLine(ReportState& report) {
@@ -61,7 +64,9 @@ void PrintTableLine(ReportState& report) {
     report.printed_line_count = kPageHeaderLines;
     ++report.page_number;
   }
-  PrintLine(report, Shown(report.line));
+  // The line ends as a printed line does.
+  report.printer.Write(
+      std::string_view(reinterpret_cast<const char*>(report.line.data()), kPlaceLineSize));
   ++report.printed_line_count;
 }
 

@@ -8,11 +8,11 @@
 
 #include "paf/commit.h"
 #include "paf/letters.h"
-#include "paf/name_file.h"
 #include "paf/record_walk.h"
 #include "paf/records.h"
 #include "platform/data_path.h"
 #include "platform/error.h"
+#include "skelda/place_texts.h"
 #include "skelda/report.h"
 
 namespace skelda {
@@ -41,7 +41,7 @@ struct SkeldaRun {
   std::unique_ptr<platform::RecordFile> disk_file;  // skelda.dat when asked for
 
   paf::RecordsInHand records;
-  std::string place_text;  // the text of the place level in hand
+  std::unique_ptr<PlaceTexts> place_texts;  // of `names`, once it is open
 
   ReportState report;
 };
@@ -54,12 +54,9 @@ char ReadChoice(platform::Console& console, char first, char second) {
   }
 }
 
-// The text of the slot, held in `run.place_text` until the next call.
-const std::string& PlaceLevelText(SkeldaRun& run, paf::RecordKind kind, const uint8_t* record,
-                                  int slot) {
-  paf::NamePointer pointer = paf::GetSlotPointer(kind, record, slot).pointer;
-  paf::NameFile(*run.names).ReadVisiblePlaceText(pointer, run.place_text);
-  return run.place_text;
+std::string_view PlaceLevelText(SkeldaRun& run, paf::RecordKind kind, const uint8_t* record,
+                                int slot) {
+  return run.place_texts->Text(paf::GetSlotPointer(kind, record, slot).pointer);
 }
 
 void PutDotEveryHundred(SkeldaRun& run, uint32_t number) {
@@ -127,6 +124,7 @@ void OpenReportFiles(SkeldaRun& run) {
                                  platform::OpenMode::kRead);
   run.names =
       run.files.Open(run.data_path + "name2.dat", paf::kNameRecordSize, platform::OpenMode::kRead);
+  run.place_texts = std::make_unique<PlaceTexts>(*run.names);
   if (run.choices.disk == 'Y') {
     run.disk_file = run.files.Create(run.data_path + "skelda.dat", kPlaceLineSize);
   }
@@ -164,7 +162,7 @@ void ListPlaces(SkeldaRun& run, paf::RecordKind kind, platform::RecordFile& file
     if (paf::IsDeletedRecord(kind, record)) continue;
     for (const ListedEvent& event : events) {
       for (int level = 1; level <= 4; ++level) {
-        const std::string& text = PlaceLevelText(run, kind, record, event.first_slot + level - 1);
+        std::string_view text = PlaceLevelText(run, kind, record, event.first_slot + level - 1);
         PutPlaceLevel(run.report, level, text, event.code, record_letter, number);
       }
     }

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -114,18 +113,32 @@ void ReadOldTexts(paf::RecordKind kind, const uint8_t* record, int slots,
 // pointers the slot was judged on: the old name file does not change during
 // the walk, so neither does the result. An entry holds the stored pointer
 // and, in bit 16, whether the edit marked the slot's event for USA.
+//
+// An open-addressing table of words that hold the key above the entry; a
+// word of 0 is free, as no key is 0 (every kind of edit is at least 1).
 class EditedSlots {
  public:
+  EditedSlots() : words_(kFirstCapacity, 0) {}
+
   static uint64_t Key(int edit_kind, paf::NamePointer own, paf::NamePointer judged_with) {
     return static_cast<uint64_t>(edit_kind) << 32 | static_cast<uint64_t>(own) << 16 | judged_with;
   }
-  // The entry for `key`, or nullptr.
-  const uint32_t* Find(uint64_t key) const {
-    auto found = entries_.find(key);
-    return found == entries_.end() ? nullptr : &found->second;
+  // Whether there is an entry for `key`; it goes into `entry`.
+  bool Find(uint64_t key, uint32_t& entry) const {
+    for (std::size_t at = Home(key);; at = (at + 1) & (words_.size() - 1)) {
+      const uint64_t word = words_[at];
+      if (word == 0) return false;
+      if (word >> kEntryBits == key) {
+        entry = static_cast<uint32_t>(word & kEntryMask);
+        return true;
+      }
+    }
   }
+  // Keeps the entry for `key`, which Find did not find.
   void Remember(uint64_t key, paf::NamePointer stored, bool marks_event) {
-    entries_.emplace(key, stored | (marks_event ? kMarksEvent : 0));
+    if (2 * (count_ + 1) > words_.size()) Grow();
+    Put(key << kEntryBits | stored | (marks_event ? kMarksEvent : 0));
+    ++count_;
   }
   static paf::NamePointer Stored(uint32_t entry) {
     return static_cast<paf::NamePointer>(entry & 0xFFFF);
@@ -133,8 +146,33 @@ class EditedSlots {
   static bool MarksEvent(uint32_t entry) { return (entry & kMarksEvent) != 0; }
 
  private:
+  static constexpr int kEntryBits = 17;
+  static constexpr uint64_t kEntryMask = (uint64_t{1} << kEntryBits) - 1;
   static constexpr uint32_t kMarksEvent = 1u << 16;
-  std::unordered_map<uint64_t, uint32_t> entries_;
+  // Small, so that the tests' databases make it grow.
+  static constexpr std::size_t kFirstCapacity = 64;
+  // A key is the kind (below 32) above two pointers, under 40 bits, and the
+  // entry goes below it.
+  static_assert(40 + kEntryBits <= 64);
+
+  std::size_t Home(uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 32) & (words_.size() - 1);
+  }
+  void Put(uint64_t word) {
+    std::size_t at = Home(word >> kEntryBits);
+    while (words_[at] != 0) at = (at + 1) & (words_.size() - 1);
+    words_[at] = word;
+  }
+  void Grow() {
+    std::vector<uint64_t> old(2 * words_.size(), 0);
+    old.swap(words_);
+    for (const uint64_t word : old) {
+      if (word != 0) Put(word);
+    }
+  }
+
+  std::vector<uint64_t> words_;  // a power of two of them, at most half in use
+  std::size_t count_ = 0;
 };
 
 // Walks the records of one kind, renumbering every slot of every live record
@@ -213,10 +251,10 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
                                      : paf::GetSlotPointer(kind, record, judged_with[slot]).pointer;
           const uint64_t key = EditedSlots::Key(edit_kind[slot], slot_pointer.pointer, other);
           char& event_mark = run.marks[event_of[slot] - 1];
-          const uint32_t* known = run.remember_edits ? edited.Find(key) : nullptr;
-          if (known != nullptr) {
-            stored = EditedSlots::Stored(*known);
-            if (EditedSlots::MarksEvent(*known)) event_mark = 'Y';
+          uint32_t known = 0;
+          if (run.remember_edits && edited.Find(key, known)) {
+            stored = EditedSlots::Stored(known);
+            if (EditedSlots::MarksEvent(known)) event_mark = 'Y';
           } else {
             // Marks of this slot alone, so that they can be remembered; only
             // the slot's own event can be marked.

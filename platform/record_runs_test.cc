@@ -1,0 +1,142 @@
+// Runs of records read or written in one call, on every kind of record file:
+// the same bytes as record by record, and the same failures.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/crash_files.h"
+#include "platform/error.h"
+#include "platform/fault_files.h"
+#include "platform/files.h"
+#include "platform/memory_files.h"
+#include "platform/testing.h"
+
+namespace platform {
+namespace {
+
+const uint8_t* Of(const std::string& bytes) {
+  return reinterpret_cast<const uint8_t*>(bytes.data());
+}
+
+class RecordRunsTest : public ::testing::Test {
+ protected:
+  // A file of 3-byte records that holds `bytes`, of the kind `kind`; nullptr
+  // where that kind cannot hold them (a memory file holds whole records).
+  std::unique_ptr<RecordFile> Open(const std::string& kind, const std::string& bytes) {
+    if (kind == "memory") {
+      if (bytes.size() % 3 != 0) return nullptr;
+      auto file = std::make_unique<MemoryRecordFile>("C:\\F.DAT", 3);
+      file->WriteRecords(0, bytes.size() / 3, Of(bytes));
+      return file;
+    }
+    if (kind == "crash") {
+      crash_ = std::make_unique<CrashFileSystem>(DiskFiles{{"F.DAT", bytes}});
+      return crash_->Open("C:\\F.DAT", 3, OpenMode::kReadWrite);
+    }
+    dir_ = std::make_unique<ScopedTempDir>();
+    dir_->WriteFile("F.DAT", bytes);
+    if (kind == "host")
+      return HostFileSystem().Open(dir_->DosPath() + "f.dat", 3, OpenMode::kReadWrite);
+    faults_ = std::make_unique<FaultFileSystem>(HostFileSystem());
+    return faults_->Open(dir_->DosPath() + "f.dat", 3, OpenMode::kReadWrite);
+  }
+
+  const std::vector<std::string> kinds_ = {"host", "memory", "crash", "fault"};
+  std::unique_ptr<ScopedTempDir> dir_;
+  std::unique_ptr<CrashFileSystem> crash_;
+  std::unique_ptr<FaultFileSystem> faults_;
+};
+
+TEST_F(RecordRunsTest, RunsAndSingleRecordsMeetInTheSameBytes) {
+  for (const std::string& kind : kinds_) {
+    SCOPED_TRACE(kind);
+    auto file = Open(kind, "abcdefghijkl");
+    // A write that waits, then a run over it.
+    file->Write(1, Of("111"));
+    file->WriteRecords(0, 2, Of("xyzuvw"));
+    uint8_t record[3];
+    file->Read(1, record);
+    EXPECT_EQ("uvw", std::string(record, record + 3));
+    // A record past the end leaves a gap of zeros; a run goes on after it.
+    file->Write(5, Of("pqr"));
+    file->WriteRecords(6, 2, Of("stu123"));
+    file->WriteRecords(9, 0, Of(""));
+    file->ReadRecords(9, 0, record);
+    const std::string expected = std::string("xyzuvwghijkl\0\0\0pqrstu123", 24);
+    ASSERT_EQ(24u, file->SizeInBytes());
+    std::string run(18, '\0');
+    file->ReadRecords(2, 6, reinterpret_cast<uint8_t*>(run.data()));
+    EXPECT_EQ(expected.substr(6), run);
+    file->Flush();
+    file->Close();
+    if (dir_ != nullptr) {
+      EXPECT_EQ(expected, dir_->ReadFile("F.DAT"));
+    }
+    if (kind == "fault") {
+      EXPECT_EQ(5u, faults_->calls(FileCall::kWrite));  // one a call, runs too
+      EXPECT_EQ(3u, faults_->calls(FileCall::kRead));
+    }
+    dir_.reset();
+  }
+}
+
+TEST_F(RecordRunsTest, ARunThatTheFileDoesNotHoldWholeFailsAsItsFirstSuchRecord) {
+  struct Case {
+    uint64_t first;
+    uint64_t count;
+    uint64_t failing;  // the record that Read fails alike
+  };
+  for (const std::string& kind : kinds_) {
+    for (const std::string bytes : {"abcdefghij", "abcdefghi"}) {
+      SCOPED_TRACE(kind + " " + bytes);
+      auto file = Open(kind, bytes);
+      if (file == nullptr) continue;
+      for (const Case& c : {Case{1, 3, 3}, Case{2, 5, 3}, Case{4, 2, 4}, Case{0, 9, 3}}) {
+        std::string read_failure;
+        try {
+          uint8_t record[3];
+          file->Read(c.failing, record);
+        } catch (const Failure& failure) {
+          read_failure = failure.what();
+        }
+        ASSERT_NE("", read_failure);
+        std::string run(c.count * 3, '\0');
+        try {
+          file->ReadRecords(c.first, c.count, reinterpret_cast<uint8_t*>(run.data()));
+          ADD_FAILURE() << c.first << "+" << c.count << " read";
+        } catch (const Failure& failure) {
+          EXPECT_EQ(kDiskReadError, failure.error().number);
+          EXPECT_EQ(static_cast<int64_t>(c.failing), failure.error().record);
+          EXPECT_EQ(read_failure, failure.what());
+        }
+      }
+      std::string whole(9, '\0');
+      file->ReadRecords(0, 3, reinterpret_cast<uint8_t*>(whole.data()));
+      EXPECT_EQ("abcdefghi", whole);
+    }
+  }
+}
+
+TEST(CrashRecordRunsTest, APowerLossTearsTheLastPageOfARun) {
+  const std::string run(12000, 'r');  // into the third page, past its half
+  for (Loss loss : {Loss::kLastPageTorn, Loss::kUnsyncedLost}) {
+    CrashFileSystem files(DiskFiles{});
+    files.CrashAtCall(3, loss);
+    auto file = files.Create("C:\\F.DAT", 3);
+    file->WriteRecords(0, run.size() / 3, Of(run));
+    EXPECT_THROW(files.Exists("C:\\F.DAT"), PowerLoss);
+    const DiskFiles disk = files.Disk();
+    if (loss == Loss::kLastPageTorn) {
+      // What the disk held there before: nothing, so the file ends at the tear.
+      EXPECT_EQ(DiskFiles({{"F.DAT", run.substr(0, 2 * 4096 + 2048)}}), disk);
+    } else {
+      EXPECT_TRUE(disk.empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,58 @@
+#include "skelda/place_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "paf/name_file.h"
+#include "platform/error.h"
+#include "platform/memory_files.h"
+
+namespace skelda {
+namespace {
+
+// The text, or the failure's report, that a read of `pointer` gives.
+template <typename Read>
+std::string Outcome(Read&& read, paf::NamePointer pointer) {
+  try {
+    return "text " + std::string(read(pointer));
+  } catch (const platform::Failure& failure) {
+    return std::string("failure ") + failure.what();
+  }
+}
+
+TEST(PlaceTextsTest, EveryPointerInAnyOrderGivesWhatTheNameFileReads) {
+  std::mt19937 random(17);
+  for (int round = 0; round < 20; ++round) {
+    // Text areas of every kind: short and 16-character texts ended by 0,
+    // other bytes among them, no 0 at all (no visible text), a 0 first; and
+    // pointers beyond the last record, which fail.
+    const uint32_t records = 1 + random() % 300;
+    platform::MemoryRecordFile file("NAME2.DAT", paf::kNameRecordSize);
+    for (uint32_t n = 0; n < records; ++n) {
+      paf::NameRecord record{};
+      const std::size_t length = random() % (paf::kTextAreaSize + 1);
+      for (std::size_t i = 0; i < paf::kTextAreaSize; ++i) {
+        record[paf::kTextOffset + i] =
+            i < length ? static_cast<uint8_t>(random() % 4 == 0 ? random() % 256 : 'a' + i) : 0;
+      }
+      record[paf::kLeftLinkOffset] = static_cast<uint8_t>(random());
+      record[paf::kRightLinkOffset] = static_cast<uint8_t>(random());
+      file.Write(n, record.data());
+    }
+    paf::NameFile names(file);
+    PlaceTexts texts(file);
+    for (int i = 0; i < 2000; ++i) {
+      const auto pointer =
+          static_cast<paf::NamePointer>(random() % 8 == 0 ? random() : random() % (records + 3));
+      std::string plain =
+          Outcome([&](paf::NamePointer p) { return names.ReadVisiblePlaceText(p); }, pointer);
+      EXPECT_EQ(plain, Outcome([&](paf::NamePointer p) { return texts.Text(p); }, pointer))
+          << "pointer " << pointer << " of " << records << " records";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace skelda
