@@ -108,7 +108,7 @@ std::string KeepBackupSet(FileSystem& files, const std::string& data_path,
       const std::string to = set_path + NameAsFound(data_path, paf_file.name);
       if (files.Link(from, to)) continue;
       std::string bytes;
-      files.ReadFile(from, bytes);
+      platform::ReadSmallFile(files, from, bytes);
       platform::WriteSmallFile(files, to, bytes);
     }
     platform::WriteSmallFile(files, set_path + kBackupTextName, text);
@@ -194,7 +194,8 @@ BackupSetFiles ReadBackupSetFiles(FileSystem& files, const std::string& data_pat
   BackupSetFiles kept;
   for (const PafFile& paf_file : kPafFiles) {
     try {
-      files.ReadFile(BackupSetPath(data_path, set) + paf_file.name, kept.*paf_file.bytes);
+      platform::ReadSmallFile(files, BackupSetPath(data_path, set) + paf_file.name,
+                              kept.*paf_file.bytes);
     } catch (const platform::Failure& failure) {
       kept.unreadable.push_back(failure.what());
     }
@@ -207,10 +208,10 @@ bool RestoreBackupSet(FileSystem& files, const std::string& data_path, const std
   NewFiles new_files(files, data_path);
   new_files.MarkAsUndoOf(set);
   for (const PafFile& paf_file : kPafFiles) {
-    // Each file goes in one write, as one record of its whole size.
+    // Each file goes in one write, byte for byte.
     const std::string& bytes = kept.*paf_file.bytes;
-    RecordFile& file = new_files.Create(paf_file.name, bytes.empty() ? 1 : bytes.size());
-    if (!bytes.empty()) file.Write(0, reinterpret_cast<const uint8_t*>(bytes.data()));
+    new_files.Create(paf_file.name, 1)
+        .WriteRecords(0, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
   }
   return new_files.Commit();
 }

@@ -243,11 +243,4 @@ bool CrashFileSystem::RemoveDirectory(const std::string&) {
   return false;
 }
 
-void CrashFileSystem::ReadFile(const std::string& name, std::string& bytes) {
-  if (!Count()) throw PowerLoss();
-  const std::string found = Find(name);
-  if (found.empty()) throw Failure(PosixError(Operation::kOpen, name, -1, ENOENT));
-  bytes = seen_.at(found)->bytes;
-}
-
 }  // namespace platform

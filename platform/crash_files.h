@@ -78,7 +78,6 @@ class CrashFileSystem : public FileSystem {
   bool Link(const std::string& from, const std::string& to) override;
   std::vector<std::string> ListDirectory(const std::string& name) override;
   bool RemoveDirectory(const std::string& name) override;
-  void ReadFile(const std::string& name, std::string& bytes) override;
 
   struct Inode;
   // Counts one call; false when the power has gone (at this call or before).

@@ -196,10 +196,4 @@ bool FaultFileSystem::RemoveDirectory(const std::string& name) {
   return base_.RemoveDirectory(name);
 }
 
-void FaultFileSystem::ReadFile(const std::string& name, std::string& bytes) {
-  if (Count(FileCall::kOpen, name)) Throw(Operation::kOpen, name, -1, EIO);
-  if (Count(FileCall::kRead, name)) Throw(Operation::kRead, name, -1, EIO);
-  base_.ReadFile(name, bytes);
-}
-
 }  // namespace platform

@@ -4,8 +4,7 @@
 // on the RecordFiles it hands out to the file underneath. All calls share
 // one counter, counted from 1 in the order they are made: open, create,
 // size, read, write, flush, close, erase, rename, sync-directory, exists,
-// copy-owner, lock, make-directory, link, list and remove-directory; a
-// whole read of a file counts as an open and a read of it. The
+// copy-owner, lock, make-directory, link, list and remove-directory. The
 // call whose number was set with FailCall does not reach the file
 // underneath; instead it fails as the host would:
 //
@@ -94,7 +93,6 @@ class FaultFileSystem : public FileSystem {
   bool Link(const std::string& from, const std::string& to) override;
   std::vector<std::string> ListDirectory(const std::string& name) override;
   bool RemoveDirectory(const std::string& name) override;
-  void ReadFile(const std::string& name, std::string& bytes) override;
 
   // Counts and logs one call; true when it is the one to fail. Used by the
   // files this object hands out.

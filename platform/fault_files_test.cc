@@ -138,29 +138,5 @@ TEST_F(FaultFilesTest, FailedCallsLeaveTheFilesUntouched) {
   EXPECT_EQ("abcdabcdefghijkl", dir_->ReadFile("f.dat"));
 }
 
-// A whole read counts as an open and a read, and either can fail.
-TEST(FaultFileSystemTest, AWholeReadIsAnOpenAndARead) {
-  ScopedTempDir dir;
-  dir.WriteFile("f.dat", "abcde");
-  const std::string f = dir.DosPath() + "f.dat";
-  for (uint64_t n = 0; n <= 2; ++n) {
-    FaultFileSystem files(HostFileSystem());
-    files.FailCall(n);
-    std::string bytes;
-    try {
-      files.ReadFile(f, bytes);
-      EXPECT_EQ(0u, n);
-      EXPECT_EQ("abcde", bytes);
-    } catch (const Failure& failure) {
-      EXPECT_EQ(n == 1 ? kDiskWriteError : kDiskReadError, failure.error().number);
-      EXPECT_EQ(f, failure.error().file);
-      EXPECT_EQ("", bytes);
-    }
-    const std::vector<std::string> calls = {"open " + f, "read " + f};
-    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + (n == 1 ? 1 : 2)),
-              files.log());
-  }
-}
-
 }  // namespace
 }  // namespace platform

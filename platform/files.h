@@ -96,8 +96,6 @@ class FileSystem {
   virtual std::vector<std::string> ListDirectory(const std::string& name) = 0;
   // Removes the empty directory `name`; false when that fails.
   virtual bool RemoveDirectory(const std::string& name) = 0;
-  // Reads file `name` whole, every byte of it, into `bytes` in one go.
-  virtual void ReadFile(const std::string& name, std::string& bytes) = 0;
 };
 
 // The host file system.

@@ -190,44 +190,6 @@ TEST(RecordFileTest, WritesReachTheFileWhenTheObjectGoes) {
   EXPECT_EQ("abcabc", dir.ReadFile("skelda.dat"));
 }
 
-// A file written as records as large as itself goes to the disk as written,
-// also where a later record leaves a gap or lands inside the first.
-TEST(RecordFileTest, RecordsOfAWholeFileReachTheFile) {
-  ScopedTempDir dir;
-  const std::size_t size = 3 << 20;
-  std::string first(size, 'a'), second(size, 'b');
-  for (std::size_t i = 0; i < size; ++i) first[i] = static_cast<char>(i * 13);
-  {
-    auto file = HostFileSystem().Create(dir.DosPath() + "big.dat", size);
-    file->Write(0, reinterpret_cast<const uint8_t*>(first.data()));
-    file->Write(2, reinterpret_cast<const uint8_t*>(second.data()));
-    EXPECT_EQ(3 * size, file->SizeInBytes());
-    file->Flush();
-    file->Close();
-  }
-  EXPECT_TRUE(first + std::string(size, '\0') + second == dir.ReadFile("big.dat"));
-}
-
-TEST(FileSystemTest, ReadFileReadsEveryByte) {
-  ScopedTempDir dir;
-  std::string model(700 * 92 + 5, '\0');  // records and a piece of one
-  for (std::size_t i = 0; i < model.size(); ++i) model[i] = static_cast<char>(i * 7);
-  dir.WriteFile("INDIV2.DAT", model);
-  dir.WriteFile("EMPTY.DAT", "");
-  std::string bytes = "old";
-  HostFileSystem().ReadFile(dir.DosPath() + "indiv2.dat", bytes);
-  EXPECT_TRUE(model == bytes);
-  HostFileSystem().ReadFile(dir.DosPath() + "empty.dat", bytes);
-  EXPECT_EQ("", bytes);
-  try {
-    HostFileSystem().ReadFile(dir.DosPath() + "marr2.dat", bytes);
-    FAIL() << "read";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(kFileNotFound, failure.error().number);
-    EXPECT_EQ(dir.DosPath() + "marr2.dat", failure.error().file);
-  }
-}
-
 TEST(FileSystemTest, MissingFileRenameAndErase) {
   ScopedTempDir dir;
   try {

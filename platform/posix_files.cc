@@ -148,14 +148,8 @@ class PosixRecordFile : public RecordFile {
       if (end > tail_end) tail_.resize(static_cast<std::size_t>(end - tail_start_));
       std::memcpy(tail_.data() + (offset - tail_start_), record, record_size_);
     } else if (tail_.empty() && pages_.empty() && offset == size_ && offset == disk_size_) {
-      // A record as large as a whole tail (a file written in one record)
-      // goes to the disk as it is.
-      if (record_size_ >= kMaxTailSize) {
-        WriteDisk(offset, record, record_size_);
-      } else {
-        tail_start_ = offset;
-        tail_.assign(record, record + record_size_);
-      }
+      tail_start_ = offset;
+      tail_.assign(record, record + record_size_);
     } else {
       // A record across the start of the tail: everything goes out first.
       if (!tail_.empty() && end > tail_start_) WritePages();
@@ -170,12 +164,6 @@ class PosixRecordFile : public RecordFile {
     CheckOpen(Operation::kFlush, -1);
     WritePages();
     if (::fsync(fd_) != 0) throw Failure(PosixError(Operation::kFlush, name_, -1, errno, path_));
-  }
-
-  // Reads every byte of the file, just opened, into `bytes`.
-  void ReadWhole(std::string& bytes) {
-    bytes.resize(static_cast<std::size_t>(size_));
-    ReadDisk(0, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), -1);
   }
 
   void Close() override {
@@ -500,12 +488,6 @@ class PosixFileSystem : public FileSystem {
   bool RemoveDirectory(const std::string& name) override {
     return ::rmdir(ResolveDosPath(name).c_str()) == 0;
   }
-
-  void ReadFile(const std::string& name, std::string& bytes) override {
-    std::unique_ptr<RecordFile> file = Open(name, 1, OpenMode::kRead);
-    static_cast<PosixRecordFile&>(*file).ReadWhole(bytes);
-    file->Close();
-  }
 };
 
 }  // namespace
@@ -527,7 +509,7 @@ bool ReadSmallFile(FileSystem& files, const std::string& name, std::string& byte
 
 void WriteSmallFile(FileSystem& files, const std::string& name, std::string_view bytes) {
   std::unique_ptr<RecordFile> file = files.Create(name, bytes.empty() ? 1 : bytes.size());
-  if (!bytes.empty()) file->Write(0, reinterpret_cast<const uint8_t*>(bytes.data()));
+  if (!bytes.empty()) file->WriteRecords(0, 1, reinterpret_cast<const uint8_t*>(bytes.data()));
   file->Flush();
   file->Close();
 }
