@@ -1,6 +1,9 @@
 #include "paf/name_file.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <memory>
 
 namespace paf {
 
@@ -19,10 +22,23 @@ void TrailingBlanksToZeros(Text& text) {
 
 }  // namespace
 
+void NameFile::ReadIntoMemory() {
+  const uint64_t records = std::min<uint64_t>(
+      file_.SizeInRecords(), uint64_t{std::numeric_limits<NamePointer>::max()} + 1);
+  held_ = std::make_unique_for_overwrite<uint8_t[]>(records * kNameRecordSize);
+  file_.ReadRecords(0, records, held_.get());
+  held_records_ = static_cast<uint32_t>(records);
+}
+
+const uint8_t* NameFile::RecordAt(NamePointer pointer, NameRecord& record) {
+  if (pointer < held_records_) return held_.get() + std::size_t{pointer} * kNameRecordSize;
+  file_.Read(pointer, record.data());
+  return record.data();
+}
+
 void NameFile::ReadPlaceText(NamePointer pointer, PlaceTextArea& area) {
   NameRecord record;
-  file_.Read(pointer, record.data());
-  std::memcpy(area.data(), record.data() + kTextOffset, kTextAreaSize);
+  std::memcpy(area.data(), RecordAt(pointer, record) + kTextOffset, kTextAreaSize);
   TrailingBlanksToZeros(area);
 }
 
@@ -51,10 +67,10 @@ void NameFile::ReadPlaceText(NamePointer pointer, PlaceText& text) {
   text.clear();
   if (pointer == 0) return;
   NameRecord record;
-  file_.Read(pointer, record.data());
   // From a pointer and a count: assigned from iterators, the string would be
   // built anew on the heap each time.
-  text.assign(reinterpret_cast<const char*>(record.data() + kTextOffset), kTextAreaSize);
+  text.assign(reinterpret_cast<const char*>(RecordAt(pointer, record) + kTextOffset),
+              kTextAreaSize);
   TrailingBlanksToZeros(text);
 }
 
@@ -68,8 +84,7 @@ void NameFile::ReadVisiblePlaceText(NamePointer pointer, std::string& text) {
   text.clear();
   if (pointer == 0) return;
   NameRecord record;
-  file_.Read(pointer, record.data());
-  const char* area = reinterpret_cast<const char*>(record.data() + kTextOffset);
+  const char* area = reinterpret_cast<const char*>(RecordAt(pointer, record) + kTextOffset);
   const void* zero = std::memchr(area, 0, kTextAreaSize);
   if (zero != nullptr)
     text.assign(area, static_cast<std::size_t>(static_cast<const char*>(zero) - area));

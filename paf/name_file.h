@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "paf/records.h"
@@ -56,6 +57,11 @@ class NameFile {
  public:
   explicit NameFile(platform::RecordFile& file) : file_(file) {}
 
+  // Reads every record that a pointer can name into memory in one call; the
+  // reads that follow take their texts from there. A record that the file
+  // does not hold whole is still read from the file, and fails as before.
+  void ReadIntoMemory();
+
   // The PlaceText of record `pointer`; empty for 0, which reads nothing.
   PlaceText ReadPlaceText(NamePointer pointer);
   // The same into `text`, reusing its storage.
@@ -70,7 +76,12 @@ class NameFile {
   platform::RecordFile& file() { return file_; }
 
  private:
+  // Record `pointer`: where it is held in memory, else read into `record`.
+  const uint8_t* RecordAt(NamePointer pointer, NameRecord& record);
+
   platform::RecordFile& file_;
+  std::unique_ptr<uint8_t[]> held_;  // records 0 to held_records_ - 1
+  uint32_t held_records_ = 0;
 };
 
 // The header record 0 for a file of `record_count` records, header included.

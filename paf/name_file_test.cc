@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/error.h"
+#include "platform/fault_files.h"
 #include "platform/testing.h"
 #include "testsupport/database.h"
 
@@ -34,17 +35,40 @@ TEST(PlaceTextTest, TrailingBlanksBecomeZerosAndVisibleTextStopsAtTheFirstZero) 
 }
 
 TEST(NameFileTest, PointerZeroReadsNothingAndAPointerBeyondTheEndFails) {
-  platform::ScopedTempDir dir;
-  NameRecord one = testsupport::NameRecordOf("Ohio", testsupport::Padding::kZeros);
-  dir.WriteFile("NAME2.DAT", std::string(21, ' ') + std::string(one.begin(), one.end()));
-  auto file = platform::HostFileSystem().Open(dir.DosPath() + "name2.dat", kNameRecordSize,
-                                              platform::OpenMode::kRead);
-  NameFile names(*file);
-  EXPECT_EQ("", names.ReadPlaceText(0));
-  EXPECT_EQ("", names.ReadVisiblePlaceText(0));
-  EXPECT_EQ("Ohio" + std::string(13, '\0'), names.ReadPlaceText(1));
-  EXPECT_EQ("Ohio", names.ReadVisiblePlaceText(1));
-  EXPECT_THROW(names.ReadPlaceText(2), platform::Failure);
+  // Read from the file text by text, and held in memory: the same texts and
+  // the same failures, a torn last record's among them.
+  for (const bool in_memory : {false, true}) {
+    for (const bool torn : {false, true}) {
+      SCOPED_TRACE(std::string(in_memory ? "in memory" : "from the file") + (torn ? ", torn" : ""));
+      platform::ScopedTempDir dir;
+      NameRecord one = testsupport::NameRecordOf("Ohio", testsupport::Padding::kZeros);
+      dir.WriteFile("NAME2.DAT", std::string(21, ' ') + std::string(one.begin(), one.end()) +
+                                     (torn ? "Iowa" : ""));
+      platform::FaultFileSystem files(platform::HostFileSystem());
+      auto file =
+          files.Open(dir.DosPath() + "name2.dat", kNameRecordSize, platform::OpenMode::kRead);
+      NameFile names(*file);
+      if (in_memory) names.ReadIntoMemory();
+      const uint64_t calls = files.calls();
+      EXPECT_EQ("", names.ReadPlaceText(0));
+      EXPECT_EQ("", names.ReadVisiblePlaceText(0));
+      EXPECT_EQ("Ohio" + std::string(13, '\0'), names.ReadPlaceText(1));
+      EXPECT_EQ("Ohio", names.ReadVisiblePlaceText(1));
+      PlaceTextArea area;
+      names.ReadPlaceText(1, area);
+      EXPECT_EQ("Ohio" + std::string(13, '\0'), std::string(area.begin(), area.end()));
+      EXPECT_EQ(in_memory ? calls : calls + 3, files.calls()) << "reads of the file";
+      try {
+        names.ReadPlaceText(2);
+        ADD_FAILURE() << "read record 2";
+      } catch (const platform::Failure& failure) {
+        EXPECT_EQ(2, failure.error().record);
+        EXPECT_NE(std::string::npos, std::string(failure.what())
+                                         .find(torn ? "the file ends inside the record"
+                                                    : "beyond the end of the file"));
+      }
+    }
+  }
 }
 
 TEST(NameFileHeaderTest, LastRecordNumberInDecimal) {

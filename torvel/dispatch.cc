@@ -122,6 +122,11 @@ int SlotEditKind(paf::RecordKind kind, int slot, const EditChoices& choices) {
 
 void ApplyUsaMarks(paf::RecordKind kind, paf::RecordsInHand& records, const EditChoices& choices,
                    const UsaMarks& marks) {
+  ApplyUsaMarks(kind, records.Record(kind), choices, marks);
+}
+
+void ApplyUsaMarks(paf::RecordKind kind, uint8_t* record, const EditChoices& choices,
+                   const UsaMarks& marks) {
   paf::NamePointer pointer;
   if (choices.UsaLevelFourChoice == '5') {
     pointer = paf::kUsaRecord;
@@ -134,12 +139,10 @@ void ApplyUsaMarks(paf::RecordKind kind, paf::RecordsInHand& records, const Edit
     for (int event = paf::kBirth; event <= paf::kBurial; ++event) {
       if (marks[event - 1] != 'Y') continue;
       int slot = paf::IndividualPlaceSlot(event, 4);
-      paf::SetSlotPointer(records.individual.data(), pointer,
-                          paf::GetSlotPointer(kind, records.individual.data(), slot).offsets);
+      paf::SetSlotPointer(record, pointer, paf::GetSlotPointer(kind, record, slot).offsets);
     }
   } else if (kind == paf::kMarriage && marks[0] == 'Y') {
-    paf::SetSlotPointer(records.marriage.data(), pointer,
-                        paf::GetSlotPointer(kind, records.marriage.data(), 4).offsets);
+    paf::SetSlotPointer(record, pointer, paf::GetSlotPointer(kind, record, 4).offsets);
   }
 }
 

@@ -51,6 +51,9 @@ int SlotEditKind(paf::RecordKind kind, int slot, const EditChoices& choices);
 // event to the USA record 2 (option 5) or clears it (option 6).
 void ApplyUsaMarks(paf::RecordKind kind, paf::RecordsInHand& records, const EditChoices& choices,
                    const UsaMarks& marks);
+// The same on `record`, a record of kind `kind` wherever it is held.
+void ApplyUsaMarks(paf::RecordKind kind, uint8_t* record, const EditChoices& choices,
+                   const UsaMarks& marks);
 
 }  // namespace torvel
 

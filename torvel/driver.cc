@@ -35,7 +35,8 @@ using platform::RecordFile;
 // record 0 and the deleted records as they were, the live ones rewritten.
 // Empty for a file that holds no whole record, which stays as it is.
 struct RewrittenRecords {
-  std::vector<uint8_t> bytes;
+  std::unique_ptr<uint8_t[]> bytes;  // read into whole, so never cleared first
+  std::size_t size = 0;              // in bytes
 };
 
 // The new database in memory, name2.tmp aside.
@@ -176,15 +177,15 @@ class EditedSlots {
 };
 
 // Walks the records of one kind, renumbering every slot of every live record
-// into the new tree; the records stay in memory. `observer`, when there is
-// one, is told of every live record rewritten.
+// into the new tree; the file is read whole into memory and its records are
+// rewritten there. `observer`, when there is one, is told of every live
+// record rewritten.
 RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind kind,
                              RecordFile& file, paf::NameFile& names, paf::NameTreeBuilder& builder,
                              std::vector<paf::NamePointer>& renumbered, RecordObserver* observer) {
   const bool individual = kind == paf::kIndividual;
   const std::size_t size = paf::RecordSize(kind);
   const int slots = paf::SlotCount(kind);
-  uint8_t* record = run.records.Record(kind);
   uint32_t& number = individual ? run.RIN : run.MRIN;
   const int progress_row = individual ? 5 : 9;
   std::vector<bool> takes_edits(slots + 1);
@@ -203,11 +204,11 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
 
   RewrittenRecords rewritten;
   const paf::RecordWalk walk(file);
-  const uint64_t file_bytes = walk.file_bytes();
-  if (file_bytes < size) return rewritten;
-  rewritten.bytes.resize(size);
-  file.Read(0, rewritten.bytes.data());
-  rewritten.bytes.reserve(file_bytes);
+  const uint64_t whole = walk.file_bytes() / size;
+  if (whole == 0) return rewritten;
+  rewritten.size = static_cast<std::size_t>(whole * size);
+  rewritten.bytes = std::make_unique_for_overwrite<uint8_t[]>(rewritten.size);
+  file.ReadRecords(0, whole, rewritten.bytes.get());
   edits::SlotTexts old_texts;
   paf::PlaceText text;
   std::vector<uint8_t> as_read(size);  // for the observer
@@ -216,65 +217,68 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
     console.GotoXY(47, progress_row);
     console.Write(std::to_string(number));
     console.EndLine();
-    file.Read(number, record);
-    if (observer != nullptr) std::copy(record, record + size, as_read.begin());
-    if (!paf::IsDeletedRecord(kind, record)) {
-      // Bit s: old_texts[s] holds the old text of slot s. Remembering edits,
-      // a text is read only when a slot needs it.
-      uint32_t texts_read = 0;
-      auto read_old_text = [&](int s) {
-        if (texts_read & (1u << s)) return;
-        texts_read |= 1u << s;
-        names.ReadPlaceText(paf::GetSlotPointer(kind, record, s).pointer, old_texts[s]);
-      };
-      if (!run.remember_edits) {
-        ReadOldTexts(kind, record, slots, judged, renumbered, names, old_texts);
-        texts_read = ~0u;
-      }
-      for (int slot = 1; slot <= slots; ++slot) {
-        paf::SlotPointer slot_pointer = paf::GetSlotPointer(kind, record, slot);
-        if (slot_pointer.pointer == 0) continue;
-        paf::NamePointer stored;
-        if (!takes_edits[slot]) {
-          // The text goes in unchanged, and once stored it is found again at
-          // the same record every time.
-          paf::NamePointer& known = renumbered[slot_pointer.pointer];
-          if (known == 0) {
-            read_old_text(slot);
-            known = builder.StoreName(old_texts[slot], run.next_free);
-          }
-          stored = known;
-        } else {
-          // The slot judged with lies further on: it still holds its old pointer.
-          const paf::NamePointer other =
-              judged_with[slot] == 0 ? 0
-                                     : paf::GetSlotPointer(kind, record, judged_with[slot]).pointer;
-          const uint64_t key = EditedSlots::Key(edit_kind[slot], slot_pointer.pointer, other);
-          char& event_mark = run.marks[event_of[slot] - 1];
-          uint32_t known = 0;
-          if (run.remember_edits && edited.Find(key, known)) {
-            stored = EditedSlots::Stored(known);
-            if (EditedSlots::MarksEvent(known)) event_mark = 'Y';
-          } else {
-            // Marks of this slot alone, so that they can be remembered; only
-            // the slot's own event can be marked.
-            UsaMarks marks = kNoUsaMarks;
-            read_old_text(slot);
-            if (judged_with[slot] != 0) read_old_text(judged_with[slot]);
-            text = old_texts[slot];
-            EditSlotText(kind, slot, old_texts, text, run.choices, marks);
-            stored = builder.StoreName(text, run.next_free);
-            const bool marks_event = marks[event_of[slot] - 1] == 'Y';
-            if (run.remember_edits) edited.Remember(key, stored, marks_event);
-            if (marks_event) event_mark = 'Y';
-          }
-        }
-        paf::SetSlotPointer(record, stored, slot_pointer.offsets);
-      }
-      ApplyUsaMarks(kind, run.records, run.choices, run.marks);
-      if (observer != nullptr) observer->RecordRewritten(kind, as_read.data(), record, run.marks);
+    if (number >= whole) {
+      // A torn last record: its read fails, and the run stops with the report.
+      file.Read(number, as_read.data());
+      break;
     }
-    rewritten.bytes.insert(rewritten.bytes.end(), record, record + size);
+    uint8_t* record = rewritten.bytes.get() + std::size_t{number} * size;
+    if (paf::IsDeletedRecord(kind, record)) continue;
+    if (observer != nullptr) std::copy(record, record + size, as_read.begin());
+    // Bit s: old_texts[s] holds the old text of slot s. Remembering edits,
+    // a text is read only when a slot needs it.
+    uint32_t texts_read = 0;
+    auto read_old_text = [&](int s) {
+      if (texts_read & (1u << s)) return;
+      texts_read |= 1u << s;
+      names.ReadPlaceText(paf::GetSlotPointer(kind, record, s).pointer, old_texts[s]);
+    };
+    if (!run.remember_edits) {
+      ReadOldTexts(kind, record, slots, judged, renumbered, names, old_texts);
+      texts_read = ~0u;
+    }
+    for (int slot = 1; slot <= slots; ++slot) {
+      paf::SlotPointer slot_pointer = paf::GetSlotPointer(kind, record, slot);
+      if (slot_pointer.pointer == 0) continue;
+      paf::NamePointer stored;
+      if (!takes_edits[slot]) {
+        // The text goes in unchanged, and once stored it is found again at
+        // the same record every time.
+        paf::NamePointer& known = renumbered[slot_pointer.pointer];
+        if (known == 0) {
+          read_old_text(slot);
+          known = builder.StoreName(old_texts[slot], run.next_free);
+        }
+        stored = known;
+      } else {
+        // The slot judged with lies further on: it still holds its old pointer.
+        const paf::NamePointer other =
+            judged_with[slot] == 0 ? 0
+                                   : paf::GetSlotPointer(kind, record, judged_with[slot]).pointer;
+        const uint64_t key = EditedSlots::Key(edit_kind[slot], slot_pointer.pointer, other);
+        char& event_mark = run.marks[event_of[slot] - 1];
+        uint32_t known = 0;
+        if (run.remember_edits && edited.Find(key, known)) {
+          stored = EditedSlots::Stored(known);
+          if (EditedSlots::MarksEvent(known)) event_mark = 'Y';
+        } else {
+          // Marks of this slot alone, so that they can be remembered; only
+          // the slot's own event can be marked.
+          UsaMarks marks = kNoUsaMarks;
+          read_old_text(slot);
+          if (judged_with[slot] != 0) read_old_text(judged_with[slot]);
+          text = old_texts[slot];
+          EditSlotText(kind, slot, old_texts, text, run.choices, marks);
+          stored = builder.StoreName(text, run.next_free);
+          const bool marks_event = marks[event_of[slot] - 1] == 'Y';
+          if (run.remember_edits) edited.Remember(key, stored, marks_event);
+          if (marks_event) event_mark = 'Y';
+        }
+      }
+      paf::SetSlotPointer(record, stored, slot_pointer.offsets);
+    }
+    ApplyUsaMarks(kind, record, run.choices, run.marks);
+    if (observer != nullptr) observer->RecordRewritten(kind, as_read.data(), record, run.marks);
     run.marks = kNoUsaMarks;
   }
   return rewritten;
@@ -292,6 +296,7 @@ NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& ope
   platform::WriteLineAt(console, 25, 4, "Processing names in ");
   platform::WriteLineAt(console, 20, 5, "Individual record  RIN # ");
   paf::NameFile names(*open.names);
+  names.ReadIntoMemory();
   // New record numbers of the old texts that went in unedited.
   std::vector<paf::NamePointer> renumbered(paf::kMaxNameRecord + 1, 0);
   NewDatabase built;
@@ -315,8 +320,7 @@ NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& ope
 // any database, or the rebuild stops.
 void CheckNewDatabase(const TorvelRun& run, RecordFile& new_names, const NewDatabase& built) {
   auto as_text = [](const RewrittenRecords& records) {
-    return std::string_view(reinterpret_cast<const char*>(records.bytes.data()),
-                            records.bytes.size());
+    return std::string_view(reinterpret_cast<const char*>(records.bytes.get()), records.size);
   };
   paf::CheckRebuiltDatabase(new_names, as_text(built.individuals), as_text(built.marriages),
                             run.choices.UsaLevelFourChoice == '5');
@@ -325,10 +329,9 @@ void CheckNewDatabase(const TorvelRun& run, RecordFile& new_names, const NewData
 // Phase 2: writes each rewritten record file whole beside the old one.
 void WriteNewRecordFile(paf::NewFiles& new_files, const std::string& final_name,
                         std::size_t record_size, const RewrittenRecords& rewritten) {
-  if (rewritten.bytes.empty()) return;
-  RecordFile& file = new_files.Create(final_name, record_size);
-  const uint64_t records = rewritten.bytes.size() / record_size;
-  for (uint64_t n = 0; n < records; ++n) file.Write(n, rewritten.bytes.data() + n * record_size);
+  if (rewritten.size == 0) return;
+  new_files.Create(final_name, record_size)
+      .WriteRecords(0, rewritten.size / record_size, rewritten.bytes.get());
 }
 
 // Phase 3: closes the old files and puts the new ones in their place, all

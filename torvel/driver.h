@@ -27,7 +27,6 @@ struct TorvelRun {
   std::string DataPath;
   char QuitAnswer = ' ';
   EditChoices choices;
-  paf::RecordsInHand records;
   UsaMarks marks = kNoUsaMarks;
   uint32_t RIN = 0;
   uint32_t MRIN = 0;
