@@ -1,13 +1,16 @@
 #include "paf/check.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "paf/coding.h"
+#include "paf/letters.h"
 #include "paf/name_file.h"
 #include "paf/name_tree.h"
-#include "paf/record_walk.h"
 #include "paf/records.h"
 #include "platform/error.h"
 
@@ -32,24 +35,121 @@ std::string PieceAtTheEnd(uint64_t bytes, std::size_t size, const char* first_re
          " after record " + std::to_string(whole - 1);
 }
 
+// Eight bytes of a text area with the letters a to z made capitals, the
+// first byte highest: such words compare as CompareNames compares the texts.
+uint64_t FoldedWord(const uint8_t* bytes) {
+  const uint64_t word = uint64_t{bytes[0]} << 56 | uint64_t{bytes[1]} << 48 |
+                        uint64_t{bytes[2]} << 40 | uint64_t{bytes[3]} << 32 |
+                        uint64_t{bytes[4]} << 24 | uint64_t{bytes[5]} << 16 |
+                        uint64_t{bytes[6]} << 8 | uint64_t{bytes[7]};
+  // Each byte at once: its low seven bits plus a constant set the byte's top
+  // bit without a carry into the next byte.
+  constexpr uint64_t kEach = 0x0101010101010101;
+  const uint64_t low_bits = word & (0x7F * kEach);
+  const uint64_t from_a = low_bits + (0x80 - 'a') * kEach;
+  const uint64_t past_z = low_bits + (0x80 - 'z' - 1) * kEach;
+  const uint64_t small_letters = from_a & ~past_z & ~word & (0x80 * kEach);
+  static_assert(0x80 >> 2 == 'a' - 'A');
+  return word - (small_letters >> 2);
+}
+
+// The text area of a name record folded for comparing: bytes 2 to 9, 10 to
+// 17, and byte 18.
+struct FoldedText {
+  uint64_t first;
+  uint64_t second;
+  uint8_t last;
+};
+static_assert(kTextAreaSize == 2 * 8 + 1);
+
+FoldedText FoldedTextOf(const uint8_t* text) {
+  return {FoldedWord(text), FoldedWord(text + 8), FoldLetter(text[16])};
+}
+
+int CompareFolded(const FoldedText& a, const FoldedText& b) {
+  if (a.first != b.first) return a.first < b.first ? -1 : 1;
+  if (a.second != b.second) return a.second < b.second ? -1 : 1;
+  if (a.last != b.last) return a.last < b.last ? -1 : 1;
+  return 0;
+}
+
+// The pointer slots of a kind, with the offset of the deleted mark.
+template <RecordKind kind>
+struct SlotLayout;
+template <>
+struct SlotLayout<kIndividual> {
+  static constexpr const auto& kOffsets = kIndividualSlotOffsets;
+  static constexpr std::size_t kDeletedOffset = kIndividualDeletedOffset;
+};
+template <>
+struct SlotLayout<kMarriage> {
+  static constexpr const auto& kOffsets = kMarriageSlotOffsets;
+  static constexpr std::size_t kDeletedOffset = kMarriageDeletedOffset;
+};
+
+// Marks the record of each pointer of a live record of `kind` in
+// `referenced`, and gives the highest pointer. (The slots unrolled: the walk
+// reads every slot of every record.)
+template <RecordKind kind, std::size_t... slot>
+NamePointer MarkPointers(const uint8_t* record, uint8_t* referenced, std::index_sequence<slot...>) {
+  NamePointer highest = 0;
+  (
+      [&] {
+        const NamePointer pointer = DecodeFixed16(record + SlotLayout<kind>::kOffsets[slot]);
+        referenced[pointer] = 1;
+        highest = std::max(highest, pointer);
+      }(),
+      ...);
+  return highest;
+}
+
 class DatabaseChecker {
  public:
-  DatabaseChecker(const DatabaseBytes& files, const CheckOptions& options)
-      : files_(files), options_(options) {}
+  explicit DatabaseChecker(const CheckOptions& options) : options_(options) {}
 
-  CheckResult Run() {
+  // The checks of the sizes of the record files and of the whole name file,
+  // in the order their problems are reported, before any pointer is checked.
+  void CheckFiles(uint64_t individual_bytes, uint64_t marriage_bytes, std::string_view names) {
+    names_bytes_ = reinterpret_cast<const uint8_t*>(names.data());
     // The individual walk reads every record after record 0; the marriage
     // walk runs only when the file holds a whole marriage. A piece at the
     // end stops a rebuild where the walk reaches it.
-    CheckRecordFileSize(DatabaseFile::kIndividuals, files_.individuals, kIndividualRecordSize, 1,
+    CheckRecordFileSize(DatabaseFile::kIndividuals, individual_bytes, kIndividualRecordSize, 1,
                         result_.facts.individual_records);
-    CheckRecordFileSize(DatabaseFile::kMarriages, files_.marriages, kMarriageRecordSize, 2,
+    CheckRecordFileSize(DatabaseFile::kMarriages, marriage_bytes, kMarriageRecordSize, 2,
                         result_.facts.marriage_records);
-    CheckNameFile();
-    referenced_.assign(names_, false);
-    CheckPointers(kIndividual, files_.individuals);
-    CheckPointers(kMarriage, files_.marriages);
-    for (uint64_t n = 2; n < names_; ++n) {
+    CheckNameFile(names.size());
+    referenced_.assign(std::size_t{kMaxNameRecord} + 1, 0);
+  }
+
+  // The pointers of `count` whole records of `kind` that lie one after the
+  // other from record `first` on. Records 1, 2, ... of each file go through
+  // here in order, the individuals first.
+  template <RecordKind kind>
+  void CheckPointers(uint64_t first, const uint8_t* records, uint64_t count) {
+    using Layout = SlotLayout<kind>;
+    constexpr std::size_t kSize = RecordSize(kind);
+    constexpr std::size_t kSlots = Layout::kOffsets.size();
+    uint64_t& deleted =
+        kind == kIndividual ? result_.facts.deleted_individuals : result_.facts.deleted_marriages;
+    uint8_t* const referenced = referenced_.data();
+    const uint32_t names = names_;
+    for (uint64_t i = 0; i < count; ++i) {
+      const uint8_t* record = records + i * kSize;
+      if (record[Layout::kDeletedOffset] == kDeletedMark) {
+        ++deleted;
+        continue;
+      }
+      // Every pointer marks its record; one beyond the file is rare, and
+      // only then are the slots looked at one by one.
+      const NamePointer highest =
+          MarkPointers<kind>(record, referenced, std::make_index_sequence<kSlots>());
+      if (highest >= names && highest != 0) ReportPointersBeyond(kind, first + i, record);
+    }
+  }
+
+  CheckResult Finish() {
+    for (uint32_t n = 2; n < names_; ++n) {
       if (!referenced_[n]) ++result_.facts.unused_names;
     }
     return std::move(result_);
@@ -68,11 +168,11 @@ class DatabaseChecker {
     Report(DatabaseFile::kNames, record, std::move(what), Remedy::kRebuildRepairs);
   }
 
-  void CheckRecordFileSize(DatabaseFile file, std::string_view bytes, std::size_t size,
+  void CheckRecordFileSize(DatabaseFile file, uint64_t bytes, std::size_t size,
                            uint64_t walked_from, uint64_t& records) {
-    records = bytes.size() / size;
-    if (bytes.size() % size != 0) {
-      Report(file, -1, PieceAtTheEnd(bytes.size(), size, "record 0"),
+    records = bytes / size;
+    if (bytes % size != 0) {
+      Report(file, -1, PieceAtTheEnd(bytes, size, "record 0"),
              records >= walked_from ? Remedy::kStopsRebuild : Remedy::kNotRepaired);
     }
     if (records > kMostRecords) {
@@ -83,12 +183,17 @@ class DatabaseChecker {
     }
   }
 
+  const uint8_t* RecordAt(uint32_t n) const {
+    return names_bytes_ + std::size_t{n} * kNameRecordSize;
+  }
   NameRecord NameAt(uint32_t n) const {
     NameRecord record;
-    std::memcpy(record.data(), files_.names.data() + std::size_t{n} * kNameRecordSize,
-                kNameRecordSize);
+    std::memcpy(record.data(), RecordAt(n), kNameRecordSize);
     return record;
   }
+  uint16_t LeftLink(uint32_t n) const { return DecodeFixed16(RecordAt(n) + kLeftLinkOffset); }
+  uint16_t RightLink(uint32_t n) const { return DecodeFixed16(RecordAt(n) + kRightLinkOffset); }
+  FoldedText FoldedTextAt(uint32_t n) const { return FoldedTextOf(RecordAt(n) + kTextOffset); }
 
   // The visible text of a name record, quoted, with unprintable bytes as \xNN.
   std::string Quoted(uint32_t n) const {
@@ -132,14 +237,12 @@ class DatabaseChecker {
     }
   }
 
-  void CheckNameFile() {
-    const std::string_view bytes = files_.names;
-    names_ =
-        static_cast<uint32_t>(std::min<uint64_t>(bytes.size() / kNameRecordSize, kMostRecords));
-    result_.facts.name_records = bytes.size() / kNameRecordSize;
-    if (bytes.size() % kNameRecordSize != 0) {
+  void CheckNameFile(uint64_t bytes) {
+    names_ = static_cast<uint32_t>(std::min<uint64_t>(bytes / kNameRecordSize, kMostRecords));
+    result_.facts.name_records = bytes / kNameRecordSize;
+    if (bytes % kNameRecordSize != 0) {
       // The rebuild writes a new file and never reads past the last whole record.
-      Report(DatabaseFile::kNames, -1, PieceAtTheEnd(bytes.size(), kNameRecordSize, "header"),
+      Report(DatabaseFile::kNames, -1, PieceAtTheEnd(bytes, kNameRecordSize, "header"),
              Remedy::kRebuildRepairs);
     }
     if (result_.facts.name_records > kMostRecords) {
@@ -157,14 +260,12 @@ class DatabaseChecker {
       Report(DatabaseFile::kNames, -1, "the file holds no root record", Remedy::kRebuildRepairs);
       return;
     }
-    for (uint32_t n = 1; n < names_; ++n) CountText(n);
+    for (uint32_t n = 1; n < names_; ++n) CountText(RecordAt(n) + kTextOffset);
     CheckRoots();
     CheckTree();
   }
 
-  void CountText(uint32_t n) {
-    const uint8_t* text = reinterpret_cast<const uint8_t*>(files_.names.data()) +
-                          std::size_t{n} * kNameRecordSize + kTextOffset;
+  void CountText(const uint8_t* text) {
     if (text[kTextAreaSize - 1] != 0) ++result_.facts.unclosed_texts;
     std::size_t end = kTextAreaSize;
     while (end > 0 && text[end - 1] == 0) --end;
@@ -182,7 +283,7 @@ class DatabaseChecker {
     if (options_.usa_record && !usa_at_2) {
       ReportName(kUsaRecord, "record 2 holds " + (names_ > kUsaRecord ? Quoted(2) : "nothing") +
                                  " where \"USA\" belongs");
-    } else if (usa_at_2 && DecodeFixed16(NameAt(1).data() + kRightLinkOffset) != kUsaRecord) {
+    } else if (usa_at_2 && RightLink(1) != kUsaRecord) {
       ReportName(kUsaRecord, "record 2 holds \"USA\" but is not the right child of the root");
     }
   }
@@ -193,62 +294,79 @@ class DatabaseChecker {
   // record left behind is a second parent.
   void CheckTree() {
     enum : uint8_t { kUnseen, kOnPath, kDone };
-    std::vector<uint8_t> state(names_, kUnseen);
-    std::vector<uint32_t> parent(names_, 0);
+    state_.assign(names_, kUnseen);
+    parent_.assign(names_, 0);
+    // Record numbers are below names_, at most 65536: each fits 16 bits.
     struct Visit {
-      uint32_t record;
-      uint32_t from;  // the parent whose link led here; 0 for the root
-      uint32_t low;   // the record this subtree must sort after, 0 for none
-      uint32_t high;  // the record this subtree must sort before, 0 for none
+      uint16_t record;
+      uint16_t from;  // the parent whose link led here; 0 for the root
+      uint16_t low;   // the record this subtree must sort after, 0 for none
+      uint16_t high;  // the record this subtree must sort before, 0 for none
       uint32_t depth;
       bool left;   // led here by the left link of `from`
       bool leave;  // the end of the record's subtree
     };
+    // The walk goes on to a child straight away, the left one first, and
+    // puts on the stack only the right child it comes back to and the end
+    // of the record's subtree: at most two for each record entered, so the
+    // stack never grows past this, and never moves.
     std::vector<Visit> stack;
-    stack.reserve(64);
-    stack.push_back({1, 0, 0, 0, 1, false, false});
-    while (!stack.empty()) {
-      const Visit v = stack.back();
-      stack.pop_back();
+    stack.reserve(2 * std::size_t{names_});
+    Visit v = {1, 0, 0, 0, 1, false, false};
+    uint32_t depth = 0;
+    uint32_t entered = 0;
+    for (;;) {
       if (v.leave) {
-        state[v.record] = kDone;
-        continue;
-      }
-      if (state[v.record] == kOnPath) {
+        state_[v.record] = kDone;
+      } else if (state_[v.record] == kOnPath) {
         ReportName(v.from, std::string("the ") + (v.left ? "left" : "right") +
                                " link leads back to record " + std::to_string(v.record) +
                                ", above it: the tree has a cycle");
-        continue;
-      }
-      if (state[v.record] == kDone) {
+      } else if (state_[v.record] == kDone) {
         ReportName(v.record, "the record has two parents, records " +
-                                 std::to_string(parent[v.record]) + " and " +
+                                 std::to_string(parent_[v.record]) + " and " +
                                  std::to_string(v.from));
-        continue;
+      } else {
+        ++entered;
+        parent_[v.record] = v.from;
+        depth = std::max(depth, v.depth);
+        const uint16_t right = RightLink(v.record);
+        const uint16_t left = LeftLink(v.record);
+        const bool right_in = right != 0 && right < names_;
+        const bool left_in = left != 0 && left < names_;
+        // The children's records are fetched while this one is compared.
+        if (left_in) __builtin_prefetch(RecordAt(left));
+        if (right_in) __builtin_prefetch(RecordAt(right));
+        CheckOrder(v.record, v.low, v.high);
+        if (left_in || right_in) {
+          state_[v.record] = kOnPath;
+          stack.push_back({v.record, 0, 0, 0, 0, false, true});
+          const Visit right_visit = {right, v.record, v.record, v.high, v.depth + 1, false, false};
+          if (left_in) {
+            if (right_in) stack.push_back(right_visit);
+            v = {left, v.record, v.low, v.record, v.depth + 1, true, false};
+          } else {
+            v = right_visit;
+          }
+          continue;
+        }
+        // A leaf leaves its subtree as it enters it.
+        state_[v.record] = kDone;
       }
-      state[v.record] = kOnPath;
-      parent[v.record] = v.from;
-      result_.facts.tree_depth = std::max<uint64_t>(result_.facts.tree_depth, v.depth);
-      CheckOrder(v.record, v.low, v.high);
-      const NameRecord record = NameAt(v.record);
-      stack.push_back({v.record, 0, 0, 0, 0, false, true});
-      const uint16_t right = DecodeFixed16(record.data() + kRightLinkOffset);
-      const uint16_t left = DecodeFixed16(record.data() + kLeftLinkOffset);
-      if (right != 0 && right < names_) {
-        stack.push_back({right, v.record, v.record, v.high, v.depth + 1, false, false});
-      }
-      if (left != 0 && left < names_) {
-        stack.push_back({left, v.record, v.low, v.record, v.depth + 1, true, false});
-      }
+      if (stack.empty()) break;
+      v = stack.back();
+      stack.pop_back();
     }
-    CheckLinksAndReach(state);
+    result_.facts.tree_depth = depth;
+    CheckLinksAndReach(entered);
   }
 
   void CheckOrder(uint32_t n, uint32_t low, uint32_t high) {
-    const NameKey key = RecordKey(NameAt(n));
+    if (low == 0 && high == 0) return;
+    const FoldedText text = FoldedTextAt(n);
     for (const uint32_t bound : {low, high}) {
       if (bound == 0) continue;
-      const int order = CompareNames(key, RecordKey(NameAt(bound)));
+      const int order = CompareFolded(text, FoldedTextAt(bound));
       const bool after = bound == low;
       if (order == 0) {
         ReportName(
@@ -266,23 +384,34 @@ class DatabaseChecker {
   }
 
   // Links beyond the file, of every record; and the records the walk did not
-  // reach, reported once for each piece that hangs together.
-  void CheckLinksAndReach(const std::vector<uint8_t>& state) {
-    std::vector<bool> linked_unreached(names_, false);
+  // reach (all but the `entered` ones), reported once for each piece that
+  // hangs together.
+  void CheckLinksAndReach(uint32_t entered) {
+    const bool all_reached = entered == names_ - 1;
+    std::vector<bool> linked_unreached(all_reached ? 0 : names_, false);
     for (uint32_t n = 1; n < names_; ++n) {
-      const NameRecord record = NameAt(n);
-      for (const std::size_t offset : {kLeftLinkOffset, kRightLinkOffset}) {
-        const uint16_t link = DecodeFixed16(record.data() + offset);
+      const uint16_t links[] = {LeftLink(n), RightLink(n)};
+      if (links[0] < names_ && links[1] < names_) {
+        if (!all_reached && state_[n] == 0) {
+          for (const uint16_t link : links) {
+            if (link != 0) linked_unreached[link] = true;
+          }
+        }
+        continue;
+      }
+      for (int side = 0; side < 2; ++side) {
+        const uint16_t link = links[side];
         if (link >= names_) {
-          ReportName(n, std::string("the ") + (offset == kLeftLinkOffset ? "left" : "right") +
+          ReportName(n, std::string("the ") + (side == 0 ? "left" : "right") +
                             " link points to record " + std::to_string(link) +
                             ", beyond the end of the file, which ends at record " +
                             std::to_string(names_ - 1));
-        } else if (link != 0 && state[n] == 0) {
+        } else if (link != 0 && state_[n] == 0) {
           linked_unreached[link] = true;
         }
       }
     }
+    if (all_reached) return;
     std::vector<bool> counted(names_, false);
     std::vector<uint32_t> stack;
     auto count_piece = [&](uint32_t top) {
@@ -291,12 +420,10 @@ class DatabaseChecker {
       while (!stack.empty()) {
         const uint32_t n = stack.back();
         stack.pop_back();
-        if (counted[n] || state[n] != 0) continue;
+        if (counted[n] || state_[n] != 0) continue;
         counted[n] = true;
         ++records;
-        const NameRecord record = NameAt(n);
-        for (const std::size_t offset : {kLeftLinkOffset, kRightLinkOffset}) {
-          const uint16_t link = DecodeFixed16(record.data() + offset);
+        for (const uint16_t link : {LeftLink(n), RightLink(n)}) {
           if (link != 0 && link < names_) stack.push_back(link);
         }
       }
@@ -309,67 +436,112 @@ class DatabaseChecker {
       ReportName(top, what + how);
     };
     for (uint32_t n = 2; n < names_; ++n) {
-      if (state[n] == 0 && !linked_unreached[n]) report_piece(n, "");
+      if (state_[n] == 0 && !linked_unreached[n]) report_piece(n, "");
     }
     // What is left hangs on a cycle of its own.
     for (uint32_t n = 2; n < names_; ++n) {
-      if (state[n] == 0 && !counted[n]) report_piece(n, " (it lies on a cycle of links)");
+      if (state_[n] == 0 && !counted[n]) report_piece(n, " (it lies on a cycle of links)");
     }
   }
 
-  void CheckPointers(RecordKind kind, std::string_view bytes) {
-    const bool individual = kind == kIndividual;
-    const DatabaseFile file = individual ? DatabaseFile::kIndividuals : DatabaseFile::kMarriages;
-    uint64_t& deleted =
-        individual ? result_.facts.deleted_individuals : result_.facts.deleted_marriages;
-    ForEachRecord(bytes, kind, [&](uint32_t n, const uint8_t* record) {
-      if (IsDeletedRecord(kind, record)) {
-        ++deleted;
-        return;
-      }
-      for (int slot = 1; slot <= SlotCount(kind); ++slot) {
-        const NamePointer pointer = GetSlotPointer(kind, record, slot).pointer;
-        if (pointer == 0) continue;
-        if (pointer < names_) {
-          referenced_[pointer] = true;
-          continue;
-        }
-        Report(file, static_cast<int64_t>(n),
-               "slot " + std::to_string(slot) + " points to name record " +
-                   std::to_string(pointer) + ", beyond the end of NAME2.DAT, " +
-                   (names_ == 0   ? std::string("which holds no record")
-                    : names_ == 1 ? std::string("which holds only its header")
-                                  : "which ends at record " + std::to_string(names_ - 1)),
-               Remedy::kStopsRebuild);
-      }
-    });
+  // The problem of each slot of a live record that points beyond the name file.
+  void ReportPointersBeyond(RecordKind kind, uint64_t n, const uint8_t* record) {
+    for (int slot = 1; slot <= SlotCount(kind); ++slot) {
+      const NamePointer pointer = GetSlotPointer(kind, record, slot).pointer;
+      if (pointer == 0 || pointer < names_) continue;
+      Report(kind == kIndividual ? DatabaseFile::kIndividuals : DatabaseFile::kMarriages,
+             static_cast<int64_t>(n),
+             "slot " + std::to_string(slot) + " points to name record " + std::to_string(pointer) +
+                 ", beyond the end of NAME2.DAT, " +
+                 (names_ == 0   ? std::string("which holds no record")
+                  : names_ == 1 ? std::string("which holds only its header")
+                                : "which ends at record " + std::to_string(names_ - 1)),
+             Remedy::kStopsRebuild);
+    }
   }
 
-  const DatabaseBytes& files_;
   const CheckOptions& options_;
   CheckResult result_;
+  const uint8_t* names_bytes_ = nullptr;
   uint32_t names_ = 0;  // whole records of NAME2.DAT that pointers can reach
-  std::vector<bool> referenced_;
+  // Of each record number a pointer can hold, whether a live record holds it.
+  std::vector<uint8_t> referenced_;
+  std::vector<uint8_t> state_;    // of each name record, how far the walk is with it
+  std::vector<uint16_t> parent_;  // of each name record entered, the record above it
 };
 
-// The bytes of one file, its whole records read through `files`; a piece
-// at the end is left as zeros, since only its size matters.
-bool ReadWholeFile(platform::FileSystem& files, const std::string& name, std::size_t size,
-                   std::string& bytes, std::vector<std::string>& unreadable) {
-  try {
-    std::unique_ptr<platform::RecordFile> file = files.Open(name, size, platform::OpenMode::kRead);
-    const uint64_t length = file->SizeInBytes();
-    bytes.assign(length, '\0');
-    const uint64_t records = length / size;
-    for (uint64_t n = 0; n < records; ++n) {
-      file->Read(n, reinterpret_cast<uint8_t*>(bytes.data()) + n * size);
-    }
-    file->Close();
-    return true;
-  } catch (const platform::Failure& failure) {
-    unreadable.push_back(failure.what());
-    return false;
+// The whole records of `bytes` after record 0, the records of `kind`.
+template <RecordKind kind>
+void CheckPointersOf(DatabaseChecker& checker, std::string_view bytes) {
+  constexpr std::size_t kSize = RecordSize(kind);
+  const uint64_t records = bytes.size() / kSize;
+  if (records < 2) return;
+  checker.CheckPointers<kind>(1, reinterpret_cast<const uint8_t*>(bytes.data()) + kSize,
+                              records - 1);
+}
+
+// One file of a database as it is read: open, its size in bytes, and the
+// report of the call on it that failed, if one did. After a failure nothing
+// more is asked of the file.
+struct FileRead {
+  std::unique_ptr<platform::RecordFile> file;
+  std::size_t record_size = 0;
+  uint64_t bytes = 0;
+  std::string failure;
+
+  bool failed() const { return !failure.empty(); }
+
+  void Open(platform::FileSystem& files, const std::string& name, std::size_t size) {
+    record_size = size;
+    Try([&] {
+      file = files.Open(name, size, platform::OpenMode::kRead);
+      bytes = file->SizeInBytes();
+    });
   }
+  // Reads the file's whole records in order, record 0 first, `stretch`
+  // records at a time into `buffer`, calling take(first, records, count)
+  // with each stretch; then closes the file.
+  template <typename Take>
+  void ReadInStretches(uint64_t stretch, uint8_t* buffer, Take&& take) {
+    Try([&] {
+      const uint64_t records = bytes / record_size;
+      for (uint64_t first = 0; first < records; first += stretch) {
+        const uint64_t count = std::min(stretch, records - first);
+        file->ReadRecords(first, count, buffer);
+        take(first, buffer, count);
+      }
+      file->Close();
+    });
+    file.reset();
+  }
+
+  template <typename Call>
+  void Try(Call&& call) {
+    if (failed()) return;
+    try {
+      call();
+    } catch (const platform::Failure& failure_seen) {
+      failure = failure_seen.what();
+      file.reset();
+    }
+  }
+};
+
+// The records of a record file after record 0 go to the check; record 0 is
+// read, like every other, but checked for nothing.
+template <RecordKind kind>
+void StreamPointers(FileRead& read, DatabaseChecker* checker, std::vector<uint8_t>& buffer) {
+  constexpr std::size_t kSize = RecordSize(kind);
+  read.ReadInStretches(buffer.size() / kSize, buffer.data(),
+                       [&](uint64_t first, const uint8_t* records, uint64_t count) {
+                         if (checker == nullptr) return;
+                         if (first == 0) {
+                           ++first;
+                           records += kSize;
+                           --count;
+                         }
+                         checker->CheckPointers<kind>(first, records, count);
+                       });
 }
 
 }  // namespace
@@ -401,16 +573,23 @@ std::string DescribeProblem(const Problem& problem) {
   return line;
 }
 
+int CompareTextAreas(const uint8_t* a, const uint8_t* b) {
+  return CompareFolded(FoldedTextOf(a), FoldedTextOf(b));
+}
+
 CheckResult CheckDatabase(const DatabaseBytes& files, const CheckOptions& options) {
-  return DatabaseChecker(files, options).Run();
+  DatabaseChecker checker(options);
+  checker.CheckFiles(files.individuals.size(), files.marriages.size(), files.names);
+  CheckPointersOf<kIndividual>(checker, files.individuals);
+  CheckPointersOf<kMarriage>(checker, files.marriages);
+  return checker.Finish();
 }
 
 void CheckRebuiltDatabase(platform::RecordFile& new_names, std::string_view individuals,
                           std::string_view marriages, bool usa_record) {
-  std::string names(new_names.SizeInRecords() * kNameRecordSize, '\0');
-  for (uint64_t n = 0; n * kNameRecordSize < names.size(); ++n) {
-    new_names.Read(n, reinterpret_cast<uint8_t*>(names.data()) + n * kNameRecordSize);
-  }
+  const uint64_t records = new_names.SizeInRecords();
+  std::string names(records * kNameRecordSize, '\0');
+  new_names.ReadRecords(0, records, reinterpret_cast<uint8_t*>(names.data()));
   CheckOptions options;
   options.kept_problems = 1;
   options.usa_record = usa_record;
@@ -454,12 +633,36 @@ DirectoryCheck CheckDataDirectory(platform::FileSystem& files, const std::string
 
 DirectoryCheck CheckDatabaseFiles(platform::FileSystem& files, const std::string& path,
                                   const CheckOptions& options) {
+  // The name file is read whole; the record files pass through the check a
+  // stretch at a time, after it, so that they are never held whole. Each
+  // file gets the calls it would get read alone, and the reports of the
+  // files that fail keep the order of the files.
+  FileRead individuals, marriages, names;
+  individuals.Open(files, path + "indiv2.dat", kIndividualRecordSize);
+  marriages.Open(files, path + "marr2.dat", kMarriageRecordSize);
+  names.Open(files, path + "name2.dat", kNameRecordSize);
+  // A piece at the end of the name file is left as zeros: only its size matters.
+  std::string name_bytes(names.failed() ? 0 : names.bytes, '\0');
+  names.ReadInStretches(name_bytes.size() / kNameRecordSize,
+                        reinterpret_cast<uint8_t*>(name_bytes.data()),
+                        [](uint64_t, const uint8_t*, uint64_t) {});
+
+  std::optional<DatabaseChecker> checker;
+  if (!individuals.failed() && !marriages.failed() && !names.failed()) {
+    checker.emplace(options);
+    checker->CheckFiles(individuals.bytes, marriages.bytes, name_bytes);
+  }
+  constexpr std::size_t kStretchRecords = 512;
+  std::vector<uint8_t> buffer(kStretchRecords * kIndividualRecordSize);
+  DatabaseChecker* check_pointers = checker ? &*checker : nullptr;
+  StreamPointers<kIndividual>(individuals, check_pointers, buffer);
+  StreamPointers<kMarriage>(marriages, check_pointers, buffer);
+
   DirectoryCheck check;
-  std::string individuals, marriages, names;
-  ReadWholeFile(files, path + "indiv2.dat", kIndividualRecordSize, individuals, check.unreadable);
-  ReadWholeFile(files, path + "marr2.dat", kMarriageRecordSize, marriages, check.unreadable);
-  ReadWholeFile(files, path + "name2.dat", kNameRecordSize, names, check.unreadable);
-  if (check.checked()) check.result = CheckDatabase({individuals, marriages, names}, options);
+  for (const FileRead* read : {&individuals, &marriages, &names}) {
+    if (read->failed()) check.unreadable.push_back(read->failure);
+  }
+  if (check.checked()) check.result = checker->Finish();
   return check;
 }
 

@@ -93,6 +93,11 @@ struct DatabaseBytes {
 
 CheckResult CheckDatabase(const DatabaseBytes& files, const CheckOptions& options = {});
 
+// <0, 0 or >0 as the text area of 17 bytes at `a` sorts before, with or
+// after the one at `b`, in the order of CompareNames: the comparison the
+// check makes, eight bytes at a time.
+int CompareTextAreas(const uint8_t* a, const uint8_t* b);
+
 // The check that TORVEL makes of its own result before it replaces
 // anything: `new_names`, the new name file as written (read back whole),
 // and the rewritten record files, each whole, record 0 included. A result

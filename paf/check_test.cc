@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "paf/coding.h"
 #include "paf/name_file.h"
+#include "paf/name_tree.h"
 #include "paf/records.h"
 #include "platform/error.h"
+#include "platform/fault_files.h"
 #include "platform/files.h"
 #include "platform/memory_files.h"
 #include "platform/testing.h"
@@ -261,6 +266,153 @@ TEST(CheckDatabaseTest, AChainOfTheLargestSize) {
   EXPECT_TRUE(result.sound()) << testing::PrintToString(Lines(result));
   EXPECT_EQ(65536u, result.facts.name_records);
   EXPECT_GT(result.facts.tree_depth, 30000u);
+}
+
+int Sign(int order) { return (order > 0) - (order < 0); }
+
+// The check's comparison of text areas orders them as CompareNames orders
+// their keys: every pair of bytes at every position, behind an equal start
+// and before a random rest, and random areas drawn mostly from the bytes
+// around the letters.
+TEST(CompareTextAreasTest, OrdersAsCompareNames) {
+  std::mt19937 random(5);
+  auto compare_both = [](const NameKey& a, const NameKey& b) {
+    ASSERT_EQ(Sign(CompareNames(a, b)), Sign(CompareTextAreas(a.data(), b.data())))
+        << testing::PrintToString(a) << " " << testing::PrintToString(b);
+  };
+  for (std::size_t at = 0; at < kTextAreaSize; ++at) {
+    NameKey a;
+    for (uint8_t& c : a) c = static_cast<uint8_t>(random());
+    NameKey b = a;
+    for (int x = 0; x < 256; ++x) {
+      for (int y = 0; y < 256; ++y) {
+        a[at] = static_cast<uint8_t>(x);
+        b[at] = static_cast<uint8_t>(y);
+        for (std::size_t i = at + 1; i < kTextAreaSize; ++i) b[i] = static_cast<uint8_t>(random());
+        compare_both(a, b);
+      }
+    }
+  }
+  const std::array<uint8_t, 18> edges = {0,   ' ', '@', 'A',  'M',  'Z',  '[',  '`',  'a',
+                                         'm', 'z', '{', 0x7F, 0x80, 0xC1, 0xDA, 0xE1, 0xFF};
+  for (int round = 0; round < 200000; ++round) {
+    NameKey a;
+    for (uint8_t& c : a) c = random() % 4 == 0 ? random() : edges[random() % edges.size()];
+    NameKey b = a;
+    // A letter in the other case, or any other byte, at a few places.
+    for (int change = random() % 4; change > 0; --change) {
+      uint8_t& c = b[random() % kTextAreaSize];
+      c = random() % 2 == 0 && ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') ? c ^ 0x20
+                                                                        : edges[random() % 18];
+    }
+    compare_both(a, b);
+  }
+}
+
+// A generated database with faults planted at random: links and texts of
+// name records, live pointers beyond the file, deleted marks, the header,
+// and pieces at the ends of the files.
+Files DamagedDatabase(uint64_t seed) {
+  std::mt19937 random(static_cast<uint32_t>(seed));
+  tools::LargeOptions options;
+  options.individuals = 1500 + random() % 1500;
+  options.marriages = 1000 + random() % 2500;
+  options.names = 1200 + random() % 800;
+  options.seed = seed;
+  options.order = seed % 2 == 0 ? tools::TextOrder::kRandom : tools::TextOrder::kSorted;
+  Files files = tools::MakeLargeDatabase(options).Files();
+  const uint32_t names = static_cast<uint32_t>(files.names.size() / kNameRecordSize);
+  auto any = [&random](std::string& file, std::size_t size) -> char* {
+    return file.data() + (1 + random() % (file.size() / size - 1)) * size;
+  };
+  for (int fault = random() % 12; fault > 0; --fault) {
+    switch (random() % 8) {
+      case 0:  // a link anywhere, into the file or beyond it
+        EncodeFixed16(reinterpret_cast<uint8_t*>(any(files.names, kNameRecordSize)) +
+                          (random() % 2 == 0 ? kLeftLinkOffset : kRightLinkOffset),
+                      static_cast<uint16_t>(random() % (names + 40)));
+        break;
+      case 1:  // a text changed in one place
+        any(files.names, kNameRecordSize)[kTextOffset + random() % kTextAreaSize] =
+            static_cast<char>("aZz{ \0\x81"[random() % 7]);
+        break;
+      case 2:  // a live pointer beyond the name file
+        any(files.individuals, kIndividualRecordSize)[kIndividualSlotOffsets[random() % 24] + 1] =
+            static_cast<char>(0x10 + random() % 200);
+        break;
+      case 3:
+        any(files.marriages, kMarriageRecordSize)[kMarriageSlotOffsets[random() % 5]] =
+            static_cast<char>(0xFF);
+        any(files.marriages, kMarriageRecordSize)[kMarriageSlotOffsets[random() % 5] + 1] =
+            static_cast<char>(0x7F);
+        break;
+      case 4:
+        any(files.individuals, kIndividualRecordSize)[kIndividualDeletedOffset] = 'D';
+        break;
+      case 5:
+        files.names[1 + random() % 3] = static_cast<char>('0' + random() % 10);
+        break;
+      case 6:
+        (random() % 2 == 0 ? files.individuals : files.marriages) += "torn";
+        break;
+      case 7:
+        files.names += "x";
+        break;
+    }
+  }
+  return files;
+}
+
+std::vector<std::string> Facts(const DatabaseFacts& facts) {
+  return {std::to_string(facts.individual_records), std::to_string(facts.marriage_records),
+          std::to_string(facts.name_records),       std::to_string(facts.deleted_individuals),
+          std::to_string(facts.deleted_marriages),  std::to_string(facts.unused_names),
+          std::to_string(facts.unclosed_texts),     std::to_string(facts.blank_padded_texts),
+          std::to_string(facts.tree_depth)};
+}
+
+// The files of a directory, checked as they are read a stretch at a time,
+// give what the check of the same bytes held whole gives: each line, the
+// counts and the facts.
+TEST(CheckDatabaseFilesTest, ReadingAStretchAtATimeChecksAsTheWholeBytes) {
+  for (uint64_t seed = 1; seed <= 24; ++seed) {
+    SCOPED_TRACE(seed);
+    const Files files = DamagedDatabase(seed);
+    platform::ScopedTempDir dir;
+    files.WriteTo(dir);
+    CheckOptions options;
+    options.kept_problems = seed % 3 == 0 ? 2 : 1000;
+    const CheckResult whole = Check(files, options);
+    const DirectoryCheck read =
+        CheckDatabaseFiles(platform::HostFileSystem(), dir.DosPath(), options);
+    ASSERT_TRUE(read.checked()) << testing::PrintToString(read.unreadable);
+    EXPECT_EQ(Lines(whole), Lines(read.result));
+    EXPECT_EQ(whole.problem_count, read.result.problem_count);
+    EXPECT_EQ(whole.rebuild_repairs, read.result.rebuild_repairs);
+    EXPECT_EQ(whole.stops_rebuild, read.result.stops_rebuild);
+    EXPECT_EQ(Facts(whole.facts), Facts(read.result.facts));
+  }
+}
+
+// Whichever call on the files fails, the files are not checked and the one
+// report names the file of that call.
+TEST(CheckDatabaseFilesTest, AnyFailedCallLeavesTheFilesUnchecked) {
+  const Files files = SmallDatabase();
+  platform::ScopedTempDir dir;
+  files.WriteTo(dir);
+  platform::FaultFileSystem counting(platform::HostFileSystem());
+  ASSERT_TRUE(CheckDatabaseFiles(counting, dir.DosPath()).checked());
+  for (uint64_t n = 1; n <= counting.calls(); ++n) {
+    platform::FaultFileSystem failing(platform::HostFileSystem());
+    failing.FailCall(n);
+    const DirectoryCheck check = CheckDatabaseFiles(failing, dir.DosPath());
+    SCOPED_TRACE(failing.FailedCall());
+    EXPECT_FALSE(check.checked());
+    ASSERT_EQ(1u, check.unreadable.size());
+    const std::string file = failing.FailedCall().substr(failing.FailedCall().rfind('\\') + 1);
+    EXPECT_NE(std::string::npos, check.unreadable[0].find(file.substr(0, file.find(' '))))
+        << check.unreadable[0];
+  }
 }
 
 TEST(CheckRebuiltDatabaseTest, ANewNameFileThatFailsIsARunTimeError) {

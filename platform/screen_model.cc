@@ -26,15 +26,21 @@ ScreenRows::ScreenRows() {
   for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<unsigned char>(i);
 }
 
+void ScreenRows::MakeRing(int top, int bottom) {
+  auto ring = order_.begin() + (ring_top_ - 1);
+  std::rotate(ring, ring + turn_, ring + ring_rows_);
+  ring_top_ = top;
+  ring_rows_ = static_cast<unsigned>(bottom - top + 1);
+  turn_ = 0;
+}
+
 void ScreenRows::ScrollUp(int left, int top, int right, int bottom) {
   if (left == 1 && right == kScreenColumns) {
-    // A loop of fixed length over all rows, which the compiler turns into a
-    // few vector moves.
-    const std::array<unsigned char, kScreenRows> before = order_;
-    for (int i = 0; i + 1 < kScreenRows; ++i) {
-      if (i >= top - 1 && i < bottom - 1) order_[i] = before[i + 1];
+    if (top != ring_top_ || static_cast<unsigned>(bottom - top + 1) != ring_rows_) {
+      MakeRing(top, bottom);
     }
-    order_[bottom - 1] = before[top - 1];
+    // The top row goes round to the bottom.
+    turn_ = turn_ + 1 == ring_rows_ ? 0 : turn_ + 1;
   } else {
     for (int r = top; r < bottom; ++r) {
       std::copy(Cells(r + 1) + (left - 1), Cells(r + 1) + right, Cells(r) + (left - 1));

@@ -18,16 +18,17 @@
 
 namespace platform {
 
-// The cells of an 80x25 screen, row by row. A scroll of a window as wide as
-// the screen turns the order of its rows instead of moving their cells, so
-// that a long table scrolls at the cost of one row a line.
+// The cells of an 80x25 screen, row by row. The rows of a window as wide as
+// the screen scroll as a ring: a scroll turns the ring by one row instead of
+// moving the cells, so that a long table scrolls at the cost of one row a
+// line.
 class ScreenRows {
  public:
   ScreenRows();
 
   // The 80 cells of screen row `row` (1 to 25), valid until the next scroll.
-  unsigned char* Cells(int row) { return cells_[order_[row - 1]].data(); }
-  const unsigned char* Cells(int row) const { return cells_[order_[row - 1]].data(); }
+  unsigned char* Cells(int row) { return cells_[Index(row)].data(); }
+  const unsigned char* Cells(int row) const { return cells_[Index(row)].data(); }
   std::string_view Bytes(int row) const {
     return std::string_view(reinterpret_cast<const char*>(Cells(row)), kScreenColumns);
   }
@@ -36,9 +37,23 @@ class ScreenRows {
   void ScrollUp(int left, int top, int right, int bottom);
 
  private:
+  int Index(int row) const {
+    const auto in_ring = static_cast<unsigned>(row - ring_top_);
+    if (in_ring >= ring_rows_) return order_[row - 1];
+    unsigned at = in_ring + turn_;
+    if (at >= ring_rows_) at -= ring_rows_;
+    return order_[ring_top_ - 1 + static_cast<int>(at)];
+  }
+  // Makes rows `top` to `bottom` the ring, the turns so far taken into order_.
+  void MakeRing(int top, int bottom);
+
   std::array<std::array<unsigned char, kScreenColumns>, kScreenRows> cells_;
-  // The index in cells_ of each screen row.
+  // The index in cells_ of each screen row, but that the rows of the ring
+  // stand `turn_` places further on, round the ring.
   std::array<unsigned char, kScreenRows> order_;
+  int ring_top_ = 1;
+  unsigned ring_rows_ = 0;
+  unsigned turn_ = 0;
 };
 
 // The cells and cursor of an 80x25 screen with a window; no keyboard.

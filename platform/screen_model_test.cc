@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <random>
+#include <string>
+
 #include "platform/error.h"
 
 namespace platform {
@@ -63,6 +68,39 @@ TEST(ScreenModelTest, ClearScreenBlanksTheWindowOnly) {
   screen.ClearScreen();
   EXPECT_EQ("frame", screen.TrimmedRow(1));
   EXPECT_EQ("", screen.TrimmedRow(4));
+}
+
+TEST(ScreenModelTest, RowsScrolledInAnyWindowReadAsCellsMovedOneByOne) {
+  std::mt19937 random(80);
+  ScreenRows rows;
+  std::array<std::array<unsigned char, kScreenColumns>, kScreenRows> moved;
+  for (auto& row : moved) row.fill(' ');
+  for (int step = 0; step < 5000; ++step) {
+    const int row = 1 + static_cast<int>(random() % kScreenRows);
+    const int column = 1 + static_cast<int>(random() % kScreenColumns);
+    const auto c = static_cast<unsigned char>('a' + step % 26);
+    rows.Cells(row)[column - 1] = c;
+    moved[row - 1][column - 1] = c;
+    // The same window many times over, as a table scrolls, then another:
+    // whole rows or a part of them.
+    const int window = step / 500;
+    const int top = 1 + window * 2;
+    const int bottom = window % 3 == 0 ? kScreenRows : top + window;
+    const int left = window % 4 == 3 ? 10 : 1;
+    const int right = window % 4 == 3 ? 60 : kScreenColumns;
+    if (random() % 3 != 0) {
+      rows.ScrollUp(left, top, right, bottom);
+      for (int r = top; r < bottom; ++r) {
+        std::copy(moved[r].begin() + (left - 1), moved[r].begin() + right,
+                  moved[r - 1].begin() + (left - 1));
+      }
+      std::fill(moved[bottom - 1].begin() + (left - 1), moved[bottom - 1].begin() + right, ' ');
+    }
+    for (int r = 1; r <= kScreenRows; ++r) {
+      ASSERT_EQ(std::string(moved[r - 1].begin(), moved[r - 1].end()), rows.Bytes(r))
+          << "step " << step << " row " << r;
+    }
+  }
 }
 
 }  // namespace
