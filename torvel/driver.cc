@@ -212,75 +212,89 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
   edits::SlotTexts old_texts;
   paf::PlaceText text;
   std::vector<uint8_t> as_read(size);  // for the observer
-  for (const uint32_t walked : walk) {
-    number = walked;
+  // The progress line shows every 256th record, the last one, and the one
+  // where the walk stops on a failure.
+  uint32_t shown = 0;
+  auto show_progress = [&] {
+    if (number == shown) return;
+    shown = number;
     console.GotoXY(47, progress_row);
     console.Write(std::to_string(number));
     console.EndLine();
-    if (number >= whole) {
-      // A torn last record: its read fails, and the run stops with the report.
-      file.Read(number, as_read.data());
-      break;
-    }
-    uint8_t* record = rewritten.bytes.get() + std::size_t{number} * size;
-    if (paf::IsDeletedRecord(kind, record)) continue;
-    if (observer != nullptr) std::copy(record, record + size, as_read.begin());
-    // Bit s: old_texts[s] holds the old text of slot s. Remembering edits,
-    // a text is read only when a slot needs it.
-    uint32_t texts_read = 0;
-    auto read_old_text = [&](int s) {
-      if (texts_read & (1u << s)) return;
-      texts_read |= 1u << s;
-      names.ReadPlaceText(paf::GetSlotPointer(kind, record, s).pointer, old_texts[s]);
-    };
-    if (!run.remember_edits) {
-      ReadOldTexts(kind, record, slots, judged, renumbered, names, old_texts);
-      texts_read = ~0u;
-    }
-    for (int slot = 1; slot <= slots; ++slot) {
-      paf::SlotPointer slot_pointer = paf::GetSlotPointer(kind, record, slot);
-      if (slot_pointer.pointer == 0) continue;
-      paf::NamePointer stored;
-      if (!takes_edits[slot]) {
-        // The text goes in unchanged, and once stored it is found again at
-        // the same record every time.
-        paf::NamePointer& known = renumbered[slot_pointer.pointer];
-        if (known == 0) {
-          read_old_text(slot);
-          known = builder.StoreName(old_texts[slot], run.next_free);
-        }
-        stored = known;
-      } else {
-        // The slot judged with lies further on: it still holds its old pointer.
-        const paf::NamePointer other =
-            judged_with[slot] == 0 ? 0
-                                   : paf::GetSlotPointer(kind, record, judged_with[slot]).pointer;
-        const uint64_t key = EditedSlots::Key(edit_kind[slot], slot_pointer.pointer, other);
-        char& event_mark = run.marks[event_of[slot] - 1];
-        uint32_t known = 0;
-        if (run.remember_edits && edited.Find(key, known)) {
-          stored = EditedSlots::Stored(known);
-          if (EditedSlots::MarksEvent(known)) event_mark = 'Y';
-        } else {
-          // Marks of this slot alone, so that they can be remembered; only
-          // the slot's own event can be marked.
-          UsaMarks marks = kNoUsaMarks;
-          read_old_text(slot);
-          if (judged_with[slot] != 0) read_old_text(judged_with[slot]);
-          text = old_texts[slot];
-          EditSlotText(kind, slot, old_texts, text, run.choices, marks);
-          stored = builder.StoreName(text, run.next_free);
-          const bool marks_event = marks[event_of[slot] - 1] == 'Y';
-          if (run.remember_edits) edited.Remember(key, stored, marks_event);
-          if (marks_event) event_mark = 'Y';
-        }
+  };
+  try {
+    for (const uint32_t walked : walk) {
+      number = walked;
+      if (number % 256 == 1) show_progress();
+      if (number >= whole) {
+        // A torn last record: its read fails, and the run stops with the report.
+        file.Read(number, as_read.data());
+        break;
       }
-      paf::SetSlotPointer(record, stored, slot_pointer.offsets);
+      uint8_t* record = rewritten.bytes.get() + std::size_t{number} * size;
+      if (paf::IsDeletedRecord(kind, record)) continue;
+      if (observer != nullptr) std::copy(record, record + size, as_read.begin());
+      // Bit s: old_texts[s] holds the old text of slot s. Remembering edits,
+      // a text is read only when a slot needs it.
+      uint32_t texts_read = 0;
+      auto read_old_text = [&](int s) {
+        if (texts_read & (1u << s)) return;
+        texts_read |= 1u << s;
+        names.ReadPlaceText(paf::GetSlotPointer(kind, record, s).pointer, old_texts[s]);
+      };
+      if (!run.remember_edits) {
+        ReadOldTexts(kind, record, slots, judged, renumbered, names, old_texts);
+        texts_read = ~0u;
+      }
+      for (int slot = 1; slot <= slots; ++slot) {
+        paf::SlotPointer slot_pointer = paf::GetSlotPointer(kind, record, slot);
+        if (slot_pointer.pointer == 0) continue;
+        paf::NamePointer stored;
+        if (!takes_edits[slot]) {
+          // The text goes in unchanged, and once stored it is found again at
+          // the same record every time.
+          paf::NamePointer& known = renumbered[slot_pointer.pointer];
+          if (known == 0) {
+            read_old_text(slot);
+            known = builder.StoreName(old_texts[slot], run.next_free);
+          }
+          stored = known;
+        } else {
+          // The slot judged with lies further on: it still holds its old pointer.
+          const paf::NamePointer other =
+              judged_with[slot] == 0 ? 0
+                                     : paf::GetSlotPointer(kind, record, judged_with[slot]).pointer;
+          const uint64_t key = EditedSlots::Key(edit_kind[slot], slot_pointer.pointer, other);
+          char& event_mark = run.marks[event_of[slot] - 1];
+          uint32_t known = 0;
+          if (run.remember_edits && edited.Find(key, known)) {
+            stored = EditedSlots::Stored(known);
+            if (EditedSlots::MarksEvent(known)) event_mark = 'Y';
+          } else {
+            // Marks of this slot alone, so that they can be remembered; only
+            // the slot's own event can be marked.
+            UsaMarks marks = kNoUsaMarks;
+            read_old_text(slot);
+            if (judged_with[slot] != 0) read_old_text(judged_with[slot]);
+            text = old_texts[slot];
+            EditSlotText(kind, slot, old_texts, text, run.choices, marks);
+            stored = builder.StoreName(text, run.next_free);
+            const bool marks_event = marks[event_of[slot] - 1] == 'Y';
+            if (run.remember_edits) edited.Remember(key, stored, marks_event);
+            if (marks_event) event_mark = 'Y';
+          }
+        }
+        paf::SetSlotPointer(record, stored, slot_pointer.offsets);
+      }
+      ApplyUsaMarks(kind, record, run.choices, run.marks);
+      if (observer != nullptr) observer->RecordRewritten(kind, as_read.data(), record, run.marks);
+      run.marks = kNoUsaMarks;
     }
-    ApplyUsaMarks(kind, record, run.choices, run.marks);
-    if (observer != nullptr) observer->RecordRewritten(kind, as_read.data(), record, run.marks);
-    run.marks = kNoUsaMarks;
+  } catch (const platform::Failure&) {
+    show_progress();
+    throw;
   }
+  if (walk.begin() != walk.end()) show_progress();
   return rewritten;
 }
 

@@ -25,22 +25,25 @@ using testsupport::Padding;
 using testsupport::PushTorvelOpening;
 using testsupport::TornTail;
 
+// Runs TORVEL on `dir` with `menu_keys` at the menu and Enter at the exit
+// prompt; returns the failure report, or "" when the run went through.
+std::string RunIn(const ScopedTempDir& dir, ScreenModel& screen,
+                  const std::string& menu_keys = "7") {
+  PushTorvelOpening(screen, dir.DosPath());
+  screen.PushKeys(menu_keys);
+  screen.PushLine("");
+  TorvelRun run;
+  try {
+    RunTorvel(run, screen, platform::HostFileSystem());
+  } catch (const platform::Failure& failure) {
+    return failure.what();
+  }
+  return "";
+}
+
 class RebuildTest : public ::testing::Test {
  protected:
-  // Runs TORVEL with `menu_keys` at the menu and Enter at the exit prompt;
-  // returns the failure report, or "" when the run went through.
-  std::string Run(const std::string& menu_keys = "7") {
-    PushTorvelOpening(screen_, dir_.DosPath());
-    screen_.PushKeys(menu_keys);
-    screen_.PushLine("");
-    TorvelRun run;
-    try {
-      RunTorvel(run, screen_, platform::HostFileSystem());
-    } catch (const platform::Failure& failure) {
-      return failure.what();
-    }
-    return "";
-  }
+  std::string Run(const std::string& menu_keys = "7") { return RunIn(dir_, screen_, menu_keys); }
 
   ScopedTempDir dir_;
   ScreenModel screen_;
@@ -165,19 +168,64 @@ TEST_F(RebuildTest, ABadDatabaseStopsTheRunAndLeavesEveryFileAsItWas) {
   };
   for (const Case& c : cases) {
     ScopedTempDir dir;
-    c.db.WriteTo(dir);
     ScreenModel screen;
-    PushTorvelOpening(screen, dir.DosPath());
-    screen.PushLine("7");
-    TorvelRun run;
-    try {
-      RunTorvel(run, screen, platform::HostFileSystem());
-      ADD_FAILURE() << c.what << ": no failure";
-    } catch (const platform::Failure& failure) {
-      EXPECT_EQ(0u, std::string(failure.what()).find(c.report)) << c.what << ": " << failure.what();
-    }
+    c.db.WriteTo(dir);
+    const std::string report = RunIn(dir, screen);
+    EXPECT_EQ(0u, report.find(c.report)) << c.what << ": " << report;
     EXPECT_TRUE(c.db == Database::ReadFrom(dir)) << c.what;
     EXPECT_FALSE(dir.Exists("name2.tmp")) << c.what;
+  }
+}
+
+// The progress lines are not redrawn for every record, but they end on the
+// last record of each walk, and on the record where a failure stopped it.
+TEST_F(RebuildTest, TheProgressLinesShowTheLastRecordOrTheOneWhereTheWalkStopped) {
+  // Individuals 1 to `count` with a good pointer, except at `bad` (a text
+  // beyond NAME2.DAT); the last one deleted.
+  auto individuals = [](uint32_t count, uint32_t bad) {
+    std::vector<std::string> records;
+    for (uint32_t n = 1; n <= count; ++n) {
+      records.push_back(Individual({{1, 1}, {8, static_cast<paf::NamePointer>(n == bad ? 9 : 2)}},
+                                   /*deleted=*/n == count));
+    }
+    return IndividualFile(records);
+  };
+  auto marriages = [](uint32_t count, uint32_t bad) {
+    std::vector<std::string> records;
+    for (uint32_t n = 1; n <= count; ++n) {
+      records.push_back(Marriage({{3, static_cast<paf::NamePointer>(n == bad ? 9 : 2)}}));
+    }
+    return MarriageFile(records);
+  };
+  const std::string names = NameFile({"Smith", "Ohio"}, Padding::kBlanks);
+  // The numbers the two lines end on; 0: no marriage line.
+  struct Case {
+    const char* what;
+    Database db;
+    bool fails;
+    int rin;
+    int mrin;
+  } cases[] = {
+      {"through", {individuals(600, 0), marriages(300, 0), names}, false, 600, 300},
+      {"257 and 256", {individuals(257, 0), marriages(256, 0), names}, false, 257, 256},
+      {"at individual 300", {individuals(600, 300), marriages(9, 0), names}, true, 300, 0},
+      {"at individual 1", {individuals(600, 1), marriages(9, 0), names}, true, 1, 0},
+      {"torn 401", {individuals(400, 0) + TornTail(7), marriages(9, 0), names}, true, 401, 0},
+      {"at marriage 270", {individuals(600, 0), marriages(300, 270), names}, true, 600, 270},
+  };
+  for (const Case& c : cases) {
+    ScopedTempDir dir;
+    ScreenModel screen;
+    c.db.WriteTo(dir);
+    EXPECT_EQ(c.fails, RunIn(dir, screen) != "") << c.what;
+    EXPECT_EQ("                   Individual record  RIN #   " + std::to_string(c.rin),
+              screen.TrimmedRow(5))
+        << c.what;
+    EXPECT_EQ(c.mrin == 0
+                  ? ""
+                  : "                    Marriage record MRIN #    " + std::to_string(c.mrin),
+              screen.TrimmedRow(9))
+        << c.what;
   }
 }
 
@@ -206,9 +254,8 @@ TEST_F(RebuildTest, QuittingChangesNoFile) {
     // The menu's prompt is on row 21; two line ends, then the quit line.
     // (Enter at the exit prompt on row 25 then scrolls the screen.)
     const std::string& last = screen.screens_at_reads().back();
-    EXPECT_NE(std::string::npos,
-              last.find("\n\n                           User Terminated\n\n"
-                        "                    Press <ENTER> to exit to DOS\n"))
+    EXPECT_NE(std::string::npos, last.find("\n\n                           User Terminated\n\n"
+                                           "                    Press <ENTER> to exit to DOS\n"))
         << keys;
     EXPECT_EQ(std::string(20, ' ') + "Press <ENTER> to exit to DOS", screen.TrimmedRow(24));
   }
