@@ -288,7 +288,7 @@ class DatabaseChecker {
     }
   }
 
-  // One walk from the root with an explicit stack. Each record is entered
+  // One walk from the root without recursion. Each record is entered
   // once, with the records whose texts bound its subtree from below and
   // above; a link to a record on the path above is a cycle, a link to a
   // record left behind is a second parent.
@@ -303,22 +303,22 @@ class DatabaseChecker {
       uint16_t low;   // the record this subtree must sort after, 0 for none
       uint16_t high;  // the record this subtree must sort before, 0 for none
       uint32_t depth;
-      bool left;   // led here by the left link of `from`
-      bool leave;  // the end of the record's subtree
+      bool left;  // led here by the left link of `from`
     };
     // The walk goes on to a child straight away, the left one first, and
-    // puts on the stack only the right child it comes back to and the end
-    // of the record's subtree: at most two for each record entered, so the
-    // stack never grows past this, and never moves.
-    std::vector<Visit> stack;
-    stack.reserve(2 * std::size_t{names_});
-    Visit v = {1, 0, 0, 0, 1, false, false};
+    // keeps the right children it comes back to. `path` holds the records
+    // entered whose subtrees have not ended; coming back to the right child
+    // of a record ends the subtrees of those entered after that record.
+    // Each holds a record at most once.
+    std::vector<Visit> right_children;
+    right_children.reserve(names_);
+    std::vector<uint16_t> path;
+    path.reserve(names_);
+    Visit v = {1, 0, 0, 0, 1, false};
     uint32_t depth = 0;
     uint32_t entered = 0;
     for (;;) {
-      if (v.leave) {
-        state_[v.record] = kDone;
-      } else if (state_[v.record] == kOnPath) {
+      if (state_[v.record] == kOnPath) {
         ReportName(v.from, std::string("the ") + (v.left ? "left" : "right") +
                                " link leads back to record " + std::to_string(v.record) +
                                ", above it: the tree has a cycle");
@@ -340,23 +340,28 @@ class DatabaseChecker {
         CheckOrder(v.record, v.low, v.high);
         if (left_in || right_in) {
           state_[v.record] = kOnPath;
-          stack.push_back({v.record, 0, 0, 0, 0, false, true});
-          const Visit right_visit = {right, v.record, v.record, v.high, v.depth + 1, false, false};
+          path.push_back(v.record);
+          const Visit right_visit = {right, v.record, v.record, v.high, v.depth + 1, false};
           if (left_in) {
-            if (right_in) stack.push_back(right_visit);
-            v = {left, v.record, v.low, v.record, v.depth + 1, true, false};
+            if (right_in) right_children.push_back(right_visit);
+            v = {left, v.record, v.low, v.record, v.depth + 1, true};
           } else {
             v = right_visit;
           }
           continue;
         }
-        // A leaf leaves its subtree as it enters it.
+        // A leaf's subtree ends where it begins.
         state_[v.record] = kDone;
       }
-      if (stack.empty()) break;
-      v = stack.back();
-      stack.pop_back();
+      if (right_children.empty()) break;
+      v = right_children.back();
+      right_children.pop_back();
+      while (path.back() != v.from) {
+        state_[path.back()] = kDone;
+        path.pop_back();
+      }
     }
+    for (const uint16_t record : path) state_[record] = kDone;
     result_.facts.tree_depth = depth;
     CheckLinksAndReach(entered);
   }

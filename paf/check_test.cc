@@ -309,6 +309,79 @@ TEST(CompareTextAreasTest, OrdersAsCompareNames) {
   }
 }
 
+// The walk of the tree as a recursion, left child first: the cycles and
+// second parents it meets, in order, and the depth it reaches.
+struct ReferenceWalk {
+  ReferenceWalk(const std::string& names, uint32_t records)
+      : names(names), records(records), state(records, 0), parent(records, 0) {}
+
+  const std::string& names;
+  uint32_t records;
+  std::vector<int> state;  // 1 on the path, 2 left behind
+  std::vector<uint32_t> parent;
+  std::vector<std::string> lines;
+  uint64_t depth = 0;
+
+  void Enter(uint32_t n, uint32_t from, bool left, uint64_t level) {
+    if (state[n] == 1) {
+      lines.push_back("NAME2.DAT record " + std::to_string(from) + ": the " +
+                      (left ? "left" : "right") + " link leads back to record " +
+                      std::to_string(n) +
+                      ", above it: the tree has a cycle; a TORVEL rebuild "
+                      "repairs this");
+      return;
+    }
+    if (state[n] == 2) {
+      lines.push_back("NAME2.DAT record " + std::to_string(n) + ": the record has two parents, " +
+                      "records " + std::to_string(parent[n]) + " and " + std::to_string(from) +
+                      "; a TORVEL rebuild repairs this");
+      return;
+    }
+    state[n] = 1;
+    parent[n] = from;
+    depth = std::max(depth, level);
+    for (const std::size_t offset : {kLeftLinkOffset, kRightLinkOffset}) {
+      const uint16_t link =
+          DecodeFixed16(reinterpret_cast<const uint8_t*>(names.data()) + n * 21 + offset);
+      if (link != 0 && link < records) Enter(link, n, offset == kLeftLinkOffset, level + 1);
+    }
+    state[n] = 2;
+  }
+};
+
+// Name files of a few records linked at random, into cycles, shared
+// children and links beyond the file: the check meets the cycles and
+// second parents that the recursion meets, in its order, and as deep.
+TEST(CheckDatabaseTest, TheTreeWalkMeetsWhatARecursionMeets) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 3000; ++round) {
+    const uint32_t records = 2 + random() % 14;
+    std::vector<std::string> texts(records - 1, "NAME");
+    Files files;
+    files.individuals = std::string(92, '\0');
+    files.marriages = std::string(28, '\0');
+    files.names = testsupport::NameFile(texts, testsupport::Padding::kZeros);
+    for (uint32_t n = 1; n < records; ++n) {
+      for (const std::size_t offset : {kLeftLinkOffset, kRightLinkOffset}) {
+        const uint32_t link = random() % 3 == 0 ? 0 : random() % (records + 2);
+        SetLink(files, n, offset, static_cast<uint16_t>(link));
+      }
+    }
+    ReferenceWalk reference(files.names, records);
+    reference.Enter(1, 0, false, 1);
+    const CheckResult result = Check(files);
+    std::vector<std::string> walked;
+    for (const std::string& line : Lines(result)) {
+      if (line.find("leads back") != std::string::npos ||
+          line.find("two parents") != std::string::npos) {
+        walked.push_back(line);
+      }
+    }
+    ASSERT_EQ(reference.lines, walked) << "round " << round;
+    ASSERT_EQ(reference.depth, result.facts.tree_depth) << "round " << round;
+  }
+}
+
 // A generated database with faults planted at random: links and texts of
 // name records, live pointers beyond the file, deleted marks, the header,
 // and pieces at the ends of the files.

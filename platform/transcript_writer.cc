@@ -1,6 +1,6 @@
 #include "platform/transcript_writer.h"
 
-#include <algorithm>
+#include <cstring>
 
 #include "platform/cp437.h"
 
@@ -23,7 +23,7 @@ void TranscriptWriter::Untouch(int row) {
 void TranscriptWriter::WriteRow(int row) {
   AppendCp437Glyphs(grid_.TrimmedRowBytes(row), utf8_, out_);
   out_ += '\n';
-  std::copy_n(grid_.RowBytes(row).data(), kScreenColumns, sent_.Cells(row));
+  std::memcpy(sent_.Cells(row), grid_.RowBytes(row).data(), kScreenColumns);
   Untouch(row);
   last_completed_ = 0;
 }
@@ -60,7 +60,7 @@ void TranscriptWriter::Complete(int row) {
 
 void TranscriptWriter::WindowSent() {
   for (int row = grid_.window_top(); row <= grid_.window_bottom(); ++row) {
-    std::copy_n(grid_.RowBytes(row).data(), kScreenColumns, sent_.Cells(row));
+    std::memcpy(sent_.Cells(row), grid_.RowBytes(row).data(), kScreenColumns);
     Untouch(row);
   }
 }

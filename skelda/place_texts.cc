@@ -1,22 +1,24 @@
 #include "skelda/place_texts.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <limits>
 
 namespace skelda {
+namespace {
 
-PlaceTexts::PlaceTexts(platform::RecordFile& names)
-    : names_(names), known_(std::size_t{std::numeric_limits<paf::NamePointer>::max()} + 1) {}
+constexpr std::size_t kPointers = std::size_t{std::numeric_limits<paf::NamePointer>::max()} + 1;
 
-std::string_view PlaceTexts::ReadText(paf::NamePointer pointer) {
+}  // namespace
+
+PlaceTexts::PlaceTexts(platform::RecordFile& names) : names_(names), known_(kPointers) {
+  // Pointer 0 names no text, and reads nothing.
+  known_[0] = {PlaceColumnOf(""), true};
+}
+
+const PlaceColumn& PlaceTexts::ReadColumn(paf::NamePointer pointer) {
   names_.ReadVisiblePlaceText(pointer, read_);
-  // A visible text is at most 16 characters: the 17th byte of the area is its end.
-  const std::size_t size = std::min(read_.size(), paf::kStoredTextSize);
-  const std::size_t start = texts_.size();
-  texts_.append(read_, 0, size);
-  known_[pointer] = static_cast<uint32_t>(start << kSizeBits | (size + 1));
-  return std::string_view(texts_.data() + start, size);
+  known_[pointer] = {PlaceColumnOf(read_), true};
+  return known_[pointer].column;
 }
 
 }  // namespace skelda

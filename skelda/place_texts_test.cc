@@ -4,6 +4,8 @@
 
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "paf/name_file.h"
 #include "platform/error.h"
@@ -12,11 +14,16 @@
 namespace skelda {
 namespace {
 
-// The text, or the failure's report, that a read of `pointer` gives.
+std::string Describe(const PlaceColumn& column) {
+  return std::string(column.shown.begin(), column.shown.end()) +
+         (column.has_text ? "| a text" : "| no text");
+}
+
+// The column, or the failure's report, that a read of `pointer` gives.
 template <typename Read>
 std::string Outcome(Read&& read, paf::NamePointer pointer) {
   try {
-    return "text " + std::string(read(pointer));
+    return Describe(read(pointer));
   } catch (const platform::Failure& failure) {
     return std::string("failure ") + failure.what();
   }
@@ -43,14 +50,21 @@ TEST(PlaceTextsTest, EveryPointerInAnyOrderGivesWhatTheNameFileReads) {
     }
     paf::NameFile names(file);
     PlaceTexts texts(file);
+    // Columns given earlier stay as they were.
+    std::vector<std::pair<const PlaceColumn*, std::string>> given;
     for (int i = 0; i < 2000; ++i) {
       const auto pointer =
           static_cast<paf::NamePointer>(random() % 8 == 0 ? random() : random() % (records + 3));
       std::string plain =
-          Outcome([&](paf::NamePointer p) { return names.ReadVisiblePlaceText(p); }, pointer);
-      EXPECT_EQ(plain, Outcome([&](paf::NamePointer p) { return texts.Text(p); }, pointer))
+          Outcome([&](paf::NamePointer p) { return PlaceColumnOf(names.ReadVisiblePlaceText(p)); },
+                  pointer);
+      EXPECT_EQ(plain,
+                Outcome([&](paf::NamePointer p) -> const PlaceColumn& { return texts.Column(p); },
+                        pointer))
           << "pointer " << pointer << " of " << records << " records";
+      if (pointer < records) given.emplace_back(&texts.Column(pointer), plain);
     }
+    for (const auto& [column, described] : given) EXPECT_EQ(described, Describe(*column));
   }
 }
 

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <utility>
+
+#include "platform/error.h"
 
 namespace skelda {
 namespace {
@@ -80,8 +83,11 @@ void StartReport(ReportState& report, const ReportChoices& choices,
   report.printed_line_count = kPageHeaderLines;
   report.page_number = 1;
   report.disk_record_number = 0;
+  report.disk_lines_waiting = 0;
+  if (choices.disk == 'Y') report.disk_lines.resize(kDiskLinesPerWrite * kPlaceLineSize);
   report.line = BlankPlaceLine();
-  report.line_used = false;
+  report.line[kLineEndOffset] = '\r';
+  report.line[kLineEndOffset + 1] = '\n';
   if (choices.printer == 'Y') {
     PrintPageHeader(report, 1);
     report.page_number = 2;
@@ -105,33 +111,61 @@ void StartReport(ReportState& report, const ReportChoices& choices,
   console.SetWindow(1, kWindowTop, platform::kScreenColumns, kWindowBottom);
 }
 
-void PutPlaceLevel(ReportState& report, int level, std::string_view text,
-                   std::string_view event_code, char record_letter, uint32_t record_number) {
-  if (!text.empty()) report.line_used = true;
-  // A text never reaches into the next column: the name file holds at most 16 characters.
-  std::size_t length = std::min(text.size(), kLevelColumnWidth);
-  std::copy_n(text.begin(), length, report.line.begin() + kLevelColumnWidth * (level - 1));
-  if (level < 4) return;
+ReportState::~ReportState() {
+  try {
+    FinishReport(*this);
+  } catch (const platform::Failure&) {
+    // Nothing can report it any more; the run is already ending.
+  }
+}
 
+void FinishReport(ReportState& report) {
+  const std::size_t count = report.disk_lines_waiting;
+  if (count == 0) return;
+  // Lines that fail to be written are not tried again.
+  report.disk_lines_waiting = 0;
+  report.disk_file->WriteRecords(report.disk_record_number - count, count,
+                                 report.disk_lines.data());
+}
+
+PlaceColumn PlaceColumnOf(std::string_view text) {
+  PlaceColumn column{};
+  column.shown.fill(' ');
+  std::copy_n(text.begin(), std::min(text.size(), kLevelTextWidth), column.shown.begin());
+  column.has_text = !text.empty();
+  return column;
+}
+
+void PutEvent(ReportState& report, const EventPlaces& levels, std::string_view event_code,
+              char record_letter, uint32_t record_number) {
+  // Every field of the line is written anew; the blank after each level's
+  // text and the line end stay as the blank line has them.
   PlaceLine& line = report.line;
+  bool used = false;
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    std::memcpy(line.data() + kLevelColumnWidth * i, levels[i]->shown.data(), kLevelTextWidth);
+    used |= levels[i]->has_text;
+  }
+  // Without a place the event shows nothing and does not count towards the pause.
+  if (!used) return;
+  std::fill_n(line.begin() + kEventCodeOffset, 3, ' ');
   std::copy_n(event_code.begin(), std::min<std::size_t>(event_code.size(), 3),
               line.begin() + kEventCodeOffset);
   PutRecordField(line, record_letter, record_number);
-  line[kLineEndOffset] = '\r';
-  line[kLineEndOffset + 1] = '\n';
 
-  if (report.line_used) ShowLine(report);
-  if (report.choices.printer == 'Y' && report.line_used) PrintTableLine(report);
+  ShowLine(report);
+  if (report.choices.printer == 'Y') PrintTableLine(report);
   if (report.choices.printer == 'N' && report.screen_line_count == kLinesPerPause + 1) {
     report.console.ReadKey();
     report.screen_line_count = 1;
   }
-  if (report.line_used && report.choices.disk == 'Y') {
-    report.disk_file->Write(report.disk_record_number, line.data());
+  if (report.choices.disk == 'Y') {
+    std::memcpy(report.disk_lines.data() + report.disk_lines_waiting * kPlaceLineSize, line.data(),
+                kPlaceLineSize);
+    ++report.disk_lines_waiting;
     ++report.disk_record_number;
+    if (report.disk_lines_waiting == kDiskLinesPerWrite) FinishReport(report);
   }
-  report.line = BlankPlaceLine();
-  report.line_used = false;
 }
 
 }  // namespace skelda

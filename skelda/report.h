@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/files.h"
@@ -28,12 +29,14 @@ namespace skelda {
 
 constexpr std::size_t kPlaceLineSize = 81;
 constexpr std::size_t kLevelColumnWidth = 17;
+constexpr std::size_t kLevelTextWidth = 16;  // a column's blank follows
 constexpr std::size_t kEventCodeOffset = 68;
 constexpr std::size_t kRecordFieldOffset = 71;
 constexpr std::size_t kRecordFieldWidth = 8;
 constexpr std::size_t kLineEndOffset = 79;
 constexpr std::size_t kShownLineSize = 79;  // what the screen and the printer get
 static_assert(4 * kLevelColumnWidth == kEventCodeOffset);
+static_assert(kLevelTextWidth < kLevelColumnWidth);
 static_assert(kRecordFieldOffset + kRecordFieldWidth == kLineEndOffset);
 static_assert(kLineEndOffset + 2 == kPlaceLineSize);
 
@@ -73,23 +76,45 @@ constexpr PlaceLine BlankPlaceLine() {
   return blank;
 }
 
+// A place level as its column shows it: the text, blank-padded (the name
+// file holds at most 16 characters), and whether the level has a text at
+// all; a text of blanks is one.
+struct PlaceColumn {
+  std::array<uint8_t, kLevelTextWidth> shown;
+  bool has_text;
+};
+
+// The column of the place level with text `text`; more than 16 characters
+// are cut.
+PlaceColumn PlaceColumnOf(std::string_view text);
+
+// skelda.dat takes its lines in blocks of this many.
+constexpr std::size_t kDiskLinesPerWrite = 3236;  // 256 KB
+
 // The report's state from StartReport to the end of the run.
 struct ReportState {
   ReportState(platform::Console& console, platform::Printer& printer)
       : console(console), printer(printer) {}
+  ReportState(const ReportState&) = delete;
+  ReportState& operator=(const ReportState&) = delete;
+  // A run that stops with a failure still leaves in skelda.dat the lines it
+  // made; the file must outlive this.
+  ~ReportState();
 
   platform::Console& console;
   platform::Printer& printer;
   ReportChoices choices;
   platform::RecordFile* disk_file = nullptr;  // skelda.dat when the user asked for it
 
-  int screen_line_count = 1;   // lines since the last pause, plus 1
-  int printed_line_count = 5;  // lines on the current page, header included
-  uint32_t page_number = 1;    // of the next page header
-  uint64_t disk_record_number = 0;
+  int screen_line_count = 1;        // lines since the last pause, plus 1
+  int printed_line_count = 5;       // lines on the current page, header included
+  uint32_t page_number = 1;         // of the next page header
+  uint64_t disk_record_number = 0;  // of the next line for skelda.dat
+  // The last lines for skelda.dat, not yet written.
+  std::vector<uint8_t> disk_lines;
+  std::size_t disk_lines_waiting = 0;
 
   PlaceLine line = BlankPlaceLine();
-  bool line_used = false;
 };
 
 // Sets the counters, prints the first page header when printing, draws the
@@ -98,11 +123,17 @@ struct ReportState {
 void StartReport(ReportState& report, const ReportChoices& choices,
                  platform::RecordFile* disk_file);
 
-// Puts the text of place level `level` (1 to 4) of an event into the line;
-// level 4 completes the line and sends it, when any level had a text, to the
-// screen, the printer and skelda.dat as chosen. Levels come in order 1 to 4.
-void PutPlaceLevel(ReportState& report, int level, std::string_view text,
-                   std::string_view event_code, char record_letter, uint32_t record_number);
+// Writes to skelda.dat the lines that wait for it, before it is closed.
+void FinishReport(ReportState& report);
+
+// The place levels 1 to 4 of an event.
+using EventPlaces = std::array<const PlaceColumn*, 4>;
+
+// Makes the line of an event, with its place levels and its event code of
+// 3 letters, and sends it, when any level has a text, to the screen, the
+// printer and skelda.dat as chosen.
+void PutEvent(ReportState& report, const EventPlaces& levels, std::string_view event_code,
+              char record_letter, uint32_t record_number);
 
 }  // namespace skelda
 

@@ -28,6 +28,16 @@ struct Event {
   uint32_t number = 1;
 };
 
+void PutEventOf(ReportState& report, const Event& e) {
+  PlaceColumn columns[4];
+  EventPlaces levels;
+  for (int i = 0; i < 4; ++i) {
+    columns[i] = PlaceColumnOf(e.levels[i]);
+    levels[i] = &columns[i];
+  }
+  PutEvent(report, levels, e.code, e.letter, e.number);
+}
+
 // A report with a screen model, a recording printer and skelda.dat in a temp directory.
 class ReportTest : public ::testing::Test {
  protected:
@@ -37,16 +47,13 @@ class ReportTest : public ::testing::Test {
                              : nullptr;
     StartReport(report_, ReportChoices{printer, speed, disk}, disk_file_.get());
   }
-  void Put(const Event& e) {
-    for (int level = 1; level <= 4; ++level) {
-      PutPlaceLevel(report_, level, e.levels[level - 1], e.code, e.letter, e.number);
-    }
-  }
+  void Put(const Event& e) { PutEventOf(report_, e); }
   // A birth of RIN `rin` in the town "Town<rin>".
   void PutTown(uint32_t rin) {
     Put(Event{{"Town" + std::to_string(rin), "", "", ""}, "bir", 'R', rin});
   }
   std::string DiskBytes() {
+    FinishReport(report_);
     if (disk_file_) disk_file_->Flush();
     return dir_.ReadFile("skelda.dat");
   }
@@ -95,11 +102,9 @@ TEST_F(ReportTest, PlaceLines) {
     ReportState report(screen, printer);
     StartReport(report, ReportChoices{'Y', 'F', 'Y'}, disk.get());
     const std::string page_header = printer.bytes;
-    for (int level = 1; level <= 4; ++level) {
-      PutPlaceLevel(report, level, c.event.levels[level - 1], c.event.code, c.event.letter,
-                    c.event.number);
-    }
+    PutEventOf(report, c.event);
     ASSERT_TRUE(c.line.empty() || c.line.size() == 81u);
+    FinishReport(report);
     disk->Flush();
     EXPECT_EQ(c.line, dir.ReadFile("skelda.dat"));
     std::string shown = c.line.substr(0, c.line.empty() ? 0 : 79);

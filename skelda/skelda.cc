@@ -54,11 +54,6 @@ char ReadChoice(platform::Console& console, char first, char second) {
   }
 }
 
-std::string_view PlaceLevelText(SkeldaRun& run, paf::RecordKind kind, const uint8_t* record,
-                                int slot) {
-  return run.place_texts->Text(paf::GetSlotPointer(kind, record, slot).pointer);
-}
-
 void PutDotEveryHundred(SkeldaRun& run, uint32_t number) {
   if (number % kDotEvery == 0) run.console.Write(".");
 }
@@ -135,7 +130,7 @@ void OpenReportFiles(SkeldaRun& run) {
 // field and the slot of place level 1; levels 2 to 4 follow it. A marriage
 // has one place, in slots 1 to 4 (slot 5 is no place).
 struct ListedEvent {
-  const char* code;
+  std::string_view code;
   int first_slot;
 };
 constexpr ListedEvent kIndividualEvents[] = {
@@ -161,10 +156,12 @@ void ListPlaces(SkeldaRun& run, paf::RecordKind kind, platform::RecordFile& file
     // its pointers name texts that belong to nobody.
     if (paf::IsDeletedRecord(kind, record)) continue;
     for (const ListedEvent& event : events) {
-      for (int level = 1; level <= 4; ++level) {
-        std::string_view text = PlaceLevelText(run, kind, record, event.first_slot + level - 1);
-        PutPlaceLevel(run.report, level, text, event.code, record_letter, number);
+      EventPlaces levels;
+      for (std::size_t i = 0; i < levels.size(); ++i) {
+        const int slot = event.first_slot + static_cast<int>(i);
+        levels[i] = &run.place_texts->Column(paf::GetSlotPointer(kind, record, slot).pointer);
       }
+      PutEvent(run.report, levels, event.code, record_letter, number);
     }
   }
 }
@@ -173,6 +170,7 @@ void CloseReportFiles(SkeldaRun& run) {
   run.individuals->Close();
   run.marriages->Close();
   run.names->Close();
+  FinishReport(run.report);
   if (run.disk_file) run.disk_file->Close();
   run.report.printer.Flush();
 }

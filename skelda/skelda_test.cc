@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/fault_files.h"
 #include "platform/files.h"
 #include "platform/screen_model.h"
 #include "platform/testing.h"
+#include "skelda/report.h"
 #include "testsupport/database.h"
 #include "testsupport/helpers.h"
 
@@ -313,6 +315,59 @@ TEST(SkeldaFailureTest, RunTimeErrorsKeepWhatSkeldaDatHolds) {
     } else {
       EXPECT_EQ(c.kept, dir.ReadFile("skelda.dat"));
     }
+  }
+}
+
+// skelda.dat is written in blocks of lines: a long report arrives whole, and
+// a block that fails to be written (a full disk) stops the run with a report
+// naming the file, after the blocks before it.
+TEST(SkeldaDiskFileTest, ALongReportArrivesWholeAndAFailedWriteIsARunTimeError) {
+  platform::ScopedTempDir dir;
+  testsupport::DatabaseBuilder db{testsupport::Padding::kZeros};
+  const paf::NamePointer usa = db.AddName("USA");
+  const int individuals = 2 * static_cast<int>(kDiskLinesPerWrite) + 10;
+  std::string all;
+  for (int i = 1; i <= individuals; ++i) {
+    db.AddIndividual({{IndividualPlaceSlot(kBurial, 4), usa}});
+    all += Line("", "", "", "USA", "bur", "R" + std::to_string(i));
+  }
+  db.WriteTo(dir);
+  const std::string keys = std::string(individuals / 17 + 2, ' ');
+
+  platform::FaultFileSystem files(platform::HostFileSystem());
+  {
+    ExitWatchingScreen screen;
+    testsupport::RecordingPrinter printer;
+    screen.PushLine(dir.DosPath());
+    screen.PushKeys("NY" + keys);
+    RunSkelda(screen, files, printer);
+  }
+  EXPECT_EQ(all, dir.ReadFile("skelda.dat"));
+  std::vector<uint64_t> disk_writes;  // the numbers of the calls that write skelda.dat
+  for (std::size_t i = 0; i < files.log().size(); ++i) {
+    if (files.log()[i].rfind("write " + dir.DosPath() + "skelda.dat", 0) == 0) {
+      disk_writes.push_back(i + 1);
+    }
+  }
+  ASSERT_EQ(3u, disk_writes.size());
+
+  for (std::size_t failed = 0; failed < disk_writes.size(); ++failed) {
+    SCOPED_TRACE(failed);
+    platform::FaultFileSystem failing(platform::HostFileSystem());
+    failing.FailCall(disk_writes[failed]);
+    ExitWatchingScreen screen;
+    testsupport::RecordingPrinter printer;
+    screen.PushLine(dir.DosPath());
+    screen.PushKeys("NY" + keys);
+    try {
+      RunSkelda(screen, failing, printer);
+      ADD_FAILURE() << "no run-time error";
+    } catch (const platform::Failure& failure) {
+      EXPECT_EQ(platform::kDiskFull, failure.error().number) << failure.what();
+      EXPECT_EQ(dir.DosPath() + "skelda.dat", failure.error().file) << failure.what();
+    }
+    EXPECT_EQ(all.substr(0, failed * kDiskLinesPerWrite * kPlaceLineSize),
+              dir.ReadFile("skelda.dat"));
   }
 }
 
