@@ -9,6 +9,7 @@
 
 #include "paf/backup_sets.h"
 #include "paf/check.h"
+#include "paf/coding.h"
 #include "paf/commit.h"
 #include "paf/name_file.h"
 #include "paf/name_tree.h"
@@ -176,6 +177,23 @@ class EditedSlots {
   std::size_t count_ = 0;
 };
 
+// What the walk needs to know of one slot under the run's choices, found
+// once for all records.
+struct SlotPlan {
+  int slot = 0;
+  paf::SlotOffsets offsets{};
+  bool takes_edits = false;  // SlotTakesEdits
+  int judged_with = 0;       // SlotJudgedWith
+  paf::SlotOffsets judged_with_offsets{};
+  int edit_kind = 0;  // SlotEditKind
+  int event = 0;      // of PlaceOfSlot
+};
+
+// The pointer of the slot at `offsets` of `record`.
+paf::NamePointer PointerAt(const uint8_t* record, paf::SlotOffsets offsets) {
+  return paf::DecodeFixed16(record + offsets.low);
+}
+
 // Walks the records of one kind, renumbering every slot of every live record
 // into the new tree; the file is read whole into memory and its records are
 // rewritten there. `observer`, when there is one, is told of every live
@@ -188,17 +206,21 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
   const int slots = paf::SlotCount(kind);
   uint32_t& number = individual ? run.RIN : run.MRIN;
   const int progress_row = individual ? 5 : 9;
-  std::vector<bool> takes_edits(slots + 1);
   std::vector<bool> judged(slots + 1);
-  std::vector<int> judged_with(slots + 1);
-  std::vector<int> edit_kind(slots + 1);
-  std::vector<int> event_of(slots + 1);
+  std::vector<SlotPlan> plans(slots);
+  const std::vector<uint8_t> blank(size);  // to ask for the slots' offsets
   for (int slot = 1; slot <= slots; ++slot) {
-    takes_edits[slot] = SlotTakesEdits(kind, slot, run.choices);
     judged[slot] = SlotTextJudged(kind, slot, run.choices);
-    judged_with[slot] = SlotJudgedWith(kind, slot, run.choices);
-    edit_kind[slot] = SlotEditKind(kind, slot, run.choices);
-    event_of[slot] = PlaceOfSlot(kind, slot).event;
+    SlotPlan& plan = plans[slot - 1];
+    plan.slot = slot;
+    plan.offsets = paf::GetSlotPointer(kind, blank.data(), slot).offsets;
+    plan.takes_edits = SlotTakesEdits(kind, slot, run.choices);
+    plan.judged_with = SlotJudgedWith(kind, slot, run.choices);
+    if (plan.judged_with != 0) {
+      plan.judged_with_offsets = paf::GetSlotPointer(kind, blank.data(), plan.judged_with).offsets;
+    }
+    plan.edit_kind = SlotEditKind(kind, slot, run.choices);
+    plan.event = PlaceOfSlot(kind, slot).event;
   }
   EditedSlots edited;
 
@@ -246,14 +268,15 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
         ReadOldTexts(kind, record, slots, judged, renumbered, names, old_texts);
         texts_read = ~0u;
       }
-      for (int slot = 1; slot <= slots; ++slot) {
-        paf::SlotPointer slot_pointer = paf::GetSlotPointer(kind, record, slot);
-        if (slot_pointer.pointer == 0) continue;
+      for (const SlotPlan& plan : plans) {
+        const int slot = plan.slot;
+        const paf::NamePointer pointer = PointerAt(record, plan.offsets);
+        if (pointer == 0) continue;
         paf::NamePointer stored;
-        if (!takes_edits[slot]) {
+        if (!plan.takes_edits) {
           // The text goes in unchanged, and once stored it is found again at
           // the same record every time.
-          paf::NamePointer& known = renumbered[slot_pointer.pointer];
+          paf::NamePointer& known = renumbered[pointer];
           if (known == 0) {
             read_old_text(slot);
             known = builder.StoreName(old_texts[slot], run.next_free);
@@ -262,10 +285,9 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
         } else {
           // The slot judged with lies further on: it still holds its old pointer.
           const paf::NamePointer other =
-              judged_with[slot] == 0 ? 0
-                                     : paf::GetSlotPointer(kind, record, judged_with[slot]).pointer;
-          const uint64_t key = EditedSlots::Key(edit_kind[slot], slot_pointer.pointer, other);
-          char& event_mark = run.marks[event_of[slot] - 1];
+              plan.judged_with == 0 ? 0 : PointerAt(record, plan.judged_with_offsets);
+          const uint64_t key = EditedSlots::Key(plan.edit_kind, pointer, other);
+          char& event_mark = run.marks[plan.event - 1];
           uint32_t known = 0;
           if (run.remember_edits && edited.Find(key, known)) {
             stored = EditedSlots::Stored(known);
@@ -275,16 +297,16 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
             // the slot's own event can be marked.
             UsaMarks marks = kNoUsaMarks;
             read_old_text(slot);
-            if (judged_with[slot] != 0) read_old_text(judged_with[slot]);
+            if (plan.judged_with != 0) read_old_text(plan.judged_with);
             text = old_texts[slot];
             EditSlotText(kind, slot, old_texts, text, run.choices, marks);
             stored = builder.StoreName(text, run.next_free);
-            const bool marks_event = marks[event_of[slot] - 1] == 'Y';
+            const bool marks_event = marks[plan.event - 1] == 'Y';
             if (run.remember_edits) edited.Remember(key, stored, marks_event);
             if (marks_event) event_mark = 'Y';
           }
         }
-        paf::SetSlotPointer(record, stored, slot_pointer.offsets);
+        paf::SetSlotPointer(record, stored, plan.offsets);
       }
       ApplyUsaMarks(kind, record, run.choices, run.marks);
       if (observer != nullptr) observer->RecordRewritten(kind, as_read.data(), record, run.marks);
