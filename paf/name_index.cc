@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <utility>
 
 #include "paf/coding.h"
@@ -18,112 +17,128 @@ uint64_t BigEndianWord(const uint8_t* bytes) {
 
 }  // namespace
 
+static_assert(sizeof(NameRecord) == kNameRecordSize, "records lie one after the other");
+
 NameIndex::Entry NameIndex::MakeEntry(const NameKey& key) {
   const NameKey folded = FoldedKey(key);
   return {BigEndianWord(folded.data()), BigEndianWord(folded.data() + 8), folded[16], 0};
 }
 
+uint64_t NameIndex::HashOf(const Entry& entry) {
+  uint64_t hash =
+      (entry.high * 0x9E3779B97F4A7C15ull) ^ ((entry.low + entry.last) * 0xC2B2AE3D27D4EB4Full);
+  return hash ^ (hash >> 31);
+}
+
 void NameIndex::Start() {
   records_.clear();
   records_.reserve(kMaxNameRecord + 1);
-  leaves_.clear();
-  firsts_.clear();
-  // The table starts small, so that a small database does not pay for the
-  // largest, and doubles as it fills.
-  stored_.assign(1024, Entry{});
-  stored_count_ = 0;
+  records_.emplace_back();
+  entries_.clear();
+  entries_.reserve(kMaxNameRecord + 1);
+  entries_.emplace_back();
+  // Room for every record a name file can hold, at most half full: 512 KB,
+  // which costs a small database less than growing it costs a large one.
+  stored_.assign(kStoredPlaces, 0);
   asked_valid_ = false;
 }
 
-NameIndex::Entry& NameIndex::StoredPlace(const Entry& entry) {
-  uint64_t hash =
-      (entry.high * 0x9E3779B97F4A7C15ull) ^ ((entry.low + entry.last) * 0xC2B2AE3D27D4EB4Full);
-  const std::size_t mask = stored_.size() - 1;
-  for (std::size_t at = (hash ^ (hash >> 31)) & mask;; at = (at + 1) & mask) {
-    Entry& place = stored_[at];
-    if (place.number == 0 || place.SameText(entry)) return place;
+std::size_t NameIndex::StoredPlace(const Entry& entry, uint64_t hash) const {
+  const std::size_t mask = kStoredPlaces - 1;
+  const uint32_t tag = static_cast<uint32_t>(hash >> 48) << 16;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const uint32_t place = stored_[at];
+    if (place == 0) return at;
+    if ((place & 0xFFFF0000u) == tag && entries_[place & 0xFFFF].SameText(entry)) return at;
   }
 }
 
-uint32_t NameIndex::Find(const NameKey& key) { return StoredPlace(MakeEntry(key)).number; }
-
-NameIndex::Neighbours NameIndex::FindNeighbours(const Entry& entry) const {
-  Neighbours found;
-  if (leaves_.empty()) return found;
-  // The last leaf whose first entry is not above `entry`, or the first leaf.
-  auto first_above =
-      std::upper_bound(firsts_.begin(), firsts_.end(), entry,
-                       [](const Entry& e, const Entry& first) { return e.TextBefore(first); });
-  found.leaf = first_above == firsts_.begin() ? 0 : (first_above - firsts_.begin()) - 1;
-  const std::vector<Entry>& leaf = leaves_[found.leaf];
-  auto after =
-      std::lower_bound(leaf.begin(), leaf.end(), entry,
-                       [](const Entry& held, const Entry& e) { return held.TextBefore(e); });
-  found.at = static_cast<std::size_t>(after - leaf.begin());
-  if (after != leaf.end()) {
-    found.after = after->number;
-  } else if (found.leaf + 1 < leaves_.size()) {
-    found.after = leaves_[found.leaf + 1].front().number;
-  }
-  if (after != leaf.begin()) {
-    found.before = std::prev(after)->number;
-  } else if (found.leaf > 0) {
-    found.before = leaves_[found.leaf - 1].back().number;
-  }
-  return found;
-}
-
-NameIndex::Parent NameIndex::ParentOf(const NameKey& key) const {
+uint32_t NameIndex::Find(const NameKey& key) {
   asked_ = MakeEntry(key);
-  asked_neighbours_ = FindNeighbours(asked_);
+  asked_place_ = StoredPlace(asked_, HashOf(asked_));
   asked_valid_ = true;
-  const Neighbours& neighbours = asked_neighbours_;
-  if (neighbours.before != 0 &&
-      DecodeFixed16(records_[neighbours.before].data() + kRightLinkOffset) == 0) {
-    return {neighbours.before, false};
-  }
-  return {neighbours.after, true};
+  return stored_[asked_place_] & 0xFFFF;
 }
 
-void NameIndex::InsertOrdered(const Neighbours& place, const Entry& entry) {
-  if (leaves_.empty()) {
-    leaves_.emplace_back().reserve(kLeafSize + 1);
-    firsts_.push_back(entry);
-  }
-  std::vector<Entry>& leaf = leaves_[place.leaf];
-  leaf.insert(leaf.begin() + static_cast<std::ptrdiff_t>(place.at), entry);
-  firsts_[place.leaf] = leaf.front();
-  if (leaf.size() <= kLeafSize) return;
-  // A full leaf gives its upper half to a new leaf after it; a text added
-  // after all others (texts met in order) starts a leaf of its own, so
-  // that such leaves stay full.
-  const std::size_t kept =
-      place.leaf + 1 == leaves_.size() && place.at == kLeafSize ? kLeafSize : kLeafSize / 2;
-  std::vector<Entry> upper;
-  upper.reserve(kLeafSize + 1);
-  upper.assign(leaf.begin() + static_cast<std::ptrdiff_t>(kept), leaf.end());
-  leaf.resize(kept);
-  const Entry upper_first = upper.front();
-  leaves_.insert(leaves_.begin() + static_cast<std::ptrdiff_t>(place.leaf) + 1, std::move(upper));
-  firsts_.insert(firsts_.begin() + static_cast<std::ptrdiff_t>(place.leaf) + 1, upper_first);
-}
-
-void NameIndex::Add(uint32_t number, const NameRecord& record) {
-  if (records_.size() <= number) records_.resize(number + 1);
-  records_[number] = record;
-  Entry entry = MakeEntry(RecordKey(record));
-  entry.number = number;
-  const Neighbours place =
-      asked_valid_ && asked_.SameText(entry) ? asked_neighbours_ : FindNeighbours(entry);
+uint32_t NameIndex::Add(const NameKey& key) {
+  Entry entry = MakeEntry(key);
+  entry.number = static_cast<uint32_t>(records_.size());
+  NameRecord& record = records_.emplace_back();
+  std::memcpy(record.data() + kTextOffset, key.data(), kTextAreaSize);
+  entries_.push_back(entry);
+  const uint64_t hash = HashOf(entry);
+  const std::size_t place =
+      asked_valid_ && asked_.SameText(entry) ? asked_place_ : StoredPlace(entry, hash);
   asked_valid_ = false;
-  InsertOrdered(place, entry);
-  StoredPlace(entry) = entry;
-  if (++stored_count_ * 2 > stored_.size()) {
-    std::vector<Entry> held = std::move(stored_);
-    stored_.assign(held.size() * 2, Entry{});
-    for (const Entry& kept : held) {
-      if (kept.number != 0) StoredPlace(kept) = kept;
+  const uint32_t tag = static_cast<uint32_t>(hash >> 48) << 16;
+  stored_[place] = tag | entry.number;
+  return entry.number;
+}
+
+void NameIndex::SortByText(std::vector<Entry>& entries) {
+  auto before = [](const Entry& a, const Entry& b) { return a.TextBefore(b); };
+  const std::size_t count = entries.size();
+  std::size_t descents = 0;
+  for (std::size_t i = 1; i < count; ++i) descents += entries[i].TextBefore(entries[i - 1]);
+  // Texts met mostly in order sort fastest by comparing them.
+  if (descents * 32 < count) return std::sort(entries.begin(), entries.end(), before);
+  // Others by the digits of their first eight bytes, the last digit first,
+  // each pass keeping the order of the one before; texts that agree there
+  // are then sorted by comparing them.
+  constexpr int kDigitBits = 11;
+  constexpr int kDigits = (64 + kDigitBits - 1) / kDigitBits;
+  constexpr std::size_t kDigitValues = std::size_t{1} << kDigitBits;
+  auto digit = [](const Entry& entry, int d) {
+    return static_cast<std::size_t>(entry.high >> (d * kDigitBits)) & (kDigitValues - 1);
+  };
+  std::vector<uint32_t> counts(kDigits * kDigitValues);
+  for (const Entry& entry : entries) {
+    for (int d = 0; d < kDigits; ++d) ++counts[d * kDigitValues + digit(entry, d)];
+  }
+  std::vector<Entry> spare(count);
+  Entry* from = entries.data();
+  Entry* to = spare.data();
+  for (int d = 0; d < kDigits; ++d) {
+    uint32_t* starts = &counts[d * kDigitValues];
+    if (count == 0 || starts[digit(from[0], d)] == count) continue;  // one digit for all
+    uint32_t start = 0;
+    for (std::size_t v = 0; v < kDigitValues; ++v) start += std::exchange(starts[v], start);
+    for (std::size_t i = 0; i < count; ++i) to[starts[digit(from[i], d)]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != entries.data()) std::copy(from, from + count, entries.data());
+  for (std::size_t i = 0; i < count;) {
+    std::size_t end = i + 1;
+    while (end < count && entries[end].high == entries[i].high) ++end;
+    if (end - i > 1) std::sort(entries.begin() + i, entries.begin() + end, before);
+    i = end;
+  }
+}
+
+void NameIndex::LinkRecords() {
+  std::vector<Entry> ordered(entries_.begin() + 1, entries_.end());
+  SortByText(ordered);
+  // Over the texts in order, a record's parent is the nearest record on
+  // either side with a smaller number, the larger of the two: the stack
+  // holds the records before the current text whose numbers rise, each the
+  // right child of the one below it, until a later text takes that place.
+  std::vector<uint16_t> left(records_.size());
+  std::vector<uint16_t> right(records_.size());
+  std::vector<uint32_t> rising;
+  rising.reserve(ordered.size());
+  for (const Entry& entry : ordered) {
+    uint32_t below = 0;
+    while (!rising.empty() && rising.back() > entry.number) {
+      below = rising.back();
+      rising.pop_back();
     }
+    left[entry.number] = static_cast<uint16_t>(below);
+    if (!rising.empty()) right[rising.back()] = static_cast<uint16_t>(entry.number);
+    rising.push_back(entry.number);
+  }
+  for (std::size_t n = 1; n < records_.size(); ++n) {
+    EncodeFixed16(records_[n].data() + kLeftLinkOffset, left[n]);
+    EncodeFixed16(records_[n].data() + kRightLinkOffset, right[n]);
   }
 }
 

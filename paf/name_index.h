@@ -1,12 +1,13 @@
-// The name tree builder's memory of what it has written (only name_tree.cc
-// uses it): every record by number, the folded texts in order, and the same
-// texts by hash.
+// The name tree builder's memory of the texts it has stored (only
+// name_tree.cc uses it): every record by number, and the folded texts by hash.
 //
-// In an unbalanced binary search tree a new text becomes the right child of
-// its in-order predecessor or the left child of its in-order successor,
-// whichever has that side free, so the order gives the same parent, links and
-// record numbers as a walk from the root, without the walk's quadratic cost
-// on texts met in sorted order.
+// Records are numbered in the order their texts are first stored, and a walk
+// from the root would hang each new text below the records stored before it.
+// Over the texts in order, the parent of a record is therefore whichever of
+// its neighbours among the earlier texts was stored later (it is the right
+// child of the one before it or the left child of the one after it), and the
+// whole tree follows from the order and the numbers at once: no link needs
+// to be known until the tree is finished.
 #ifndef PAF_NAME_INDEX_H_
 #define PAF_NAME_INDEX_H_
 
@@ -23,27 +24,27 @@ class NameIndex {
  public:
   // Forgets every record, with room for the most a name file can hold.
   void Start();
-  // Takes record `number`, just written with the text it holds.
-  void Add(uint32_t number, const NameRecord& record);
-  // Takes the new bytes of record `number`, already added (its links changed).
-  void Update(uint32_t number, const NameRecord& record) { records_[number] = record; }
-  const NameRecord& record(uint32_t number) const { return records_[number]; }
-
   // The record that holds `key`'s text, the letters folded; 0 for none.
   uint32_t Find(const NameKey& key);
+  // Takes the record after the last one taken (the first is record 1) with
+  // `key`'s text, which no record holds yet; returns its number.
+  uint32_t Add(const NameKey& key);
+  // Record `number`, taken already; its links are 0 until LinkRecords.
+  // Record 0 is the header's place, all zeros until the builder fills it.
+  NameRecord& record(uint32_t number) { return records_[number]; }
+  const NameRecord& record(uint32_t number) const { return records_[number]; }
+  // The number of records, record 0 included.
+  std::size_t size() const { return records_.size(); }
+  // Records 0 to size() - 1, one after the other.
+  const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(records_.data()); }
 
-  // Where a text that no record holds joins the tree: under record `number`,
-  // as its left or right child.
-  struct Parent {
-    uint32_t number;
-    bool left;
-  };
-  // Needs the root in the index, so that a predecessor or a successor exists.
-  Parent ParentOf(const NameKey& key) const;
+  // Sets the links of every record taken to those of the tree that a walk
+  // from record 1 builds, adding the records in the order of their numbers.
+  void LinkRecords();
 
  private:
   // A folded text as words that compare, in this order, as its bytes do,
-  // and its record (0 in a free place of stored_), in 24 bytes.
+  // and its record, in 24 bytes.
   struct Entry {
     uint64_t high;  // bytes 1 to 8, the first most significant
     uint64_t low;   // bytes 9 to 16
@@ -61,34 +62,27 @@ class NameIndex {
   static_assert(sizeof(Entry) == 24);
   // `key`'s text, folded, as an entry without a record.
   static Entry MakeEntry(const NameKey& key);
+  static uint64_t HashOf(const Entry& entry);
+  // The place in stored_ of `entry`'s record, or the free place where it goes.
+  std::size_t StoredPlace(const Entry& entry, uint64_t hash) const;
+  // Puts `entries` in the order of their texts.
+  static void SortByText(std::vector<Entry>& entries);
 
-  // The records of the texts just before and just after `entry`, which is
-  // not in the index (0 for none), and where `entry` would go.
-  struct Neighbours {
-    uint32_t before = 0;
-    uint32_t after = 0;
-    std::size_t leaf = 0;
-    std::size_t at = 0;
-  };
-  Neighbours FindNeighbours(const Entry& entry) const;
-  void InsertOrdered(const Neighbours& place, const Entry& entry);
-  Entry& StoredPlace(const Entry& entry);
-
-  // Every record written, by number.
+  // Every record taken, by number.
   std::vector<NameRecord> records_;
-  // The folded texts in order, in leaves of at most kLeafSize entries;
-  // firsts_ holds the first entry of each leaf.
-  static constexpr std::size_t kLeafSize = 64;
-  std::vector<std::vector<Entry>> leaves_;
-  std::vector<Entry> firsts_;
-  // The same texts by hash, in an open-addressing table at most half full.
-  std::vector<Entry> stored_;
-  std::size_t stored_count_ = 0;
-  // The text that ParentOf was asked last and its neighbours, while no text
-  // has been added since: the text added next is mostly that one.
-  mutable bool asked_valid_ = false;
-  mutable Entry asked_{};
-  mutable Neighbours asked_neighbours_;
+  // The entry of every record taken, by number; record 0 has a blank one.
+  std::vector<Entry> entries_;
+  // The record numbers by the hash of their texts, each with 16 more bits
+  // of that hash above it, in an open-addressing table at most half full;
+  // 0 is a free place.
+  static constexpr std::size_t kStoredPlaces = std::size_t{2} << 16;
+  static_assert(kStoredPlaces >= 2 * (kMaxNameRecord + 1));
+  std::vector<uint32_t> stored_;
+  // The text that Find was asked last and the place its search ended, while
+  // no record has been taken since: the text taken next is mostly that one.
+  bool asked_valid_ = false;
+  Entry asked_{};
+  std::size_t asked_place_ = 0;
 };
 
 }  // namespace paf

@@ -55,7 +55,12 @@ NameTreeBuilder::NameTreeBuilder(platform::RecordFile& file, Search search)
 NameTreeBuilder::~NameTreeBuilder() = default;
 
 uint32_t NameTreeBuilder::StartNameTree(bool usa_record) {
-  if (index_) index_->Start();
+  if (index_) {
+    index_->Start();
+    index_->Add(StoredKey("NAME"));
+    if (usa_record) index_->Add(StoredKey("USA"));
+    return static_cast<uint32_t>(index_->size());
+  }
   NameRecord header;
   header.fill(' ');
   header[kHeaderCountOffset] = 2;
@@ -65,11 +70,8 @@ uint32_t NameTreeBuilder::StartNameTree(bool usa_record) {
   NameRecord root = LeafRecord("NAME");
   if (usa_record) EncodeFixed16(root.data() + kRightLinkOffset, kUsaRecord);
   file_.Write(1, root.data());
-  if (index_) index_->Add(1, root);
   if (!usa_record) return 2;
-  NameRecord usa = LeafRecord("USA");
-  file_.Write(kUsaRecord, usa.data());
-  if (index_) index_->Add(kUsaRecord, usa);
+  file_.Write(kUsaRecord, LeafRecord("USA").data());
   return 3;
 }
 
@@ -77,18 +79,20 @@ NamePointer NameTreeBuilder::StoreName(const PlaceText& text, uint32_t& next_fre
   return index_ ? StoreByIndex(text, next_free) : StoreByWalk(text, next_free);
 }
 
-NamePointer NameTreeBuilder::AddChild(uint32_t parent, NameRecord& parent_record, bool left,
-                                      const PlaceText& text, uint32_t& next_free) {
+void NameTreeBuilder::CheckRoomFor(uint32_t next_free) {
   if (next_free > kMaxNameRecord) {
     platform::Fail(platform::kNameFileFull, platform::Operation::kCheck, file_.name(), next_free,
                    "the new name file would need a record number above 65535");
   }
+}
+
+NamePointer NameTreeBuilder::AddChild(uint32_t parent, NameRecord& parent_record, bool left,
+                                      const PlaceText& text, uint32_t& next_free) {
+  CheckRoomFor(next_free);
   EncodeFixed16(parent_record.data() + (left ? kLeftLinkOffset : kRightLinkOffset),
                 static_cast<uint16_t>(next_free));
   file_.Write(parent, parent_record.data());
-  NameRecord leaf = LeafRecord(text);
-  file_.Write(next_free, leaf.data());
-  if (index_) index_->Add(next_free, leaf);
+  file_.Write(next_free, LeafRecord(text).data());
   return static_cast<NamePointer>(next_free++);
 }
 
@@ -109,15 +113,25 @@ NamePointer NameTreeBuilder::StoreByWalk(const PlaceText& text, uint32_t& next_f
 NamePointer NameTreeBuilder::StoreByIndex(const PlaceText& text, uint32_t& next_free) {
   const NameKey key = StoredKey(text);
   if (uint32_t stored = index_->Find(key); stored != 0) return static_cast<NamePointer>(stored);
-  const NameIndex::Parent parent = index_->ParentOf(key);
-  NameRecord parent_record = index_->record(parent.number);
-  NamePointer added = AddChild(parent.number, parent_record, parent.left, text, next_free);
-  index_->Update(parent.number, parent_record);
-  return added;
+  CheckRoomFor(next_free);
+  ++next_free;
+  return static_cast<NamePointer>(index_->Add(key));
+}
+
+PlaceText NameTreeBuilder::StoredText(NamePointer pointer) {
+  if (!index_) return NameFile(file_).ReadPlaceText(pointer);
+  if (pointer == 0) return PlaceText();
+  return PlaceTextOf(index_->record(pointer));
 }
 
 void NameTreeBuilder::FinishNameTree(uint32_t record_count) {
-  file_.Write(0, NameFileHeader(record_count).data());
+  if (!index_) {
+    file_.Write(0, NameFileHeader(record_count).data());
+    return;
+  }
+  index_->LinkRecords();
+  index_->record(0) = NameFileHeader(record_count);
+  file_.WriteRecords(0, index_->size(), index_->bytes());
 }
 
 }  // namespace paf

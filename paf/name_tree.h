@@ -37,11 +37,14 @@ class NameTreeBuilder {
  public:
   // How StoreName finds a text and the place where a new one joins the tree.
   enum class Search {
-    // An ordered index of the texts held in memory, kept equal to the tree:
-    // the same parents, links and record numbers as a walk from the root,
-    // without the walk's quadratic cost on texts met in sorted order.
+    // The texts held in memory by hash; the links, which follow from the
+    // order of the texts and their record numbers alone, are worked out
+    // once, and the file is written whole, when the tree is finished. The
+    // same tree as a walk from the root, without the walk's quadratic cost
+    // on texts met in sorted order.
     kIndex,
-    // A walk from the root that reads every record it visits from the file.
+    // A walk from the root that reads every record it visits from the file
+    // and writes each new record and its parent's new link at once.
     kWalk,
   };
 
@@ -51,25 +54,32 @@ class NameTreeBuilder {
   NameTreeBuilder(const NameTreeBuilder&) = delete;
   NameTreeBuilder& operator=(const NameTreeBuilder&) = delete;
 
-  // Writes the provisional header, the root and (with `usa_record`) record 2;
-  // returns the first next-free number, 2 or 3.
+  // Starts the tree with the root and (with `usa_record`) record 2; returns
+  // the first next-free number, 2 or 3. With Search::kWalk they are written
+  // at once, after a provisional header.
   uint32_t StartNameTree(bool usa_record);
   // The record that holds `text`, added as a new leaf when the tree lacks it;
   // `next_free` is raised by each text added. A text that would need a
-  // record number above 65535 is a failure, and nothing is written for it.
+  // record number above 65535 is a failure, and nothing is stored for it.
   NamePointer StoreName(const PlaceText& text, uint32_t& next_free);
-  // Rewrites header record 0 for a file of `record_count` records.
+  // The PlaceText of record `pointer`, stored already, as the finished file
+  // holds it; empty for 0.
+  PlaceText StoredText(NamePointer pointer);
+  // Writes header record 0 for a file of `record_count` records and, with
+  // Search::kIndex, every record with its links: only then is the file whole.
   void FinishNameTree(uint32_t record_count);
 
  private:
   NamePointer StoreByWalk(const PlaceText& text, uint32_t& next_free);
   NamePointer StoreByIndex(const PlaceText& text, uint32_t& next_free);
+  // Fails when a new text would need a record number above 65535.
+  void CheckRoomFor(uint32_t next_free);
   // Writes `parent` with its link to the new record, then the new record.
   NamePointer AddChild(uint32_t parent, NameRecord& parent_record, bool left, const PlaceText& text,
                        uint32_t& next_free);
 
   platform::RecordFile& file_;
-  // With Search::kIndex: every record written and its text, in memory.
+  // With Search::kIndex: every record stored, in memory.
   std::unique_ptr<NameIndex> index_;
 };
 

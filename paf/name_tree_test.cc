@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "paf/letters.h"
 #include "platform/error.h"
+#include "platform/memory_files.h"
 #include "platform/testing.h"
 #include "testsupport/database.h"
 
@@ -23,7 +26,9 @@ class NameTreeTest : public ::testing::TestWithParam<NameTreeBuilder::Search> {
     file_ = platform::HostFileSystem().Create(dir_.DosPath() + "name2.tmp", kNameRecordSize);
     builder_ = std::make_unique<NameTreeBuilder>(*file_, GetParam());
   }
-  std::string Contents() {
+  // The file once the tree of `next` - 1 records is finished.
+  std::string Finished(uint32_t next) {
+    builder_->FinishNameTree(next);
     file_->Flush();
     return dir_.ReadFile("name2.tmp");
   }
@@ -33,12 +38,11 @@ class NameTreeTest : public ::testing::TestWithParam<NameTreeBuilder::Search> {
   std::unique_ptr<NameTreeBuilder> builder_;
 };
 
-TEST_P(NameTreeTest, StartWritesTheProvisionalHeaderAndTheRoots) {
+TEST_P(NameTreeTest, TheRootsComeFirstAndTheHeaderCountsTheRecords) {
   EXPECT_EQ(3u, builder_->StartNameTree(true));
-  std::string file = Contents();
+  std::string file = Finished(3);
   ASSERT_EQ(63u, file.size());
-  // header: blank, byte 0x02, nine blanks, '0', nine blanks
-  EXPECT_EQ(std::string(" \x02         0         "), file.substr(0, 21));
+  EXPECT_EQ(" 2         0         ", file.substr(0, 21));
   EXPECT_EQ("0|NAME|2", DescribeName(file, 1));
   EXPECT_EQ("0|USA|0", DescribeName(file, 2));
 }
@@ -50,7 +54,7 @@ TEST_P(NameTreeTest, NewTextsBecomeLeavesInTheOrderMet) {
   EXPECT_EQ(3, builder_->StoreName(ZeroPadded("A"), next));
   EXPECT_EQ(4, builder_->StoreName(ZeroPadded("C"), next));
   EXPECT_EQ(5u, next);
-  std::string file = Contents();
+  std::string file = Finished(next);
   // B sorts before NAME, so it is the root's left child.
   EXPECT_EQ("2|NAME|0", DescribeName(file, 1));
   EXPECT_EQ("3|B|4", DescribeName(file, 2));
@@ -65,7 +69,9 @@ TEST_P(NameTreeTest, CaseIsFoldedForFindingButKeptForStoring) {
   EXPECT_EQ(3, builder_->StoreName(ZeroPadded("Smith"), next));
   EXPECT_EQ(3, builder_->StoreName(ZeroPadded("SMITH"), next));
   EXPECT_EQ(4u, next);
-  EXPECT_EQ("0|Smith|0", DescribeName(Contents(), 3));
+  EXPECT_EQ(ZeroPadded("Smith"), builder_->StoredText(3));
+  EXPECT_EQ("", builder_->StoredText(0));
+  EXPECT_EQ("0|Smith|0", DescribeName(Finished(next), 3));
 }
 
 TEST_P(NameTreeTest, LongTextsAreStoredAndFoundAsTheirFirst16Characters) {
@@ -75,32 +81,35 @@ TEST_P(NameTreeTest, LongTextsAreStoredAndFoundAsTheirFirst16Characters) {
   EXPECT_EQ(3, builder_->StoreName("ABCDEFGHIJKLMNOP.", next));  // 17th character a point
   EXPECT_EQ(3, builder_->StoreName(ZeroPadded("ABCDEFGHIJKLMNOP"), next));
   EXPECT_EQ(4u, next);
-  std::string file = Contents();
+  EXPECT_EQ(ZeroPadded("ABCDEFGHIJKLMNOP"), builder_->StoredText(3));
+  std::string file = Finished(next);
   EXPECT_EQ("3|District of Colu|0", DescribeName(file, 2));  // ABCD... went left
-  EXPECT_EQ('\0', file[3 * 21 + 18]);                    // byte 18 stays 0
+  EXPECT_EQ('\0', file[3 * 21 + 18]);                        // byte 18 stays 0
 }
 
 TEST_P(NameTreeTest, ZeroPaddingSortsBeforeLetters) {
   uint32_t next = builder_->StartNameTree(false);
   EXPECT_EQ(2, builder_->StoreName(ZeroPadded("ALABAMA"), next));
   EXPECT_EQ(3, builder_->StoreName(ZeroPadded("AL"), next));
-  EXPECT_EQ("3|ALABAMA|0", DescribeName(Contents(), 2));
+  EXPECT_EQ("3|ALABAMA|0", DescribeName(Finished(next), 2));
 }
 
-TEST_P(NameTreeTest, FinishRewritesTheHeaderAndTheNumbersStopAt65535) {
+TEST_P(NameTreeTest, TheNumbersStopAt65535AndTheTextThatFailsIsNotStored) {
   uint32_t next = builder_->StartNameTree(false);
   builder_->StoreName(ZeroPadded("B"), next);
-  builder_->FinishNameTree(next);
-  EXPECT_EQ(" 2         0         ", Contents().substr(0, 21));
-
-  next = 65536;
+  uint32_t full = 65536;
   try {
-    builder_->StoreName(ZeroPadded("ZZZ"), next);
+    builder_->StoreName(ZeroPadded("ZZZ"), full);
     FAIL();
   } catch (const platform::Failure& failure) {
     EXPECT_EQ(platform::kNameFileFull, failure.error().number);
+    EXPECT_EQ(65536, failure.error().record);
   }
-  EXPECT_EQ(3u * 21, Contents().size());  // nothing written for it
+  EXPECT_EQ(65536u, full);
+  EXPECT_EQ(2, builder_->StoreName(ZeroPadded("B"), full));  // a text held is still found
+  std::string file = Finished(next);
+  EXPECT_EQ(" 2         0         ", file.substr(0, 21));
+  EXPECT_EQ(3u * 21, file.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSearches, NameTreeTest,
@@ -108,54 +117,142 @@ INSTANTIATE_TEST_SUITE_P(BothSearches, NameTreeTest,
                                            NameTreeBuilder::Search::kWalk));
 
 // Texts for the differential test: mixed case, duplicates in other cases,
-// 17th characters that are not 0, texts longer than 17, codes above 127.
-std::vector<PlaceText> MixedTexts(uint32_t seed, std::size_t count) {
-  const std::string alphabet = "abcAB Cz.\x81\xE9";
-  std::vector<PlaceText> texts;
-  uint32_t state = seed;
-  auto next = [&state] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7FFF; };
-  for (std::size_t i = 0; i < count; ++i) {
-    std::size_t length = 1 + next() % 20;
-    PlaceText text;
-    for (std::size_t j = 0; j < length; ++j) text.push_back(alphabet[next() % alphabet.size()]);
-    if (text.size() < 17 && next() % 4 != 0) text.resize(17, '\0');
-    texts.push_back(text);
-    if (next() % 5 == 0) {  // the same text again in other letters' case
-      FoldLetters(text);
-      texts.push_back(text);
-    }
+// 17th characters that are not 0, texts longer than 17, codes above 127,
+// and runs met in sorted and in reverse order.
+class TextSource {
+ public:
+  explicit TextSource(uint32_t seed) : state_(seed) {}
+
+  uint32_t Next(uint32_t below) {
+    state_ = state_ * 1103515245u + 12345u;
+    return ((state_ >> 16) & 0x7FFF) % below;
   }
-  return texts;
+
+  PlaceText Text() {
+    const std::string alphabet = "abcAB Cz.\x81\xE9";
+    std::size_t length = 1 + Next(20);
+    PlaceText text;
+    for (std::size_t j = 0; j < length; ++j) text.push_back(alphabet[Next(alphabet.size())]);
+    if (text.size() < 17 && Next(4) != 0) text.resize(17, '\0');
+    return text;
+  }
+
+  std::vector<PlaceText> Texts(std::size_t count) {
+    std::vector<PlaceText> texts;
+    while (texts.size() < count) {
+      std::vector<PlaceText> run(1 + Next(200));
+      for (PlaceText& text : run) text = Text();
+      switch (Next(4)) {
+        case 0:
+          std::sort(run.begin(), run.end(), Before);
+          break;
+        case 1:
+          std::sort(run.rbegin(), run.rend(), Before);
+          break;
+        default:
+          break;
+      }
+      for (PlaceText& text : run) {
+        texts.push_back(text);
+        if (Next(5) == 0) {  // the same text again in other letters' case
+          FoldLetters(text);
+          texts.push_back(text);
+        }
+        if (Next(10) == 0) texts.push_back(texts[Next(texts.size())]);  // one met before
+      }
+    }
+    return texts;
+  }
+
+ private:
+  static bool Before(const PlaceText& a, const PlaceText& b) {
+    return CompareNames(StoredKey(a), StoredKey(b)) < 0;
+  }
+  uint32_t state_;
+};
+
+// What a builder made of a sequence of texts: the record of each text, the
+// text each record gave back while the tree was built, the failure that
+// stopped it, and the finished file.
+struct Built {
+  std::vector<NamePointer> pointers;
+  std::vector<PlaceText> stored_texts;
+  std::optional<platform::RunError> failure;
+  std::vector<uint8_t> file;
+};
+
+Built Build(NameTreeBuilder::Search search, const std::vector<PlaceText>& texts, bool usa) {
+  platform::MemoryRecordFile file("C:\\PAF\\name2.tmp", kNameRecordSize);
+  NameTreeBuilder builder(file, search);
+  Built built;
+  uint32_t next = builder.StartNameTree(usa);
+  try {
+    for (const PlaceText& text : texts) {
+      built.pointers.push_back(builder.StoreName(text, next));
+      built.stored_texts.push_back(builder.StoredText(built.pointers.back()));
+    }
+  } catch (const platform::Failure& failure) {
+    built.failure = failure.error();
+    return built;
+  }
+  builder.FinishNameTree(next);
+  built.file = file.bytes();
+  NameFile finished(file);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(finished.ReadPlaceText(built.pointers[i]), built.stored_texts[i]);
+  }
+  return built;
+}
+
+// What the index made of `texts`, after checking that the walk made the same.
+Built ExpectSameBuild(const std::vector<PlaceText>& texts, bool usa, const std::string& label) {
+  const Built index = Build(NameTreeBuilder::Search::kIndex, texts, usa);
+  const Built walk = Build(NameTreeBuilder::Search::kWalk, texts, usa);
+  EXPECT_EQ(walk.pointers, index.pointers) << label;
+  EXPECT_EQ(walk.stored_texts, index.stored_texts) << label;
+  EXPECT_TRUE(walk.file == index.file) << label;
+  EXPECT_EQ(walk.failure.has_value(), index.failure.has_value()) << label;
+  if (walk.failure && index.failure) {
+    EXPECT_EQ(platform::RunErrorReport(*walk.failure), platform::RunErrorReport(*index.failure));
+    EXPECT_EQ(walk.failure->record, index.failure->record);
+  }
+  return index;
 }
 
 TEST(NameTreeDifferentialTest, IndexAndWalkWriteTheSameNameFile) {
-  std::vector<PlaceText> random = MixedTexts(7, 1000);
-  std::vector<PlaceText> sorted = random;
+  for (uint32_t seed = 1; seed <= 120; ++seed) {
+    TextSource source(seed);
+    const std::vector<PlaceText> texts = source.Texts(1 + source.Next(3000));
+    ExpectSameBuild(texts, seed % 2 == 0, "seed " + std::to_string(seed));
+  }
+}
+
+TEST(NameTreeDifferentialTest, WholeRunsInOrderAndAgainstIt) {
+  std::vector<PlaceText> sorted = TextSource(7).Texts(1000);
   std::sort(sorted.begin(), sorted.end(), [](const PlaceText& a, const PlaceText& b) {
     return CompareNames(StoredKey(a), StoredKey(b)) < 0;
   });
-  std::vector<PlaceText> reversed(sorted.rbegin(), sorted.rend());
-  for (const auto* texts : {&random, &sorted, &reversed}) {
-    for (bool usa : {false, true}) {
-      std::string contents[2];
-      std::vector<NamePointer> pointers[2];
-      for (int i = 0; i < 2; ++i) {
-        platform::ScopedTempDir dir;
-        auto file = platform::HostFileSystem().Create(dir.DosPath() + "name2.tmp", 21);
-        NameTreeBuilder builder(
-            *file, i == 0 ? NameTreeBuilder::Search::kIndex : NameTreeBuilder::Search::kWalk);
-        uint32_t next = builder.StartNameTree(usa);
-        for (const PlaceText& text : *texts) pointers[i].push_back(builder.StoreName(text, next));
-        builder.FinishNameTree(next);
-        file->Close();
-        contents[i] = dir.ReadFile("name2.tmp");
-      }
-      EXPECT_EQ(pointers[0], pointers[1]);
-      EXPECT_TRUE(contents[0] == contents[1]) << (texts == &random   ? "random"
-                                                  : texts == &sorted ? "sorted"
-                                                                     : "reversed");
-      EXPECT_GT(contents[0].size(), 21u * 500);
-    }
+  const std::vector<PlaceText> reversed(sorted.rbegin(), sorted.rend());
+  for (bool usa : {false, true}) {
+    ExpectSameBuild(sorted, usa, "sorted");
+    ExpectSameBuild(reversed, usa, "reversed");
+  }
+}
+
+TEST(NameTreeDifferentialTest, BothFailAtTheSameTextWhenTheNumbersRunOut) {
+  // Distinct texts, more than the numbers can hold.
+  std::vector<PlaceText> texts;
+  TextSource source(11);
+  for (uint32_t n = 0; n < 66000; ++n) {
+    PlaceText text = ZeroPadded(std::to_string(n * 7919u % 100000u));
+    texts.push_back(text);
+    if (source.Next(8) == 0) texts.push_back(texts[source.Next(texts.size())]);
+  }
+  for (bool usa : {false, true}) {
+    const Built built = ExpectSameBuild(texts, usa, usa ? "full, USA" : "full");
+    ASSERT_TRUE(built.failure.has_value());
+    EXPECT_EQ(platform::kNameFileFull, built.failure->number);
+    EXPECT_EQ(kMaxNameRecord, *std::max_element(built.pointers.begin(), built.pointers.end()));
   }
 }
 

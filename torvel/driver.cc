@@ -342,6 +342,7 @@ NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& ope
                              RecordFile& new_names, RecordObserver* observer = nullptr) {
   paf::NameTreeBuilder builder(new_names);
   run.next_free = builder.StartNameTree(run.choices.UsaLevelFourChoice == '5');
+  if (observer != nullptr) observer->NameTreeStarted(builder);
 
   console.ClearScreen();
   platform::WriteLineAt(console, 25, 2, "***    STANDBY   ***");
@@ -361,9 +362,9 @@ NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& ope
                                   renumbered, observer);
   }
 
+  builder.FinishNameTree(run.next_free);
   built.old_size = static_cast<int64_t>(open.names->SizeInRecords());
   built.new_size = static_cast<int64_t>(new_names.SizeInRecords());
-  builder.FinishNameTree(static_cast<uint32_t>(built.new_size));
   return built;
 }
 
@@ -536,7 +537,7 @@ void PreviewRebuild(TorvelRun& run, Console& console, FileSystem& files) {
   CheckPreviewFile(run);
   RebuildFiles open = OpenPafFiles(run, files, OpenMode::kRead);
   platform::MemoryRecordFile new_names(run.DataPath + "name2.tmp", paf::kNameRecordSize);
-  ChangeRecorder recorder(*open.names, new_names, run.choices);
+  ChangeRecorder recorder(*open.names, run.choices);
   const NewDatabase built = BuildNewNameFile(run, console, open, new_names, &recorder);
   // A rebuild that would stop on its check stops the preview the same way.
   CheckNewDatabase(run, new_names, built);

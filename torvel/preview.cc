@@ -89,7 +89,7 @@ void ChangeRecorder::RecordRewritten(paf::RecordKind kind, const uint8_t* before
     const paf::NamePointer new_pointer = paf::GetSlotPointer(kind, after, slot).pointer;
     if (old_pointer == 0 && new_pointer == 0) continue;
     const std::string& old_text = OldText(old_pointer);
-    const std::string new_text = TextProper(new_names_.ReadPlaceText(new_pointer));
+    const std::string new_text = TextProper(new_tree_->StoredText(new_pointer));
     if (old_text == new_text) continue;
     const SlotPlace place = PlaceOfSlot(kind, slot);
     PlaceChange change;

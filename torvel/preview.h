@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "paf/name_file.h"
+#include "paf/name_tree.h"
 #include "paf/records.h"
 #include "platform/files.h"
 #include "torvel/choices.h"
@@ -20,6 +21,9 @@ namespace torvel {
 class RecordObserver {
  public:
   virtual ~RecordObserver() = default;
+  // Told before the walk of the new name tree, which holds every text that
+  // a record rewritten names.
+  virtual void NameTreeStarted(paf::NameTreeBuilder& /*tree*/) {}
   // `before` is the record as read, `after` as it is to be written back
   // (every slot renumbered into the new name file, level four set or
   // cleared for "USA"); `marks` are the USA marks that were applied.
@@ -71,10 +75,10 @@ extern const char kChangeListHeader[];
 // texts come from NAME2.DAT, the new ones from the new name tree.
 class ChangeRecorder : public RecordObserver {
  public:
-  ChangeRecorder(platform::RecordFile& old_names, platform::RecordFile& new_names,
-                 const EditChoices& choices)
-      : old_names_(old_names), new_names_(new_names), choices_(choices) {}
+  ChangeRecorder(platform::RecordFile& old_names, const EditChoices& choices)
+      : old_names_(old_names), choices_(choices) {}
 
+  void NameTreeStarted(paf::NameTreeBuilder& tree) override { new_tree_ = &tree; }
   void RecordRewritten(paf::RecordKind kind, const uint8_t* before, const uint8_t* after,
                        const UsaMarks& marks) override;
 
@@ -84,7 +88,7 @@ class ChangeRecorder : public RecordObserver {
   const std::string& OldText(paf::NamePointer pointer);
 
   paf::NameFile old_names_;
-  paf::NameFile new_names_;
+  paf::NameTreeBuilder* new_tree_ = nullptr;
   const EditChoices& choices_;
   ChangeList changes_;
   // Texts proper of NAME2.DAT by record, read once each.
