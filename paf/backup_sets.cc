@@ -10,7 +10,6 @@
 
 #include "paf/commit.h"
 #include "paf/name_file.h"
-#include "paf/records.h"
 #include "platform/error.h"
 #include "platform/text_file.h"
 
@@ -18,17 +17,16 @@ namespace paf {
 namespace {
 
 using platform::FileSystem;
-using platform::OpenMode;
 using platform::RecordFile;
 
 struct PafFile {
   const char* name;  // after the data path
-  std::size_t record_size;
+  std::string BackupSetFiles::*bytes;
 };
 constexpr std::array<PafFile, 3> kPafFiles = {{
-    {"indiv2.dat", kIndividualRecordSize},
-    {"marr2.dat", kMarriageRecordSize},
-    {"name2.dat", kNameRecordSize},
+    {"indiv2.dat", &BackupSetFiles::individuals},
+    {"marr2.dat", &BackupSetFiles::marriages},
+    {"name2.dat", &BackupSetFiles::names},
 }};
 
 // A host path holds '/', a DOS path never does (platform/data_path.h).
@@ -48,28 +46,6 @@ std::string NameAsFound(const std::string& data_path, const char* name) {
   const std::string host = platform::ResolveDosPath(data_path + name);
   const std::size_t slash = host.find_last_of('/');
   return slash == std::string::npos ? host : host.substr(slash + 1);
-}
-
-// `name` opened for reading in records that its size holds whole: of
-// `record_size` bytes when it can, else of single bytes.
-std::unique_ptr<RecordFile> OpenForCopy(FileSystem& files, const std::string& name,
-                                        std::size_t record_size) {
-  std::unique_ptr<RecordFile> file = files.Open(name, record_size, OpenMode::kRead);
-  if (file->SizeInBytes() % record_size == 0) return file;
-  file->Close();
-  return files.Open(name, 1, OpenMode::kRead);
-}
-
-// Copies every record of `from` into `to`, which has the same record size,
-// and puts it on the disk.
-void CopyRecords(RecordFile& from, RecordFile& to) {
-  std::vector<uint8_t> record(from.record_size());
-  const uint64_t records = from.SizeInRecords();
-  for (uint64_t n = 0; n < records; ++n) {
-    from.Read(n, record.data());
-    to.Write(n, record.data());
-  }
-  to.Flush();
 }
 
 // Whether `entry` of a set folder is one of the PAF files a set keeps, in
@@ -131,11 +107,9 @@ std::string KeepBackupSet(FileSystem& files, const std::string& data_path,
       const std::string from = data_path + paf_file.name;
       const std::string to = set_path + NameAsFound(data_path, paf_file.name);
       if (files.Link(from, to)) continue;
-      std::unique_ptr<RecordFile> source = OpenForCopy(files, from, paf_file.record_size);
-      std::unique_ptr<RecordFile> copy = files.Create(to, source->record_size());
-      CopyRecords(*source, *copy);
-      copy->Close();
-      source->Close();
+      std::string bytes;
+      platform::ReadSmallFile(files, from, bytes);
+      platform::WriteSmallFile(files, to, bytes);
     }
     platform::WriteSmallFile(files, set_path + kBackupTextName, text);
     files.SyncDirectory(set_path + kBackupTextName);
@@ -215,15 +189,29 @@ void RemoveSetOfUndoneRebuild(FileSystem& files, const std::string& data_path) {
   if (platform::SameHostFile(live, kept)) RemoveBackupSet(files, data_path, sets.back());
 }
 
-bool RestoreBackupSet(FileSystem& files, const std::string& data_path, const std::string& set) {
-  const std::string set_path = BackupSetPath(data_path, set);
+BackupSetFiles ReadBackupSetFiles(FileSystem& files, const std::string& data_path,
+                                  const std::string& set) {
+  BackupSetFiles kept;
+  for (const PafFile& paf_file : kPafFiles) {
+    try {
+      platform::ReadSmallFile(files, BackupSetPath(data_path, set) + paf_file.name,
+                              kept.*paf_file.bytes);
+    } catch (const platform::Failure& failure) {
+      kept.unreadable.push_back(failure.what());
+    }
+  }
+  return kept;
+}
+
+bool RestoreBackupSet(FileSystem& files, const std::string& data_path, const std::string& set,
+                      const BackupSetFiles& kept) {
   NewFiles new_files(files, data_path);
   new_files.MarkAsUndoOf(set);
   for (const PafFile& paf_file : kPafFiles) {
-    std::unique_ptr<RecordFile> source =
-        OpenForCopy(files, set_path + paf_file.name, paf_file.record_size);
-    CopyRecords(*source, new_files.Create(paf_file.name, source->record_size()));
-    source->Close();
+    // Each file goes in one write, byte for byte.
+    const std::string& bytes = kept.*paf_file.bytes;
+    new_files.Create(paf_file.name, 1)
+        .WriteRecords(0, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
   }
   return new_files.Commit();
 }
