@@ -396,14 +396,6 @@ class DatabaseChecker {
     std::vector<bool> linked_unreached(all_reached ? 0 : names_, false);
     for (uint32_t n = 1; n < names_; ++n) {
       const uint16_t links[] = {LeftLink(n), RightLink(n)};
-      if (links[0] < names_ && links[1] < names_) {
-        if (!all_reached && state_[n] == 0) {
-          for (const uint16_t link : links) {
-            if (link != 0) linked_unreached[link] = true;
-          }
-        }
-        continue;
-      }
       for (int side = 0; side < 2; ++side) {
         const uint16_t link = links[side];
         if (link >= names_) {
@@ -411,7 +403,7 @@ class DatabaseChecker {
                             " link points to record " + std::to_string(link) +
                             ", beyond the end of the file, which ends at record " +
                             std::to_string(names_ - 1));
-        } else if (link != 0 && state_[n] == 0) {
+        } else if (link != 0 && !all_reached && state_[n] == 0) {
           linked_unreached[link] = true;
         }
       }
@@ -492,9 +484,8 @@ struct FileRead {
   std::unique_ptr<platform::RecordFile> file;
   std::size_t record_size = 0;
   uint64_t bytes = 0;
+  bool failed = false;
   std::string failure;
-
-  bool failed() const { return !failure.empty(); }
 
   void Open(platform::FileSystem& files, const std::string& name, std::size_t size) {
     record_size = size;
@@ -522,10 +513,11 @@ struct FileRead {
 
   template <typename Call>
   void Try(Call&& call) {
-    if (failed()) return;
+    if (failed) return;
     try {
       call();
     } catch (const platform::Failure& failure_seen) {
+      failed = true;
       failure = failure_seen.what();
       file.reset();
     }
@@ -647,13 +639,13 @@ DirectoryCheck CheckDatabaseFiles(platform::FileSystem& files, const std::string
   marriages.Open(files, path + "marr2.dat", kMarriageRecordSize);
   names.Open(files, path + "name2.dat", kNameRecordSize);
   // A piece at the end of the name file is left as zeros: only its size matters.
-  std::string name_bytes(names.failed() ? 0 : names.bytes, '\0');
+  std::string name_bytes(names.failed ? 0 : names.bytes, '\0');
   names.ReadInStretches(name_bytes.size() / kNameRecordSize,
                         reinterpret_cast<uint8_t*>(name_bytes.data()),
                         [](uint64_t, const uint8_t*, uint64_t) {});
 
   std::optional<DatabaseChecker> checker;
-  if (!individuals.failed() && !marriages.failed() && !names.failed()) {
+  if (!individuals.failed && !marriages.failed && !names.failed) {
     checker.emplace(options);
     checker->CheckFiles(individuals.bytes, marriages.bytes, name_bytes);
   }
@@ -665,7 +657,7 @@ DirectoryCheck CheckDatabaseFiles(platform::FileSystem& files, const std::string
 
   DirectoryCheck check;
   for (const FileRead* read : {&individuals, &marriages, &names}) {
-    if (read->failed()) check.unreadable.push_back(read->failure);
+    if (read->failed) check.unreadable.push_back(read->failure);
   }
   if (check.checked()) check.result = checker->Finish();
   return check;
