@@ -12,7 +12,8 @@
 namespace platform {
 namespace {
 
-// A long report is tens of thousands of lines; they go out in blocks.
+// A long report is tens of thousands of lines; they go out in blocks of
+// whole pages, which the system writes fastest.
 constexpr std::size_t kBufferSize = 256 * 1024;
 
 class FilePrinter : public Printer {
@@ -32,13 +33,17 @@ class FilePrinter : public Printer {
     // The file appears with the first byte, even before a block is full.
     if (fd_ < 0) Open();
     buffer_.append(bytes);
-    if (buffer_.size() >= kBufferSize) Flush();
+    if (buffer_.size() >= kBufferSize) WriteOut(buffer_.size() - buffer_.size() % kBufferSize);
   }
 
-  void Flush() override {
+  void Flush() override { WriteOut(buffer_.size()); }
+
+ private:
+  // Writes the first `count` bytes of the buffer.
+  void WriteOut(std::size_t count) {
     std::size_t done = 0;
-    while (done < buffer_.size()) {
-      ssize_t put = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    while (done < count) {
+      ssize_t put = ::write(fd_, buffer_.data() + done, count - done);
       if (put < 0) {
         if (errno == EINTR) continue;
         int error = errno;
@@ -47,10 +52,9 @@ class FilePrinter : public Printer {
       }
       done += static_cast<std::size_t>(put);
     }
-    buffer_.clear();
+    buffer_.erase(0, count);
   }
 
- private:
   void Open() {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd_ < 0) throw Failure(PosixError(Operation::kOpen, path_, -1, errno));

@@ -76,6 +76,15 @@ TEST(FilePrinterTest, AFailedWriteIsARunTimeError) {
     EXPECT_EQ(kDiskFull, failure.error().number);
     EXPECT_EQ("/dev/full", failure.error().file);
   }
+  // A long report fails when its first block goes out.
+  auto long_report = NewFilePrinter("/dev/full");
+  const std::string line = std::string(79, '.') + "\r\n";
+  try {
+    for (int i = 0; i < 10000; ++i) long_report->Write(line);
+    FAIL() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(kDiskFull, failure.error().number);
+  }
 }
 
 }  // namespace

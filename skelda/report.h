@@ -88,8 +88,9 @@ struct PlaceColumn {
 // are cut.
 PlaceColumn PlaceColumnOf(std::string_view text);
 
-// skelda.dat takes its lines in blocks of this many.
-constexpr std::size_t kDiskLinesPerWrite = 3236;  // 256 KB
+// skelda.dat takes its lines in blocks of this many: 81 pages of 4 KB, for
+// the system writes whole pages fastest.
+constexpr std::size_t kDiskLinesPerWrite = 4096;
 
 // The report's state from StartReport to the end of the run.
 struct ReportState {
