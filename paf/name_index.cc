@@ -5,14 +5,25 @@
 #include <utility>
 
 #include "paf/coding.h"
+#include "paf/letters.h"
 
 namespace paf {
 namespace {
 
-uint64_t BigEndianWord(const uint8_t* bytes) {
+// Bytes `bytes` to `bytes` + 7 with their letters folded as FoldLetter
+// folds them, as a word in which the first is the most significant.
+uint64_t FoldedBigEndianWord(const uint8_t* bytes) {
+  constexpr uint64_t kEachByte = 0x0101010101010101ull;
   uint64_t word;
   std::memcpy(&word, bytes, 8);
-  return __builtin_bswap64(word);
+  // The top bit of each byte of `from_a` and `past_z` tells whether its
+  // lower seven bits reach 'a' and pass 'z'; no sum carries into the next
+  // byte. A lower-case letter (top bit clear) loses its 0x20.
+  const uint64_t seven_bits = word & (0x7F * kEachByte);
+  const uint64_t from_a = seven_bits + (0x80 - 'a') * kEachByte;
+  const uint64_t past_z = seven_bits + (0x7F - 'z') * kEachByte;
+  const uint64_t lower_case = from_a & ~past_z & ~word & (0x80 * kEachByte);
+  return __builtin_bswap64(word - (lower_case >> 2));
 }
 
 }  // namespace
@@ -20,8 +31,8 @@ uint64_t BigEndianWord(const uint8_t* bytes) {
 static_assert(sizeof(NameRecord) == kNameRecordSize, "records lie one after the other");
 
 NameIndex::Entry NameIndex::MakeEntry(const NameKey& key) {
-  const NameKey folded = FoldedKey(key);
-  return {BigEndianWord(folded.data()), BigEndianWord(folded.data() + 8), folded[16], 0};
+  return {FoldedBigEndianWord(key.data()), FoldedBigEndianWord(key.data() + 8), FoldLetter(key[16]),
+          0};
 }
 
 uint64_t NameIndex::HashOf(const Entry& entry) {

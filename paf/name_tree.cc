@@ -35,11 +35,6 @@ NameKey RecordKey(const NameRecord& record) {
   return key;
 }
 
-NameKey FoldedKey(NameKey key) {
-  FoldLetters(key);
-  return key;
-}
-
 int CompareNames(const NameKey& a, const NameKey& b) {
   for (std::size_t i = 0; i < kTextAreaSize; ++i) {
     uint8_t x = FoldLetter(a[i]);

@@ -26,9 +26,6 @@ constexpr NamePointer kUsaRecord = 2;
 using NameKey = std::array<uint8_t, kTextAreaSize>;
 NameKey StoredKey(const PlaceText& text);
 NameKey RecordKey(const NameRecord& record);
-// `key` with the letters a to z turned into capitals: folded keys compare
-// bytewise as CompareNames compares the texts.
-NameKey FoldedKey(NameKey key);
 // <0, 0 or >0 as `a` sorts before, with or after `b`, the letters a to z
 // folded to capitals and every other byte compared unsigned.
 int CompareNames(const NameKey& a, const NameKey& b);

@@ -74,6 +74,20 @@ TEST_P(NameTreeTest, CaseIsFoldedForFindingButKeptForStoring) {
   EXPECT_EQ("0|Smith|0", DescribeName(Finished(next), 3));
 }
 
+TEST_P(NameTreeTest, OnlyTheLettersAToZHaveCapitals) {
+  uint32_t next = builder_->StartNameTree(false);
+  std::vector<NamePointer> by_byte(256);
+  for (int c = 1; c < 256; ++c) {
+    const std::string text = static_cast<char>(c) + std::string(8, 'x') + static_cast<char>(c);
+    by_byte[c] = builder_->StoreName(ZeroPadded(text), next);
+  }
+  for (int c = 1; c < 256; ++c) {
+    const int capital = c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+    EXPECT_EQ(by_byte[capital], by_byte[c]) << c;
+  }
+  EXPECT_EQ(2u + 255 - 26, next);
+}
+
 TEST_P(NameTreeTest, LongTextsAreStoredAndFoundAsTheirFirst16Characters) {
   uint32_t next = builder_->StartNameTree(false);
   EXPECT_EQ(2, builder_->StoreName("District of Columbia", next));
@@ -129,7 +143,7 @@ class TextSource {
   }
 
   PlaceText Text() {
-    const std::string alphabet = "abcAB Cz.\x81\xE9";
+    const std::string alphabet = "abcAB Cz.\x81\xE9@Z[`{\x7F\x80\xC1\xE1\xFA\xFF";
     std::size_t length = 1 + Next(20);
     PlaceText text;
     for (std::size_t j = 0; j < length; ++j) text.push_back(alphabet[Next(alphabet.size())]);
