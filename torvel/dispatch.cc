@@ -43,8 +43,7 @@ bool TakesCountyTerm(paf::RecordKind kind, SlotPlace place, const EditChoices& c
 
 void EditCountyTerm(paf::RecordKind kind, int slot, const edits::SlotTexts& old_texts,
                     paf::PlaceText& text, const EditChoices& choices) {
-  // The state stands in the level above the county, as it was read.
-  char answer = edits::ClassifyPlace(kind, 'C', slot + 1, old_texts);
+  const char answer = JudgementOfSlotJudgedWith(kind, slot, old_texts);
   if (answer != 'S' && answer != 'P') return;
   if (choices.CountyTermChoice == '1') {
     edits::AddCountyTerm(text, answer);
@@ -54,6 +53,11 @@ void EditCountyTerm(paf::RecordKind kind, int slot, const edits::SlotTexts& old_
 }
 
 }  // namespace
+
+char JudgementOfSlotJudgedWith(paf::RecordKind kind, int slot, const edits::SlotTexts& old_texts) {
+  // The state stands in the level above the county, as it was read.
+  return edits::ClassifyPlace(kind, 'C', slot + 1, old_texts);
+}
 
 SlotPlace PlaceOfSlot(paf::RecordKind kind, int slot) {
   if (kind == paf::kIndividual && slot >= paf::IndividualPlaceSlot(paf::kBirth, 1) &&

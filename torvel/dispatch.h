@@ -41,6 +41,12 @@ bool SlotTextJudged(paf::RecordKind kind, int slot, const EditChoices& choices);
 // what it does to a slot follows from the old texts of the two alone.
 int SlotJudgedWith(paf::RecordKind kind, int slot, const EditChoices& choices);
 
+// What EditSlotText judges slot `slot` by in the old text of the slot it is
+// judged with (SlotJudgedWith), as one character: it follows from `kind` and
+// that text alone, and two such texts that give the same character leave
+// slot `slot` the same text and marks.
+char JudgementOfSlotJudgedWith(paf::RecordKind kind, int slot, const edits::SlotTexts& old_texts);
+
 // The edits that EditSlotText makes on slot `slot` under `choices`, as a
 // number: two slots of one number that hold the same old texts (their own
 // and that of the slot each is judged with) get the same new text, and a

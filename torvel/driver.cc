@@ -1,5 +1,6 @@
 #include "torvel/driver.h"
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -111,10 +112,11 @@ void ReadOldTexts(paf::RecordKind kind, const uint8_t* record, int slots,
   }
 }
 
-// What editing slots gave, by the kind of edit (SlotEditKind) and the old
-// pointers the slot was judged on: the old name file does not change during
-// the walk, so neither does the result. An entry holds the stored pointer
-// and, in bit 16, whether the edit marked the slot's event for USA.
+// What editing slots gave, by the kind of edit (SlotEditKind), the slot's old
+// pointer and what it was judged by in the slot it is judged with
+// (JudgementOfSlotJudgedWith, 0 for none): the old name file does not change
+// during the walk, so neither does the result. An entry holds the stored
+// pointer and, in bit 16, whether the edit marked the slot's event for USA.
 //
 // An open-addressing table of words that hold the key above the entry; a
 // word of 0 is free, as no key is 0 (every kind of edit is at least 1).
@@ -122,8 +124,9 @@ class EditedSlots {
  public:
   EditedSlots() : words_(kFirstCapacity, 0) {}
 
-  static uint64_t Key(int edit_kind, paf::NamePointer own, paf::NamePointer judged_with) {
-    return static_cast<uint64_t>(edit_kind) << 32 | static_cast<uint64_t>(own) << 16 | judged_with;
+  static uint64_t Key(int edit_kind, paf::NamePointer own, char judgement) {
+    return static_cast<uint64_t>(edit_kind) << 32 | static_cast<uint64_t>(own) << 16 |
+           static_cast<unsigned char>(judgement);
   }
   // Whether there is an entry for `key`; it goes into `entry`.
   bool Find(uint64_t key, uint32_t& entry) const {
@@ -153,8 +156,8 @@ class EditedSlots {
   static constexpr uint32_t kMarksEvent = 1u << 16;
   // Small, so that the tests' databases make it grow.
   static constexpr std::size_t kFirstCapacity = 64;
-  // A key is the kind (below 32) above two pointers, under 40 bits, and the
-  // entry goes below it.
+  // A key is the kind (below 32) above a pointer and a judgement, under 40
+  // bits, and the entry goes below it.
   static_assert(40 + kEntryBits <= 64);
 
   std::size_t Home(uint64_t key) const {
@@ -223,6 +226,9 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
     plan.event = PlaceOfSlot(kind, slot).event;
   }
   EditedSlots edited;
+  // JudgementOfSlotJudgedWith by the old pointer of the slot judged with; 0
+  // where not known yet.
+  std::vector<char> judgements(std::size_t{std::numeric_limits<paf::NamePointer>::max()} + 1, 0);
 
   RewrittenRecords rewritten;
   const paf::RecordWalk walk(file);
@@ -283,12 +289,22 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
           }
           stored = known;
         } else {
-          // The slot judged with lies further on: it still holds its old pointer.
-          const paf::NamePointer other =
-              plan.judged_with == 0 ? 0 : PointerAt(record, plan.judged_with_offsets);
-          const uint64_t key = EditedSlots::Key(plan.edit_kind, pointer, other);
           char& event_mark = run.marks[plan.event - 1];
           uint32_t known = 0;
+          uint64_t key = 0;
+          if (run.remember_edits) {
+            char judgement = 0;
+            if (plan.judged_with != 0) {
+              // The slot judged with lies further on: it still holds its old pointer.
+              char& judged = judgements[PointerAt(record, plan.judged_with_offsets)];
+              if (judged == 0) {
+                read_old_text(plan.judged_with);
+                judged = JudgementOfSlotJudgedWith(kind, slot, old_texts);
+              }
+              judgement = judged;
+            }
+            key = EditedSlots::Key(plan.edit_kind, pointer, judgement);
+          }
           if (run.remember_edits && edited.Find(key, known)) {
             stored = EditedSlots::Stored(known);
             if (EditedSlots::MarksEvent(known)) event_mark = 'Y';

@@ -42,9 +42,9 @@ struct TorvelRun {
   // The local date and time the run began, "2026-12-24 04:30:12": the date
   // of its backup set.
   std::string started;
-  // Whether the rebuild remembers what editing a slot gave, by the old
-  // pointers it was judged on, instead of editing each slot anew (the same
-  // bytes either way; tests compare the two).
+  // Whether the rebuild remembers what editing a slot gave, by its old
+  // pointer and what it was judged by in the level above, instead of editing
+  // each slot anew (the same bytes either way; tests compare the two).
   bool remember_edits = true;
 };
 

@@ -1,7 +1,8 @@
-// The rebuild remembers what editing a slot gave by the old pointers it was
-// judged on. Against the plain walk, which edits every slot anew, it must
-// leave the same bytes in every file, and the same list of changes in a
-// preview, for every option set on random databases.
+// The rebuild remembers what editing a slot gave by its old pointer and what
+// it was judged by in the level above (the class of the state there, found
+// once for each old pointer). Against the plain walk, which edits every slot
+// anew, it must leave the same bytes in every file, and the same list of
+// changes in a preview, for every option set on random databases.
 #include <gtest/gtest.h>
 
 #include <array>
