@@ -63,6 +63,24 @@ bool OlderSet(const std::string& a, const std::string& b) {
   return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
 
+// The folder of sets as one listing shows it.
+struct SetsInFolder {
+  std::vector<std::string> named;  // its entries that have a set's name
+  std::vector<std::string> whole;  // those of them that are whole, the oldest first
+};
+
+SetsInFolder ListSets(FileSystem& files, const std::string& data_path) {
+  SetsInFolder sets;
+  for (const std::string& entry : files.ListDirectory(BackupFolder(data_path))) {
+    if (!IsBackupSetName(entry)) continue;
+    sets.named.push_back(entry);
+    if (files.Exists(BackupSetPath(data_path, entry) + kBackupTextName))
+      sets.whole.push_back(entry);
+  }
+  std::sort(sets.whole.begin(), sets.whole.end(), OlderSet);
+  return sets;
+}
+
 }  // namespace
 
 bool IsBackupSetName(std::string_view name) {
@@ -104,9 +122,11 @@ std::string KeepBackupSet(FileSystem& files, const std::string& data_path,
   try {
     files.MakeDirectory(SetFolder(data_path, set));
     for (const PafFile& paf_file : kPafFiles) {
+      // Found once: the link is made from that name, and the set keeps it.
+      const std::string found = NameAsFound(data_path, paf_file.name);
       const std::string from = data_path + paf_file.name;
-      const std::string to = set_path + NameAsFound(data_path, paf_file.name);
-      if (files.Link(from, to)) continue;
+      const std::string to = set_path + found;
+      if (files.Link(data_path + found, to)) continue;
       std::string bytes;
       platform::ReadSmallFile(files, from, bytes);
       platform::WriteSmallFile(files, to, bytes);
@@ -123,14 +143,7 @@ std::string KeepBackupSet(FileSystem& files, const std::string& data_path,
 }
 
 std::vector<std::string> BackupSetNames(FileSystem& files, const std::string& data_path) {
-  std::vector<std::string> sets;
-  for (const std::string& entry : files.ListDirectory(BackupFolder(data_path))) {
-    if (IsBackupSetName(entry) && files.Exists(BackupSetPath(data_path, entry) + kBackupTextName)) {
-      sets.push_back(entry);
-    }
-  }
-  std::sort(sets.begin(), sets.end(), OlderSet);
-  return sets;
+  return ListSets(files, data_path).whole;
 }
 
 std::string ReadBackupText(FileSystem& files, const std::string& data_path,
@@ -157,24 +170,26 @@ bool RemoveBackupSet(FileSystem& files, const std::string& data_path, const std:
 
 void PruneBackupSets(FileSystem& files, const std::string& data_path,
                      const std::string& just_kept) {
-  std::vector<std::string> others = BackupSetNames(files, data_path);
+  const SetsInFolder sets = ListSets(files, data_path);
+  std::vector<std::string> others = sets.whole;
   others.erase(std::remove(others.begin(), others.end(), just_kept), others.end());
   // The set just kept and the most recent of the others stay.
   if (others.size() < kBackupSetsKept) return;
   // Only what is older than the sets kept goes: a set that could not be
   // seen whole just now is never taken for a torn one.
   const std::string& oldest_kept = others[others.size() - (kBackupSetsKept - 1)];
-  for (const std::string& entry : files.ListDirectory(BackupFolder(data_path))) {
-    if (IsBackupSetName(entry) && OlderSet(entry, oldest_kept) && entry != just_kept) {
+  for (const std::string& entry : sets.named) {
+    if (OlderSet(entry, oldest_kept) && entry != just_kept)
       RemoveBackupSet(files, data_path, entry);
-    }
   }
 }
 
 void RemoveUnfinishedSets(FileSystem& files, const std::string& data_path) {
-  const std::vector<std::string> whole = BackupSetNames(files, data_path);
-  for (const std::string& entry : files.ListDirectory(BackupFolder(data_path))) {
-    if (IsBackupSetName(entry) && std::find(whole.begin(), whole.end(), entry) == whole.end()) {
+  // One listing: a folder that cannot be read is taken for one without sets,
+  // never for one whose sets are all unfinished.
+  const SetsInFolder sets = ListSets(files, data_path);
+  for (const std::string& entry : sets.named) {
+    if (std::find(sets.whole.begin(), sets.whole.end(), entry) == sets.whole.end()) {
       RemoveBackupSet(files, data_path, entry);
     }
   }

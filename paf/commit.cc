@@ -1,5 +1,6 @@
 #include "paf/commit.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -77,12 +78,11 @@ bool ParseMarker(const std::string& bytes, std::vector<Rename>& renames,
   return true;
 }
 
-// The renames of the marker in `data_path` and the set it restores; false
-// when there is none or it is torn.
+// The renames of the marker in `data_path`, which is there, and the set it
+// restores; false when it is torn.
 bool ReadMarker(FileSystem& files, const std::string& data_path, std::vector<Rename>& renames,
                 std::string& restored_set) {
   const std::string name = data_path + kCommitMarkerName;
-  if (!files.Exists(name)) return false;
   std::string bytes;
   if (!platform::ReadSmallFile(files, name, bytes, kLongestMarker)) return false;
   return ParseMarker(bytes, renames, restored_set);
@@ -108,6 +108,14 @@ std::string NewFileName(const std::string& final_name) {
   return (dot == std::string::npos ? final_name : final_name.substr(0, dot)) + ".tmp";
 }
 
+std::string NameAmong(const std::vector<std::string>& entries, const std::string& name) {
+  if (std::binary_search(entries.begin(), entries.end(), name)) return name;
+  for (const std::string& entry : entries) {
+    if (platform::SameFileName(entry, name)) return entry;
+  }
+  return name;
+}
+
 NewFiles::NewFiles(FileSystem& files, std::string data_path)
     : files_(files), data_path_(std::move(data_path)) {}
 
@@ -127,6 +135,9 @@ platform::RecordFile& NewFiles::Create(const std::string& final_name, std::size_
 }
 
 bool NewFiles::Commit() {
+  // The old files are renamed over under the names the directory has for
+  // them, read once for all of them.
+  const std::vector<std::string> entries = files_.ListDirectory(data_path_);
   std::vector<Rename> renames;
   for (NewFile& new_file : new_files_) {
     new_file.file->Flush();
@@ -146,7 +157,9 @@ bool NewFiles::Commit() {
 
   for (std::size_t i = 0; i < renames.size(); ++i) {
     const Rename& rename = renames[i];
-    if (files_.Rename(data_path_ + rename.from, data_path_ + rename.to)) continue;
+    if (files_.Rename(data_path_ + rename.from, data_path_ + NameAmong(entries, rename.to))) {
+      continue;
+    }
     if (i > 0) {
       FailRename(data_path_, rename,
                  "the new files are committed, and starting TORVEL again on this directory "
@@ -165,10 +178,12 @@ bool NewFiles::Commit() {
 }
 
 UnfinishedRebuild FindUnfinishedRebuild(FileSystem& files, const std::string& data_path) {
-  std::vector<Rename> renames;
-  std::string restored_set;
-  if (ReadMarker(files, data_path, renames, restored_set)) return UnfinishedRebuild::kCommitBegun;
-  if (files.Exists(data_path + kCommitMarkerName)) return UnfinishedRebuild::kLeftovers;
+  if (files.Exists(data_path + kCommitMarkerName)) {
+    std::vector<Rename> renames;
+    std::string restored_set;
+    return ReadMarker(files, data_path, renames, restored_set) ? UnfinishedRebuild::kCommitBegun
+                                                               : UnfinishedRebuild::kLeftovers;
+  }
   for (const char* name : kPafFileNames) {
     if (files.Exists(data_path + NewFileName(name))) return UnfinishedRebuild::kLeftovers;
   }
@@ -178,10 +193,12 @@ UnfinishedRebuild FindUnfinishedRebuild(FileSystem& files, const std::string& da
 Recovery RecoverUnfinishedRebuild(FileSystem& files, const std::string& data_path,
                                   std::string* restored_set) {
   const std::string marker = data_path + kCommitMarkerName;
+  // Looked for once: nothing else makes or removes a marker meanwhile.
+  const bool marker_found = files.Exists(marker);
   std::vector<Rename> renames;
   std::string set;
   Recovery recovery = Recovery::kNothing;
-  if (ReadMarker(files, data_path, renames, set)) {
+  if (marker_found && ReadMarker(files, data_path, renames, set)) {
     // A new file that is missing has taken its place already.
     for (const Rename& rename : renames) {
       if (!files.Exists(data_path + rename.from)) continue;
@@ -202,7 +219,7 @@ Recovery RecoverUnfinishedRebuild(FileSystem& files, const std::string& data_pat
     removed = true;
   }
   if (removed) files.SyncDirectory(marker);
-  if (files.Exists(marker)) {
+  if (marker_found) {
     EraseOrFail(files, marker);
     files.SyncDirectory(marker);
     removed = true;

@@ -40,6 +40,12 @@ constexpr char kCommitMarkerName[] = "torvel.commit";
 // the same name with the extension "tmp".
 std::string NewFileName(const std::string& final_name);
 
+// The name that file `name` has among `entries`, the entries of its
+// directory in byte order, as the file system finds it: the entry of
+// exactly that name, else the first that matches it without regard to
+// case, else `name` itself.
+std::string NameAmong(const std::vector<std::string>& entries, const std::string& name);
+
 // New files on their way to replace old ones in one data directory. Each
 // new file is removed when this object goes, unless the replacement has
 // been committed by then.

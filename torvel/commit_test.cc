@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/fault_files.h"
@@ -214,6 +217,35 @@ TEST(FailedReplaceTest, TheBuiltTorvelLeavesTheFilesUnchanged) {
   std::filesystem::remove(dir.path() + "out.txt");
   EXPECT_EQ(kPafFiles, Entries(dir));
   EXPECT_EQ(old_db, Database::ReadFrom(dir));
+}
+
+// The commit and the backup set read a directory once for the names its
+// files have there: each name found among the entries is the one that the
+// file system finds for it, in directories of random spellings.
+TEST(NameAmongTest, FindsWhatTheFileSystemFinds) {
+  const std::vector<std::string> names = {"name2.dat", "indiv2.dat", "torvel.commit"};
+  uint32_t state = 7;
+  auto next = [&state] { return state = state * 1103515245u + 12345u, (state >> 8) % 1000; };
+  for (int round = 0; round < 40; ++round) {
+    ScopedTempDir dir;
+    for (const std::string& name : names) {
+      for (int spelling = 0; spelling < 3; ++spelling) {
+        if (next() % 2 != 0) continue;
+        std::string file = name;
+        for (char& c : file) {
+          if (next() % 2 == 0) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        dir.WriteFile(file, "x");
+      }
+    }
+    const std::vector<std::string> entries =
+        platform::HostFileSystem().ListDirectory(dir.DosPath());
+    for (const std::string& name : names) {
+      const std::string host = platform::ResolveDosPath(dir.DosPath() + name);
+      EXPECT_EQ(host.substr(host.find_last_of('/') + 1), paf::NameAmong(entries, name))
+          << name << " among " << testing::PrintToString(entries);
+    }
+  }
 }
 
 }  // namespace

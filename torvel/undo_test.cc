@@ -489,6 +489,33 @@ TEST(BackupTest, TheNextStartRemovesTheSetOfAnUndoneRebuild) {
   EXPECT_FALSE(dir.Exists("name2.tmp"));
 }
 
+// A folder of sets that cannot be listed at the start is taken for one
+// without sets: none of them is taken for unfinished and removed.
+TEST(BackupTest, AStartThatCannotListTheSetsKeepsThemAll) {
+  ScopedTempDir dir;
+  TestDatabase().WriteTo(dir);
+  ASSERT_EQ(Rebuild(dir, "7", "2026-12-24 04:30:12").exit_status, 0);
+  ASSERT_EQ(Rebuild(dir, "7", "2026-12-24 04:31:12").exit_status, 0);
+  const std::vector<std::string> sets = Sets(dir);
+  ASSERT_EQ(sets.size(), 2u);
+  std::vector<uint64_t> listings;
+  {
+    FaultFileSystem counting(platform::HostFileSystem());
+    Rebuild(dir, "Q", "", counting);
+    for (std::size_t i = 0; i < counting.log().size(); ++i) {
+      if (counting.log()[i].rfind("list ", 0) == 0) listings.push_back(i + 1);
+    }
+  }
+  ASSERT_FALSE(listings.empty());
+  for (const uint64_t n : listings) {
+    FaultFileSystem files(platform::HostFileSystem());
+    files.FailCall(n);
+    Rebuild(dir, "Q", "", files);
+    SCOPED_TRACE(files.FailedCall());
+    EXPECT_EQ(Sets(dir), sets);
+  }
+}
+
 TEST(BackupTest, ReadUndoTarget) {
   const std::string here = NormaliseDataPath(".");
   const struct {
