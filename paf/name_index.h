@@ -26,8 +26,9 @@ class NameIndex {
   void Start();
   // The record that holds `key`'s text, the letters folded; 0 for none.
   uint32_t Find(const NameKey& key);
-  // Takes the record after the last one taken (the first is record 1) with
-  // `key`'s text, which no record holds yet; returns its number.
+  // Takes the record after the last one taken (the first is record 1, the
+  // last at most kMaxNameRecord) with `key`'s text, which no record holds
+  // yet; returns its number.
   uint32_t Add(const NameKey& key);
   // Record `number`, taken already; its links are 0 until LinkRecords.
   // Record 0 is the header's place, all zeros until the builder fills it.

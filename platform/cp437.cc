@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -85,6 +87,26 @@ constexpr GlyphTable MakeGlyphTable(bool utf8) {
 constexpr GlyphTable kUtf8Glyphs = MakeGlyphTable(true);
 constexpr GlyphTable kAsciiGlyphs = MakeGlyphTable(false);
 
+// Whether every byte of `bytes` is printable ASCII, eight bytes at a time.
+bool AllPrintable(std::string_view bytes) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  std::size_t i = 0;
+  uint64_t others = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    // A byte below 0x20 borrows into its high bit; a byte of 0x7F or more
+    // has it, or gets it by adding 1.
+    others |= ((word - 0x20 * kOnes) & ~word) | word | (word + kOnes);
+  }
+  if ((others & kHighBits) != 0) return false;
+  for (; i < bytes.size(); ++i) {
+    if (!Printable(static_cast<unsigned char>(bytes[i]))) return false;
+  }
+  return true;
+}
+
 bool ContainsUtf8(const char* value) {
   std::string folded;
   for (const char* p = value; *p != '\0'; ++p) {
@@ -113,10 +135,8 @@ void AppendCp437Glyph(unsigned char byte, bool utf8, std::string& out) {
 
 void AppendCp437Glyphs(std::string_view bytes, bool utf8, std::string& out) {
   // Text is mostly printable ASCII, which is its own glyph: such text goes
-  // in one piece, found without a branch a byte.
-  unsigned char others = 0;
-  for (char c : bytes) others |= !Printable(static_cast<unsigned char>(c));
-  if (others == 0) {
+  // in one piece.
+  if (AllPrintable(bytes)) {
     out.append(bytes);
     return;
   }

@@ -88,6 +88,15 @@ TEST(Cp437Test, EveryGlyphIsItsCodePointInUtf8) {
 TEST(Cp437Test, TextShowsAsTheGlyphsOfItsBytesInOrder) {
   std::mt19937 random(437);
   std::vector<std::string> texts = {"", "plain ASCII text", std::string("\0\x01 A\x7F\xFF", 6)};
+  // One byte at the edge of printable ASCII, or just past it, at each place
+  // of a text of printable bytes.
+  for (unsigned char edge : {0x00, 0x1F, 0x20, 0x7E, 0x7F, 0x80, 0xFF}) {
+    for (std::size_t at = 0; at < 19; ++at) {
+      std::string text(19, 'x');
+      text[at] = static_cast<char>(edge);
+      texts.push_back(text);
+    }
+  }
   for (int i = 0; i < 300; ++i) {
     std::string text(random() % 100, ' ');
     // Mostly printable, as screen rows are, with some other bytes in between.

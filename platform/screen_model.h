@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -17,6 +19,19 @@
 #include "platform/console.h"
 
 namespace platform {
+
+// Whether the 80 cells at `a` and at `b` are the same, compared in words.
+inline bool SameRow(const void* a, const void* b) {
+  uint64_t differ = 0;
+  for (int i = 0; i < kScreenColumns; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, static_cast<const char*>(a) + i, 8);
+    std::memcpy(&y, static_cast<const char*>(b) + i, 8);
+    differ |= x ^ y;
+  }
+  return differ == 0;
+}
+static_assert(kScreenColumns % 8 == 0);
 
 // The cells of an 80x25 screen, row by row. The rows of a window as wide as
 // the screen scroll as a ring: a scroll turns the ring by one row instead of

@@ -45,7 +45,7 @@ class TranscriptWriter final : public ScreenWriter, private ScreenGrid::ScrollLi
   void Touch(int row);
   // Forgets that row `row` was written to.
   void Untouch(int row);
-  bool Waiting(int row) const { return grid_.RowBytes(row) != sent_.Bytes(row); }
+  bool Waiting(int row) const { return !SameRow(grid_.RowBytes(row).data(), sent_.Cells(row)); }
   // A line end or a wrap left row `row`.
   void Complete(int row);
   // Writes the rows with text not yet sent that were first written to

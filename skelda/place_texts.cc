@@ -11,6 +11,7 @@ constexpr std::size_t kPointers = std::size_t{std::numeric_limits<paf::NamePoint
 }  // namespace
 
 PlaceTexts::PlaceTexts(platform::RecordFile& names) : names_(names), known_(kPointers) {
+  names_.ReadIntoMemory();
   // Pointer 0 names no text, and reads nothing.
   known_[0] = {PlaceColumnOf(""), true};
 }

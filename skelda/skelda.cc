@@ -1,10 +1,12 @@
 #include "skelda/skelda.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "paf/commit.h"
 #include "paf/letters.h"
@@ -141,6 +143,9 @@ constexpr ListedEvent kIndividualEvents[] = {
 };
 constexpr ListedEvent kMarriageEvents[] = {{"mar", 1}};
 
+// Records come from the file in blocks of this many, each in one read.
+constexpr uint32_t kRecordsPerRead = 512;
+
 // Hands every place level of every live record of `file`, a file of records
 // of `kind`, to the report.
 void ListPlaces(SkeldaRun& run, paf::RecordKind kind, platform::RecordFile& file) {
@@ -148,10 +153,26 @@ void ListPlaces(SkeldaRun& run, paf::RecordKind kind, platform::RecordFile& file
   const std::span<const ListedEvent> events =
       individual ? std::span<const ListedEvent>(kIndividualEvents) : kMarriageEvents;
   const char record_letter = individual ? 'R' : 'M';
-  uint8_t* record = run.records.Record(kind);
-  for (uint32_t number : paf::RecordWalk(file)) {
+  const std::size_t size = paf::RecordSize(kind);
+  const paf::RecordWalk walk(file);
+  // A last record that the file holds only in part is read alone, in its
+  // turn, and fails there.
+  const uint64_t whole = walk.file_bytes() / size;
+  std::vector<uint8_t> block(kRecordsPerRead * size);
+  uint64_t block_first = 0, block_end = 0;
+  for (uint32_t number : walk) {
     PutDotEveryHundred(run, number);
-    file.Read(number, record);
+    const uint8_t* record = run.records.Record(kind);
+    if (number < whole) {
+      if (number >= block_end) {
+        block_first = number;
+        block_end = std::min<uint64_t>(whole, number + uint64_t{kRecordsPerRead});
+        file.ReadRecords(block_first, block_end - block_first, block.data());
+      }
+      record = block.data() + (number - block_first) * size;
+    } else {
+      file.Read(number, run.records.Record(kind));
+    }
     // A deleted record is no part of the family tree, and after a rebuild
     // its pointers name texts that belong to nobody.
     if (paf::IsDeletedRecord(kind, record)) continue;
