@@ -17,17 +17,14 @@ namespace paf {
 namespace {
 
 using platform::FileSystem;
+using platform::OpenMode;
 using platform::RecordFile;
 
-struct PafFile {
-  const char* name;  // after the data path
-  std::string BackupSetFiles::*bytes;
-};
-constexpr std::array<PafFile, 3> kPafFiles = {{
-    {"indiv2.dat", &BackupSetFiles::individuals},
-    {"marr2.dat", &BackupSetFiles::marriages},
-    {"name2.dat", &BackupSetFiles::names},
-}};
+// The PAF files a set keeps, named after the data path.
+constexpr std::array<const char*, 3> kPafFiles = {"indiv2.dat", "marr2.dat", "name2.dat"};
+
+// Bytes copied at a time: a copy needs no room for a whole file.
+constexpr uint64_t kCopyStretch = 256 << 10;
 
 // A host path holds '/', a DOS path never does (platform/data_path.h).
 char SeparatorOf(const std::string& data_path) {
@@ -48,12 +45,23 @@ std::string NameAsFound(const std::string& data_path, const char* name) {
   return slash == std::string::npos ? host : host.substr(slash + 1);
 }
 
+// Copies every byte of `from` into `to`, both in single-byte records, a
+// stretch at a time through `stretch`.
+void CopyBytes(RecordFile& from, RecordFile& to, std::vector<uint8_t>& stretch) {
+  const uint64_t size = from.SizeInBytes();
+  stretch.resize(static_cast<std::size_t>(std::min(kCopyStretch, size)));
+  for (uint64_t at = 0; at < size; at += stretch.size()) {
+    const uint64_t count = std::min<uint64_t>(stretch.size(), size - at);
+    from.ReadRecords(at, count, stretch.data());
+    to.WriteRecords(at, count, stretch.data());
+  }
+}
+
 // Whether `entry` of a set folder is one of the PAF files a set keeps, in
 // whatever case the data directory had it.
 bool IsKeptPafFile(const std::string& entry) {
-  return std::any_of(kPafFiles.begin(), kPafFiles.end(), [&entry](const PafFile& paf_file) {
-    return platform::SameFileName(entry, paf_file.name);
-  });
+  return std::any_of(kPafFiles.begin(), kPafFiles.end(),
+                     [&entry](const char* name) { return platform::SameFileName(entry, name); });
 }
 
 // Whether set `a` was made before set `b`. Names of one second would sort
@@ -121,15 +129,18 @@ std::string KeepBackupSet(FileSystem& files, const std::string& data_path,
   const std::string set_path = BackupSetPath(data_path, set);
   try {
     files.MakeDirectory(SetFolder(data_path, set));
-    for (const PafFile& paf_file : kPafFiles) {
+    std::vector<uint8_t> stretch;
+    for (const char* name : kPafFiles) {
       // Found once: the link is made from that name, and the set keeps it.
-      const std::string found = NameAsFound(data_path, paf_file.name);
-      const std::string from = data_path + paf_file.name;
+      const std::string found = NameAsFound(data_path, name);
       const std::string to = set_path + found;
       if (files.Link(data_path + found, to)) continue;
-      std::string bytes;
-      platform::ReadSmallFile(files, from, bytes);
-      platform::WriteSmallFile(files, to, bytes);
+      std::unique_ptr<RecordFile> source = files.Open(data_path + name, 1, OpenMode::kRead);
+      std::unique_ptr<RecordFile> copy = files.Create(to, 1);
+      CopyBytes(*source, *copy, stretch);
+      copy->Flush();
+      copy->Close();
+      source->Close();
     }
     platform::WriteSmallFile(files, set_path + kBackupTextName, text);
     files.SyncDirectory(set_path + kBackupTextName);
@@ -204,29 +215,15 @@ void RemoveSetOfUndoneRebuild(FileSystem& files, const std::string& data_path) {
   if (platform::SameHostFile(live, kept)) RemoveBackupSet(files, data_path, sets.back());
 }
 
-BackupSetFiles ReadBackupSetFiles(FileSystem& files, const std::string& data_path,
-                                  const std::string& set) {
-  BackupSetFiles kept;
-  for (const PafFile& paf_file : kPafFiles) {
-    try {
-      platform::ReadSmallFile(files, BackupSetPath(data_path, set) + paf_file.name,
-                              kept.*paf_file.bytes);
-    } catch (const platform::Failure& failure) {
-      kept.unreadable.push_back(failure.what());
-    }
-  }
-  return kept;
-}
-
-bool RestoreBackupSet(FileSystem& files, const std::string& data_path, const std::string& set,
-                      const BackupSetFiles& kept) {
+bool RestoreBackupSet(FileSystem& files, const std::string& data_path, const std::string& set) {
+  const std::string set_path = BackupSetPath(data_path, set);
   NewFiles new_files(files, data_path);
   new_files.MarkAsUndoOf(set);
-  for (const PafFile& paf_file : kPafFiles) {
-    // Each file goes in one write, byte for byte.
-    const std::string& bytes = kept.*paf_file.bytes;
-    new_files.Create(paf_file.name, 1)
-        .WriteRecords(0, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
+  std::vector<uint8_t> stretch;
+  for (const char* name : kPafFiles) {
+    std::unique_ptr<RecordFile> source = files.Open(set_path + name, 1, OpenMode::kRead);
+    CopyBytes(*source, new_files.Create(name, 1), stretch);
+    source->Close();
   }
   return new_files.Commit();
 }

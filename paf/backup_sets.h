@@ -73,25 +73,12 @@ void RemoveUnfinishedSets(platform::FileSystem& files, const std::string& data_p
 // undone, so it replaced nothing. Called after that undo.
 void RemoveSetOfUndoneRebuild(platform::FileSystem& files, const std::string& data_path);
 
-// The PAF files of a set, each read whole.
-struct BackupSetFiles {
-  std::string individuals;  // INDIV2.DAT
-  std::string marriages;    // MARR2.DAT
-  std::string names;        // NAME2.DAT
-  // The run-time error report of each file that could not be read.
-  std::vector<std::string> unreadable;
-};
-
-// Reads the PAF files of set `set`.
-BackupSetFiles ReadBackupSetFiles(platform::FileSystem& files, const std::string& data_path,
-                                  const std::string& set);
-
-// Puts `kept`, the files read from set `set`, in the place of the PAF files
-// through the commit that a rebuild uses. True when done; false when the
-// new files could not replace the old ones, which are then as they were.
-// The caller holds the directory's exclusive lock.
+// Puts the files of set `set` in the place of the PAF files through the
+// commit that a rebuild uses. True when done; false when the new files
+// could not replace the old ones, which are then as they were. The caller
+// holds the directory's exclusive lock.
 bool RestoreBackupSet(platform::FileSystem& files, const std::string& data_path,
-                      const std::string& set, const BackupSetFiles& kept);
+                      const std::string& set);
 
 }  // namespace paf
 

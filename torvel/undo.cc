@@ -64,21 +64,21 @@ std::string ChooseSet(TorvelRun& run, const std::string& set, Console& console, 
   return "";
 }
 
-// What makes the files `kept` of a set unfit to restore: a file it cannot
-// read, or a problem that stops a rebuild, which the rebuild that kept the
-// set could not have made from sound files. "" when the set may be restored.
-std::string DamageOfSet(const paf::BackupSetFiles& kept) {
-  if (!kept.unreadable.empty()) return kept.unreadable.front();
-  const paf::CheckResult result =
-      paf::CheckDatabase({kept.individuals, kept.marriages, kept.names});
-  for (const paf::Problem& problem : result.problems) {
+// What makes set `set` unfit to restore: a file it cannot read, or a
+// problem that stops a rebuild, which the rebuild that kept the set could
+// not have made from sound files. "" when the set may be restored.
+std::string DamageOfSet(FileSystem& files, const std::string& data_path, const std::string& set) {
+  const paf::DirectoryCheck check =
+      paf::CheckDatabaseFiles(files, paf::BackupSetPath(data_path, set));
+  if (!check.unreadable.empty()) return check.unreadable.front();
+  for (const paf::Problem& problem : check.result.problems) {
     if (problem.remedy != paf::Remedy::kStopsRebuild) continue;
     std::string line = paf::DatabaseFileName(problem.file);
     if (problem.record >= 0) line += " record " + std::to_string(problem.record);
     return line + ": " + problem.what;
   }
   // Problems past those kept in full are only counted.
-  if (result.stops_rebuild > 0) return "a file of the set is damaged";
+  if (check.result.stops_rebuild > 0) return "a file of the set is damaged";
   return "";
 }
 
@@ -96,9 +96,7 @@ void UndoUnderLock(TorvelRun& run, const std::string& wanted, Console& console, 
   console.EndLine();
   WriteLines(console, paf::ReadBackupText(files, run.DataPath, set));
   console.EndLine();
-  // The files are read once: the bytes checked are the bytes put back.
-  const paf::BackupSetFiles kept = paf::ReadBackupSetFiles(files, run.DataPath, set);
-  const std::string damage = DamageOfSet(kept);
+  const std::string damage = DamageOfSet(files, run.DataPath, set);
   if (!damage.empty()) {
     WriteLines(console, "The backup set is damaged and cannot be restored: " + damage + ".\n" +
                             "Nothing was restored: your files and the set are unchanged.");
@@ -116,7 +114,7 @@ void UndoUnderLock(TorvelRun& run, const std::string& wanted, Console& console, 
   {
     // An interrupt waits until the files are back, or the restore failed.
     platform::InterruptHold hold;
-    restored = paf::RestoreBackupSet(files, run.DataPath, set, kept);
+    restored = paf::RestoreBackupSet(files, run.DataPath, set);
     if (restored) paf::RemoveBackupSet(files, run.DataPath, set);
   }
   if (!restored) {

@@ -370,6 +370,27 @@ class NoLinkFileSystem : public FaultFileSystem {
   }
 };
 
+// Files larger than a stretch of a copy, and not a whole number of them:
+// a set of copies holds them byte for byte, and the undo puts them back.
+TEST(BackupTest, LargeFilesAreCopiedByteForByte) {
+  ScopedTempDir dir;
+  Database old_db = TestDatabase();
+  std::vector<std::string> individuals;
+  for (int i = 0; i < 4000; ++i) {
+    individuals.push_back(
+        Individual({{1, 1}, {2, 2}, {6, static_cast<paf::NamePointer>(3 + i % 3)}}, i % 7 == 0));
+  }
+  old_db.individuals = IndividualFile(individuals);
+  old_db.WriteTo(dir);
+  NoLinkFileSystem files(platform::HostFileSystem());
+  ASSERT_EQ(Rebuild(dir, kOptions135, "2026-12-24 04:30:12", files).exit_status, 0);
+  ASSERT_NE(Database::ReadFrom(dir), old_db);
+  EXPECT_EQ(Database::ReadFrom(dir.path() + "torvel-backup/20261224-043012/"), old_db);
+  const Ended undo = Undo(dir);
+  EXPECT_EQ(undo.exit_status, 0) << undo.screen;
+  EXPECT_EQ(Database::ReadFrom(dir), old_db);
+}
+
 // Every call of the backup made to fail in turn, with links and with
 // copies: TORVEL says so, the PAF files are as they were, and neither a
 // new file nor anything of the set is left.
