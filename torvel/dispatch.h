@@ -53,6 +53,19 @@ char JudgementOfSlotJudgedWith(paf::RecordKind kind, int slot, const edits::Slot
 // mark of their own event alike. 0 for a slot that takes no edit.
 int SlotEditKind(paf::RecordKind kind, int slot, const EditChoices& choices);
 
+// The number of the edits made, kNoEdit and below kJudgedEditKinds.
+constexpr int kNoEdit = 1;
+constexpr int kJudgedEditKinds = 128;
+
+// The edits that EditSlotText makes on a slot of kind of edit `edit_kind`
+// (SlotEditKind, not 0) whose slot judged with gives `judgement`
+// (JudgementOfSlotJudgedWith; any character for a slot judged with none), as
+// a number that follows from these two alone: two slots of one number that
+// hold the same old text of their own get the same new text, and a mark of
+// their own event alike. kNoEdit where the text stays as it was read and no
+// event is marked.
+int JudgedEditKind(int edit_kind, char judgement);
+
 // After the last slot of a record: points the level four of every marked
 // event to the USA record 2 (option 5) or clears it (option 6).
 void ApplyUsaMarks(paf::RecordKind kind, paf::RecordsInHand& records, const EditChoices& choices,
