@@ -1,7 +1,6 @@
 #include "torvel/driver.h"
 
 #include <array>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -149,6 +148,19 @@ class EditedSlots {
   std::array<Table, kJudgedEditKinds> tables_;
 };
 
+// What the walks of both kinds of record learn of the old name file, which
+// does not change during them.
+struct OldTextResults {
+  // New record numbers of the old texts that went in unedited.
+  std::vector<paf::NamePointer> renumbered =
+      std::vector<paf::NamePointer>(paf::kMaxNameRecord + 1, 0);
+  // Remembering edits:
+  EditedSlots edited;
+  // JudgementOfSlotJudgedWith by the old pointer of the slot judged with; 0
+  // where not known yet.
+  std::vector<char> judgements = std::vector<char>(paf::kMaxNameRecord + 1, 0);
+};
+
 // What the walk needs to know of one slot under the run's choices, found
 // once for all records.
 struct SlotPlan {
@@ -174,7 +186,7 @@ paf::NamePointer PointerAt(const uint8_t* record, paf::SlotOffsets offsets) {
 // record rewritten.
 RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind kind,
                              RecordFile& file, paf::NameFile& names, paf::NameTreeBuilder& builder,
-                             std::vector<paf::NamePointer>& renumbered, RecordObserver* observer) {
+                             OldTextResults& results, RecordObserver* observer) {
   const bool individual = kind == paf::kIndividual;
   const std::size_t size = paf::RecordSize(kind);
   const int slots = paf::SlotCount(kind);
@@ -201,10 +213,7 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
     }
     plan.event = PlaceOfSlot(kind, slot).event;
   }
-  EditedSlots edited;
-  // JudgementOfSlotJudgedWith by the old pointer of the slot judged with; 0
-  // where not known yet.
-  std::vector<char> judgements(std::size_t{std::numeric_limits<paf::NamePointer>::max()} + 1, 0);
+  std::vector<paf::NamePointer>& renumbered = results.renumbered;
 
   RewrittenRecords rewritten;
   const paf::RecordWalk walk(file);
@@ -263,7 +272,7 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
           char judgement = 0;
           if (plan.judged_with != 0) {
             // The slot judged with lies further on: it still holds its old pointer.
-            char& judged = judgements[PointerAt(record, plan.judged_with_offsets)];
+            char& judged = results.judgements[PointerAt(record, plan.judged_with_offsets)];
             if (judged == 0) {
               read_old_text(plan.judged_with);
               judged = JudgementOfSlotJudgedWith(kind, slot, old_texts);
@@ -284,7 +293,7 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
           stored = known;
         } else {
           bool marks_event = false;
-          if (edit == 0 || !edited.Find(edit, pointer, stored, marks_event)) {
+          if (edit == 0 || !results.edited.Find(edit, pointer, stored, marks_event)) {
             // Marks of this slot alone, so that they can be remembered; only
             // the slot's own event can be marked.
             UsaMarks marks = kNoUsaMarks;
@@ -301,7 +310,7 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
               stored = builder.StoreName(text, run.next_free);
               if (unchanged) known = stored;
             }
-            if (edit != 0) edited.Remember(edit, pointer, stored, marks_event);
+            if (edit != 0) results.edited.Remember(edit, pointer, stored, marks_event);
           }
           if (marks_event) run.marks[plan.event - 1] = 'Y';
         }
@@ -333,16 +342,15 @@ NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& ope
   platform::WriteLineAt(console, 20, 5, "Individual record  RIN # ");
   paf::NameFile names(*open.names);
   names.ReadIntoMemory();
-  // New record numbers of the old texts that went in unedited.
-  std::vector<paf::NamePointer> renumbered(paf::kMaxNameRecord + 1, 0);
+  OldTextResults results;
   NewDatabase built;
   built.individuals = WalkRecords(run, console, paf::kIndividual, *open.individuals, names, builder,
-                                  renumbered, observer);
+                                  results, observer);
   if (open.marriages->SizeInRecords() >= 2) {
     platform::WriteLineAt(console, 25, 8, "Processing names in ");
     platform::WriteLineAt(console, 21, 9, "Marriage record MRIN # ");
     built.marriages = WalkRecords(run, console, paf::kMarriage, *open.marriages, names, builder,
-                                  renumbered, observer);
+                                  results, observer);
   }
 
   builder.FinishNameTree(run.next_free);
