@@ -58,6 +58,8 @@ class FilePrinter : public Printer {
   void Open() {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd_ < 0) throw Failure(PosixError(Operation::kOpen, path_, -1, errno));
+    // Room for a block and a line more, taken once.
+    buffer_.reserve(kBufferSize + 4096);
   }
 
   std::string path_;

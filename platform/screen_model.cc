@@ -41,10 +41,11 @@ void ScreenRows::ScrollUp(int left, int top, int right, int bottom) {
     }
     // The top row goes round to the bottom.
     turn_ = turn_ + 1 == ring_rows_ ? 0 : turn_ + 1;
-  } else {
-    for (int r = top; r < bottom; ++r) {
-      std::copy(Cells(r + 1) + (left - 1), Cells(r + 1) + right, Cells(r) + (left - 1));
-    }
+    std::memset(Cells(bottom), ' ', kScreenColumns);
+    return;
+  }
+  for (int r = top; r < bottom; ++r) {
+    std::copy(Cells(r + 1) + (left - 1), Cells(r + 1) + right, Cells(r) + (left - 1));
   }
   std::fill(Cells(bottom) + (left - 1), Cells(bottom) + right, ' ');
 }

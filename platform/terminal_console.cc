@@ -156,6 +156,8 @@ TerminalConsole::TerminalConsole(const char* program_name)
     // The screen is cleared next; give the note a moment to be read.
     if (isatty(STDERR_FILENO)) Sleep(1000);
   }
+  // Room for a block and what the call that fills it adds, taken once.
+  screen_->bytes().reserve(2 * flush_bytes_);
   last_flush_ = NowNanoseconds();
 }
 
