@@ -82,8 +82,9 @@ SetsInFolder ListSets(FileSystem& files, const std::string& data_path) {
   for (const std::string& entry : files.ListDirectory(BackupFolder(data_path))) {
     if (!IsBackupSetName(entry)) continue;
     sets.named.push_back(entry);
-    if (files.Exists(BackupSetPath(data_path, entry) + kBackupTextName))
+    if (files.Exists(BackupSetPath(data_path, entry) + kBackupTextName)) {
       sets.whole.push_back(entry);
+    }
   }
   std::sort(sets.whole.begin(), sets.whole.end(), OlderSet);
   return sets;
@@ -190,8 +191,9 @@ void PruneBackupSets(FileSystem& files, const std::string& data_path,
   // seen whole just now is never taken for a torn one.
   const std::string& oldest_kept = others[others.size() - (kBackupSetsKept - 1)];
   for (const std::string& entry : sets.named) {
-    if (OlderSet(entry, oldest_kept) && entry != just_kept)
+    if (OlderSet(entry, oldest_kept) && entry != just_kept) {
       RemoveBackupSet(files, data_path, entry);
+    }
   }
 }
 

@@ -525,7 +525,7 @@ bool ReadSmallFile(FileSystem& files, const std::string& name, std::string& byte
 
 void WriteSmallFile(FileSystem& files, const std::string& name, std::string_view bytes) {
   std::unique_ptr<RecordFile> file = files.Create(name, bytes.empty() ? 1 : bytes.size());
-  if (!bytes.empty()) file->WriteRecords(0, 1, reinterpret_cast<const uint8_t*>(bytes.data()));
+  if (!bytes.empty()) file->Write(0, reinterpret_cast<const uint8_t*>(bytes.data()));
   file->Flush();
   file->Close();
 }

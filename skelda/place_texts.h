@@ -1,6 +1,6 @@
 // The place levels of the name file's records as the report's columns show
-// them, each read from the file once: a report asks for the same few
-// thousand places again and again.
+// them, each made once: a report asks for the same few thousand places again
+// and again. The name file is read whole into memory first.
 #ifndef SKELDA_PLACE_TEXTS_H_
 #define SKELDA_PLACE_TEXTS_H_
 

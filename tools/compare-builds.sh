@@ -66,6 +66,18 @@ declare -A cases=(
   [skelda-screen-disk]="skelda|C:\\nNY$spaces"
   [pafcheck]='pafcheck|'
 )
+# The backup set of a rebuild is named by the second the rebuild began, and
+# its rebuild.txt gives that time: named and dated alike, two runs that began
+# in different seconds compare as the rest of their bytes.
+normalise_backup_set() {
+  local set
+  for set in "$1"/torvel-backup/*/; do
+    [[ -d $set ]] || continue
+    [[ -f $set/rebuild.txt ]] && sed -i -E '1s/^(TORVEL rebuild of ).* in /\1TIME in /' "$set/rebuild.txt"
+    mv "$set" "$1/torvel-backup/SET"
+  done
+}
+
 for db in "${!databases[@]}"; do
   for name in "${!cases[@]}"; do
     program=${cases[$name]%%|*}
@@ -80,6 +92,7 @@ for db in "${!databases[@]}"; do
       rc=0
       (cd "$dir" && "$bin/$program/$program" <"$work/keys" >screen.out 2>stderr.out) || rc=$?
       echo "$rc" >"$dir/status.out"
+      normalise_backup_set "$dir"
     done
     if diff -r "$work/run-old" "$work/run-new" >/dev/null; then
       echo "same    $db $name: status $(cat "$work/run-new/status.out"), $(ls "$work/run-new" | grep -v '\.out$' | tr '\n' ' ')"
