@@ -585,12 +585,15 @@ CheckResult CheckDatabase(const DatabaseBytes& files, const CheckOptions& option
 void CheckRebuiltDatabase(platform::RecordFile& new_names, std::string_view individuals,
                           std::string_view marriages, bool usa_record) {
   const uint64_t records = new_names.SizeInRecords();
-  std::string names(records * kNameRecordSize, '\0');
-  new_names.ReadRecords(0, records, reinterpret_cast<uint8_t*>(names.data()));
+  const std::size_t bytes = static_cast<std::size_t>(records * kNameRecordSize);
+  // Every byte is read over: the copy needs no clearing first.
+  const auto names = std::make_unique_for_overwrite<char[]>(bytes);
+  new_names.ReadRecords(0, records, reinterpret_cast<uint8_t*>(names.get()));
   CheckOptions options;
   options.kept_problems = 1;
   options.usa_record = usa_record;
-  const CheckResult result = CheckDatabase({individuals, marriages, names}, options);
+  const CheckResult result =
+      CheckDatabase({individuals, marriages, std::string_view(names.get(), bytes)}, options);
   if (result.sound()) return;
   const Problem& first = result.problems[0];
   std::string detail =

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <utility>
 
 #include "paf/coding.h"
@@ -51,8 +52,17 @@ void NameIndex::Start() {
   // Room for every record a name file can hold, at most half full: 512 KB,
   // which costs a small database less than growing it costs a large one.
   stored_.assign(kStoredPlaces, 0);
+  seen_.assign(kSeenWords, 0);
+  waiting_.clear();
+  waiting_.reserve(kMostWaiting);
   asked_valid_ = false;
 }
+
+uint64_t NameIndex::SeenBits(uint64_t hash) {
+  return uint64_t{1} << ((hash >> 30) & 63) | uint64_t{1} << ((hash >> 36) & 63);
+}
+
+std::size_t NameIndex::SeenWord(uint64_t hash) { return (hash >> 17) & (kSeenWords - 1); }
 
 std::size_t NameIndex::StoredPlace(const Entry& entry, uint64_t hash) const {
   const std::size_t mask = kStoredPlaces - 1;
@@ -64,10 +74,28 @@ std::size_t NameIndex::StoredPlace(const Entry& entry, uint64_t hash) const {
   }
 }
 
+void NameIndex::StoreWaiting() {
+  for (const auto& [hash, number] : waiting_) {
+    __builtin_prefetch(&stored_[hash & (kStoredPlaces - 1)], 1);
+  }
+  for (const auto& [hash, number] : waiting_) {
+    const uint32_t tag = static_cast<uint32_t>(hash >> 48) << 16;
+    stored_[StoredPlace(entries_[number], hash)] = tag | number;
+  }
+  waiting_.clear();
+}
+
 uint32_t NameIndex::Find(const NameKey& key) {
   asked_ = MakeEntry(key);
-  asked_place_ = StoredPlace(asked_, HashOf(asked_));
+  asked_hash_ = HashOf(asked_);
   asked_valid_ = true;
+  const uint64_t bits = SeenBits(asked_hash_);
+  if ((seen_[SeenWord(asked_hash_)] & bits) != bits) {
+    asked_place_ = kNoPlace;
+    return 0;
+  }
+  StoreWaiting();
+  asked_place_ = StoredPlace(asked_, asked_hash_);
   return stored_[asked_place_] & 0xFFFF;
 }
 
@@ -77,22 +105,26 @@ uint32_t NameIndex::Add(const NameKey& key) {
   NameRecord& record = records_.emplace_back();
   std::memcpy(record.data() + kTextOffset, key.data(), kTextAreaSize);
   entries_.push_back(entry);
-  const uint64_t hash = HashOf(entry);
-  const std::size_t place =
-      asked_valid_ && asked_.SameText(entry) ? asked_place_ : StoredPlace(entry, hash);
+  const bool asked = asked_valid_ && asked_.SameText(entry);
+  const uint64_t hash = asked ? asked_hash_ : HashOf(entry);
   asked_valid_ = false;
-  const uint32_t tag = static_cast<uint32_t>(hash >> 48) << 16;
-  stored_[place] = tag | entry.number;
+  seen_[SeenWord(hash)] |= SeenBits(hash);
+  if (asked && asked_place_ != kNoPlace) {
+    // Nothing has gone into stored_ since Find searched it.
+    stored_[asked_place_] = static_cast<uint32_t>(hash >> 48) << 16 | entry.number;
+  } else {
+    waiting_.emplace_back(hash, entry.number);
+    if (waiting_.size() == kMostWaiting) StoreWaiting();
+  }
   return entry.number;
 }
 
-void NameIndex::SortByText(std::vector<Entry>& entries) {
+void NameIndex::SortByText(Entry* entries, std::size_t count) {
   auto before = [](const Entry& a, const Entry& b) { return a.TextBefore(b); };
-  const std::size_t count = entries.size();
   std::size_t descents = 0;
   for (std::size_t i = 1; i < count; ++i) descents += entries[i].TextBefore(entries[i - 1]);
   // Texts met mostly in order sort fastest by comparing them.
-  if (descents * 32 < count) return std::sort(entries.begin(), entries.end(), before);
+  if (descents * 32 < count) return std::sort(entries, entries + count, before);
   // Others by the digits of their first eight bytes, the last digit first,
   // each pass keeping the order of the one before; texts that agree there
   // are then sorted by comparing them.
@@ -103,11 +135,11 @@ void NameIndex::SortByText(std::vector<Entry>& entries) {
     return static_cast<std::size_t>(entry.high >> (d * kDigitBits)) & (kDigitValues - 1);
   };
   std::vector<uint32_t> counts(kDigits * kDigitValues);
-  for (const Entry& entry : entries) {
+  for (const Entry& entry : std::span(entries, count)) {
     for (int d = 0; d < kDigits; ++d) ++counts[d * kDigitValues + digit(entry, d)];
   }
   std::vector<Entry> spare(count);
-  Entry* from = entries.data();
+  Entry* from = entries;
   Entry* to = spare.data();
   for (int d = 0; d < kDigits; ++d) {
     uint32_t* starts = &counts[d * kDigitValues];
@@ -117,18 +149,20 @@ void NameIndex::SortByText(std::vector<Entry>& entries) {
     for (std::size_t i = 0; i < count; ++i) to[starts[digit(from[i], d)]++] = from[i];
     std::swap(from, to);
   }
-  if (from != entries.data()) std::copy(from, from + count, entries.data());
+  if (from != entries) std::copy(from, from + count, entries);
   for (std::size_t i = 0; i < count;) {
     std::size_t end = i + 1;
     while (end < count && entries[end].high == entries[i].high) ++end;
-    if (end - i > 1) std::sort(entries.begin() + i, entries.begin() + end, before);
+    if (end - i > 1) std::sort(entries + i, entries + end, before);
     i = end;
   }
 }
 
 void NameIndex::LinkRecords() {
-  std::vector<Entry> ordered(entries_.begin() + 1, entries_.end());
-  SortByText(ordered);
+  // Find and Add are done with: the entries are put in order where they lie.
+  Entry* const ordered = entries_.data() + 1;
+  const std::size_t count = entries_.size() - 1;
+  SortByText(ordered, count);
   // Over the texts in order, a record's parent is the nearest record on
   // either side with a smaller number, the larger of the two: the stack
   // holds the records before the current text whose numbers rise, each the
@@ -136,8 +170,8 @@ void NameIndex::LinkRecords() {
   std::vector<uint16_t> left(records_.size());
   std::vector<uint16_t> right(records_.size());
   std::vector<uint32_t> rising;
-  rising.reserve(ordered.size());
-  for (const Entry& entry : ordered) {
+  rising.reserve(count);
+  for (const Entry& entry : std::span(ordered, count)) {
     uint32_t below = 0;
     while (!rising.empty() && rising.back() > entry.number) {
       below = rising.back();

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "paf/name_file.h"
@@ -41,6 +42,7 @@ class NameIndex {
 
   // Sets the links of every record taken to those of the tree that a walk
   // from record 1 builds, adding the records in the order of their numbers.
+  // It ends the index's use: Find and Add are not called after it.
   void LinkRecords();
 
  private:
@@ -66,8 +68,13 @@ class NameIndex {
   static uint64_t HashOf(const Entry& entry);
   // The place in stored_ of `entry`'s record, or the free place where it goes.
   std::size_t StoredPlace(const Entry& entry, uint64_t hash) const;
-  // Puts `entries` in the order of their texts.
-  static void SortByText(std::vector<Entry>& entries);
+  // The bits of `hash` in its word of seen_.
+  static uint64_t SeenBits(uint64_t hash);
+  static std::size_t SeenWord(uint64_t hash);
+  // Puts the records waiting into stored_, their places fetched together.
+  void StoreWaiting();
+  // Puts the `count` entries from `entries` on in the order of their texts.
+  static void SortByText(Entry* entries, std::size_t count);
 
   // Every record taken, by number.
   std::vector<NameRecord> records_;
@@ -79,11 +86,24 @@ class NameIndex {
   static constexpr std::size_t kStoredPlaces = std::size_t{2} << 16;
   static_assert(kStoredPlaces >= 2 * (kMaxNameRecord + 1));
   std::vector<uint32_t> stored_;
-  // The text that Find was asked last and the place its search ended, while
-  // no record has been taken since: the text taken next is mostly that one.
+  // Two bits by the hash of each text taken, in a table small enough to stay
+  // in the cache: a text whose bits are not both set was never taken, and is
+  // not looked for in stored_. Most texts asked are new ones.
+  static constexpr std::size_t kSeenWords = std::size_t{1} << 13;
+  std::vector<uint64_t> seen_;
+  // Records taken but not yet in stored_, with their hashes: they go in some
+  // at a time, so that the cache misses of their places overlap. Find puts
+  // them in before it searches stored_.
+  static constexpr std::size_t kMostWaiting = 64;
+  std::vector<std::pair<uint64_t, uint32_t>> waiting_;
+  // The text that Find was asked last and the place its search of stored_
+  // ended, while no record has been taken since: the text taken next is
+  // mostly that one. Without a search, asked_place_ is kNoPlace.
+  static constexpr std::size_t kNoPlace = ~std::size_t{0};
   bool asked_valid_ = false;
   Entry asked_{};
-  std::size_t asked_place_ = 0;
+  uint64_t asked_hash_ = 0;
+  std::size_t asked_place_ = kNoPlace;
 };
 
 }  // namespace paf

@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,7 +123,9 @@ class PosixRecordFile : public RecordFile {
     if (count == 0) return;
     CheckWhole(first, count);
     WritePages();
-    ReadDisk(first * record_size_, records, static_cast<std::size_t>(count * record_size_), -1);
+    const std::size_t bytes = static_cast<std::size_t>(count * record_size_);
+    PrepareMemory(records, bytes);
+    ReadDisk(first * record_size_, records, bytes, -1);
   }
 
   // Straight to the disk, after the waiting writes, which it may overwrite.
@@ -236,6 +239,19 @@ class PosixRecordFile : public RecordFile {
 
   // Reads `count` bytes at `offset` of the file on the disk; a failure names
   // `record`, or with -1 the record where the read failed.
+  // Memory that a large read fills, fresh from the system, is given its pages
+  // in one call rather than one fault at a time while the read copies.
+  static void PrepareMemory(uint8_t* bytes, std::size_t count) {
+    constexpr std::size_t kLargeRead = std::size_t{512} << 10;
+    if (count < kLargeRead) return;
+    const std::size_t page = 4096;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(bytes) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + count) & ~(page - 1);
+#ifdef MADV_POPULATE_WRITE
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#endif
+  }
+
   void ReadDisk(uint64_t offset, uint8_t* bytes, std::size_t count, int64_t record) {
     std::size_t done = 0;
     while (done < count) {
