@@ -319,7 +319,8 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
         }
         paf::SetSlotPointer(record, stored, plan.offsets);
       }
-      ApplyUsaMarks(kind, record, run.choices, run.marks);
+      // Only a marked event changes the record.
+      if (run.marks != kNoUsaMarks) ApplyUsaMarks(kind, record, run.choices, run.marks);
       if (observer != nullptr) observer->RecordRewritten(kind, as_read.data(), record, run.marks);
       run.marks = kNoUsaMarks;
     }
