@@ -124,6 +124,15 @@ int SlotEditKind(paf::RecordKind kind, int slot, const EditChoices& choices) {
          (choices.UsaLevelFourChoice == '6' && place.level == 4 ? 16 : 0);
 }
 
+int JudgedEditKind(int edit_kind, char judgement) {
+  // The county term goes in or out only by a state or a parish above it
+  // (EditCountyTerm), each its own way.
+  if ((edit_kind & 2) == 0) return edit_kind;
+  if (judgement == 'S') return edit_kind | 32;
+  if (judgement == 'P') return edit_kind | 64;
+  return edit_kind & ~2;
+}
+
 void ApplyUsaMarks(paf::RecordKind kind, paf::RecordsInHand& records, const EditChoices& choices,
                    const UsaMarks& marks) {
   ApplyUsaMarks(kind, records.Record(kind), choices, marks);

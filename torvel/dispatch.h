@@ -42,9 +42,9 @@ bool SlotTextJudged(paf::RecordKind kind, int slot, const EditChoices& choices);
 int SlotJudgedWith(paf::RecordKind kind, int slot, const EditChoices& choices);
 
 // What EditSlotText judges slot `slot` by in the old text of the slot it is
-// judged with (SlotJudgedWith), as one character: it follows from `kind` and
-// that text alone, and two such texts that give the same character leave
-// slot `slot` the same text and marks.
+// judged with (SlotJudgedWith), as one character: it follows from that text
+// alone, alike in records of either kind, and two such texts that give the
+// same character leave slot `slot` the same text and marks.
 char JudgementOfSlotJudgedWith(paf::RecordKind kind, int slot, const edits::SlotTexts& old_texts);
 
 // The edits that EditSlotText makes on slot `slot` under `choices`, as a
@@ -52,6 +52,19 @@ char JudgementOfSlotJudgedWith(paf::RecordKind kind, int slot, const edits::Slot
 // and that of the slot each is judged with) get the same new text, and a
 // mark of their own event alike. 0 for a slot that takes no edit.
 int SlotEditKind(paf::RecordKind kind, int slot, const EditChoices& choices);
+
+// The number of the edits made, kNoEdit and below kJudgedEditKinds.
+constexpr int kNoEdit = 1;
+constexpr int kJudgedEditKinds = 128;
+
+// The edits that EditSlotText makes on a slot of kind of edit `edit_kind`
+// (SlotEditKind, not 0) whose slot judged with gives `judgement`
+// (JudgementOfSlotJudgedWith; any character for a slot judged with none), as
+// a number that follows from these two alone: two slots of one number, in
+// records of either kind, that hold the same old text of their own get the
+// same new text, and a mark of their own event alike. kNoEdit where the text stays as it was read
+// and no event is marked.
+int JudgedEditKind(int edit_kind, char judgement);
 
 // After the last slot of a record: points the level four of every marked
 // event to the USA record 2 (option 5) or clears it (option 6).

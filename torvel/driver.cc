@@ -1,6 +1,6 @@
 #include "torvel/driver.h"
 
-#include <limits>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,72 +112,53 @@ void ReadOldTexts(paf::RecordKind kind, const uint8_t* record, int slots,
   }
 }
 
-// What editing slots gave, by the kind of edit (SlotEditKind), the slot's old
-// pointer and what it was judged by in the slot it is judged with
-// (JudgementOfSlotJudgedWith, 0 for none): the old name file does not change
-// during the walk, so neither does the result. An entry holds the stored
-// pointer and, in bit 16, whether the edit marked the slot's event for USA.
-//
-// An open-addressing table of words that hold the key above the entry; a
-// word of 0 is free, as no key is 0 (every kind of edit is at least 1).
+// What editing slots gave, by the edits made (JudgedEditKind) and the slot's
+// old pointer: the old name file does not change during the walk, so neither
+// does the result. For each number of edits met, a table by old pointer of
+// the stored pointers (0 where not known: no text is stored at record 0) and
+// a bit each of whether the edit marked the slot's event for USA.
 class EditedSlots {
  public:
-  EditedSlots() : words_(kFirstCapacity, 0) {}
-
-  static uint64_t Key(int edit_kind, paf::NamePointer own, char judgement) {
-    return static_cast<uint64_t>(edit_kind) << 32 | static_cast<uint64_t>(own) << 16 |
-           static_cast<unsigned char>(judgement);
+  // Whether the result of `edit` on old pointer `own` is known; it goes into
+  // `stored` and `marks_event`.
+  bool Find(int edit, paf::NamePointer own, paf::NamePointer& stored, bool& marks_event) const {
+    const Table& table = tables_[edit];
+    if (table.stored == nullptr || table.stored[own] == 0) return false;
+    stored = table.stored[own];
+    marks_event = (table.marks[own / 64] >> (own % 64) & 1) != 0;
+    return true;
   }
-  // Whether there is an entry for `key`; it goes into `entry`.
-  bool Find(uint64_t key, uint32_t& entry) const {
-    for (std::size_t at = Home(key);; at = (at + 1) & (words_.size() - 1)) {
-      const uint64_t word = words_[at];
-      if (word == 0) return false;
-      if (word >> kEntryBits == key) {
-        entry = static_cast<uint32_t>(word & kEntryMask);
-        return true;
-      }
+  void Remember(int edit, paf::NamePointer own, paf::NamePointer stored, bool marks_event) {
+    Table& table = tables_[edit];
+    if (table.stored == nullptr) {
+      table.stored = std::make_unique<paf::NamePointer[]>(kPointers);
+      table.marks.assign(kPointers / 64, 0);
     }
+    table.stored[own] = stored;
+    if (marks_event) table.marks[own / 64] |= uint64_t{1} << (own % 64);
   }
-  // Keeps the entry for `key`, which Find did not find.
-  void Remember(uint64_t key, paf::NamePointer stored, bool marks_event) {
-    if (2 * (count_ + 1) > words_.size()) Grow();
-    Put(key << kEntryBits | stored | (marks_event ? kMarksEvent : 0));
-    ++count_;
-  }
-  static paf::NamePointer Stored(uint32_t entry) {
-    return static_cast<paf::NamePointer>(entry & 0xFFFF);
-  }
-  static bool MarksEvent(uint32_t entry) { return (entry & kMarksEvent) != 0; }
 
  private:
-  static constexpr int kEntryBits = 17;
-  static constexpr uint64_t kEntryMask = (uint64_t{1} << kEntryBits) - 1;
-  static constexpr uint32_t kMarksEvent = 1u << 16;
-  // Small, so that the tests' databases make it grow.
-  static constexpr std::size_t kFirstCapacity = 64;
-  // A key is the kind (below 32) above a pointer and a judgement, under 40
-  // bits, and the entry goes below it.
-  static_assert(40 + kEntryBits <= 64);
+  static constexpr std::size_t kPointers = std::size_t{paf::kMaxNameRecord} + 1;
+  static_assert(kPointers % 64 == 0);
+  struct Table {
+    std::unique_ptr<paf::NamePointer[]> stored;  // kPointers of them
+    std::vector<uint64_t> marks;                 // a bit by old pointer
+  };
+  std::array<Table, kJudgedEditKinds> tables_;
+};
 
-  std::size_t Home(uint64_t key) const {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 32) & (words_.size() - 1);
-  }
-  void Put(uint64_t word) {
-    std::size_t at = Home(word >> kEntryBits);
-    while (words_[at] != 0) at = (at + 1) & (words_.size() - 1);
-    words_[at] = word;
-  }
-  void Grow() {
-    std::vector<uint64_t> old(2 * words_.size(), 0);
-    old.swap(words_);
-    for (const uint64_t word : old) {
-      if (word != 0) Put(word);
-    }
-  }
-
-  std::vector<uint64_t> words_;  // a power of two of them, at most half in use
-  std::size_t count_ = 0;
+// What the walks of both kinds of record learn of the old name file, which
+// does not change during them.
+struct OldTextResults {
+  // New record numbers of the old texts that went in unedited.
+  std::vector<paf::NamePointer> renumbered =
+      std::vector<paf::NamePointer>(paf::kMaxNameRecord + 1, 0);
+  // Remembering edits:
+  EditedSlots edited;
+  // JudgementOfSlotJudgedWith by the old pointer of the slot judged with; 0
+  // where not known yet.
+  std::vector<char> judgements = std::vector<char>(paf::kMaxNameRecord + 1, 0);
 };
 
 // What the walk needs to know of one slot under the run's choices, found
@@ -188,8 +169,10 @@ struct SlotPlan {
   bool takes_edits = false;  // SlotTakesEdits
   int judged_with = 0;       // SlotJudgedWith
   paf::SlotOffsets judged_with_offsets{};
-  int edit_kind = 0;  // SlotEditKind
-  int event = 0;      // of PlaceOfSlot
+  // JudgedEditKind of the slot's kind of edit, by the judgement of the slot
+  // judged with (0 for none).
+  std::array<uint8_t, 256> edit_by_judgement{};
+  int event = 0;  // of PlaceOfSlot
 };
 
 // The pointer of the slot at `offsets` of `record`.
@@ -203,7 +186,7 @@ paf::NamePointer PointerAt(const uint8_t* record, paf::SlotOffsets offsets) {
 // record rewritten.
 RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind kind,
                              RecordFile& file, paf::NameFile& names, paf::NameTreeBuilder& builder,
-                             std::vector<paf::NamePointer>& renumbered, RecordObserver* observer) {
+                             OldTextResults& results, RecordObserver* observer) {
   const bool individual = kind == paf::kIndividual;
   const std::size_t size = paf::RecordSize(kind);
   const int slots = paf::SlotCount(kind);
@@ -222,13 +205,15 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
     if (plan.judged_with != 0) {
       plan.judged_with_offsets = paf::GetSlotPointer(kind, blank.data(), plan.judged_with).offsets;
     }
-    plan.edit_kind = SlotEditKind(kind, slot, run.choices);
+    if (const int edit_kind = SlotEditKind(kind, slot, run.choices); edit_kind != 0) {
+      for (int judgement = 0; judgement < 256; ++judgement) {
+        plan.edit_by_judgement[judgement] =
+            static_cast<uint8_t>(JudgedEditKind(edit_kind, static_cast<char>(judgement)));
+      }
+    }
     plan.event = PlaceOfSlot(kind, slot).event;
   }
-  EditedSlots edited;
-  // JudgementOfSlotJudgedWith by the old pointer of the slot judged with; 0
-  // where not known yet.
-  std::vector<char> judgements(std::size_t{std::numeric_limits<paf::NamePointer>::max()} + 1, 0);
+  std::vector<paf::NamePointer>& renumbered = results.renumbered;
 
   RewrittenRecords rewritten;
   const paf::RecordWalk walk(file);
@@ -278,37 +263,37 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
         const int slot = plan.slot;
         const paf::NamePointer pointer = PointerAt(record, plan.offsets);
         if (pointer == 0) continue;
+        // Remembering edits, the edits made on the slot (JudgedEditKind); 0
+        // for edits made anew.
+        int edit = kNoEdit;
+        if (plan.takes_edits && !run.remember_edits) {
+          edit = 0;
+        } else if (plan.takes_edits) {
+          char judgement = 0;
+          if (plan.judged_with != 0) {
+            // The slot judged with lies further on: it still holds its old pointer.
+            char& judged = results.judgements[PointerAt(record, plan.judged_with_offsets)];
+            if (judged == 0) {
+              read_old_text(plan.judged_with);
+              judged = JudgementOfSlotJudgedWith(kind, slot, old_texts);
+            }
+            judgement = judged;
+          }
+          edit = plan.edit_by_judgement[static_cast<unsigned char>(judgement)];
+        }
         paf::NamePointer stored;
-        if (!plan.takes_edits) {
-          // The text goes in unchanged, and once stored it is found again at
-          // the same record every time.
-          paf::NamePointer& known = renumbered[pointer];
+        // Once stored, the slot's old text is found again at the same record
+        // every time.
+        paf::NamePointer& known = renumbered[pointer];
+        if (edit == kNoEdit) {
           if (known == 0) {
             read_old_text(slot);
             known = builder.StoreName(old_texts[slot], run.next_free);
           }
           stored = known;
         } else {
-          char& event_mark = run.marks[plan.event - 1];
-          uint32_t known = 0;
-          uint64_t key = 0;
-          if (run.remember_edits) {
-            char judgement = 0;
-            if (plan.judged_with != 0) {
-              // The slot judged with lies further on: it still holds its old pointer.
-              char& judged = judgements[PointerAt(record, plan.judged_with_offsets)];
-              if (judged == 0) {
-                read_old_text(plan.judged_with);
-                judged = JudgementOfSlotJudgedWith(kind, slot, old_texts);
-              }
-              judgement = judged;
-            }
-            key = EditedSlots::Key(plan.edit_kind, pointer, judgement);
-          }
-          if (run.remember_edits && edited.Find(key, known)) {
-            stored = EditedSlots::Stored(known);
-            if (EditedSlots::MarksEvent(known)) event_mark = 'Y';
-          } else {
+          bool marks_event = false;
+          if (edit == 0 || !results.edited.Find(edit, pointer, stored, marks_event)) {
             // Marks of this slot alone, so that they can be remembered; only
             // the slot's own event can be marked.
             UsaMarks marks = kNoUsaMarks;
@@ -316,11 +301,18 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
             if (plan.judged_with != 0) read_old_text(plan.judged_with);
             text = old_texts[slot];
             EditSlotText(kind, slot, old_texts, text, run.choices, marks);
-            stored = builder.StoreName(text, run.next_free);
-            const bool marks_event = marks[plan.event - 1] == 'Y';
-            if (run.remember_edits) edited.Remember(key, stored, marks_event);
-            if (marks_event) event_mark = 'Y';
+            marks_event = marks[plan.event - 1] == 'Y';
+            // A text the edits left as it was is the old text stored.
+            const bool unchanged = edit != 0 && text == old_texts[slot];
+            if (unchanged && known != 0) {
+              stored = known;
+            } else {
+              stored = builder.StoreName(text, run.next_free);
+              if (unchanged) known = stored;
+            }
+            if (edit != 0) results.edited.Remember(edit, pointer, stored, marks_event);
           }
+          if (marks_event) run.marks[plan.event - 1] = 'Y';
         }
         paf::SetSlotPointer(record, stored, plan.offsets);
       }
@@ -350,16 +342,15 @@ NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& ope
   platform::WriteLineAt(console, 20, 5, "Individual record  RIN # ");
   paf::NameFile names(*open.names);
   names.ReadIntoMemory();
-  // New record numbers of the old texts that went in unedited.
-  std::vector<paf::NamePointer> renumbered(paf::kMaxNameRecord + 1, 0);
+  OldTextResults results;
   NewDatabase built;
   built.individuals = WalkRecords(run, console, paf::kIndividual, *open.individuals, names, builder,
-                                  renumbered, observer);
+                                  results, observer);
   if (open.marriages->SizeInRecords() >= 2) {
     platform::WriteLineAt(console, 25, 8, "Processing names in ");
     platform::WriteLineAt(console, 21, 9, "Marriage record MRIN # ");
     built.marriages = WalkRecords(run, console, paf::kMarriage, *open.marriages, names, builder,
-                                  renumbered, observer);
+                                  results, observer);
   }
 
   builder.FinishNameTree(run.next_free);
