@@ -53,6 +53,13 @@ uint64_t FoldedWord(const uint8_t* bytes) {
   return word - (small_letters >> 2);
 }
 
+// Eight bytes with the first lowest.
+uint64_t LittleEndianWord(const uint8_t* bytes) {
+  uint64_t word = 0;
+  for (int i = 7; i >= 0; --i) word = word << 8 | bytes[i];
+  return word;
+}
+
 // The text area of a name record folded for comparing: bytes 2 to 9, 10 to
 // 17, and byte 18.
 struct FoldedText {
@@ -266,9 +273,17 @@ class DatabaseChecker {
   }
 
   void CountText(const uint8_t* text) {
-    if (text[kTextAreaSize - 1] != 0) ++result_.facts.unclosed_texts;
     std::size_t end = kTextAreaSize;
-    while (end > 0 && text[end - 1] == 0) --end;
+    if (text[kTextAreaSize - 1] != 0) {
+      ++result_.facts.unclosed_texts;
+    } else {
+      // The last byte that is not 0 among the first 16, eight at a time.
+      const uint64_t first = LittleEndianWord(text);
+      const uint64_t second = LittleEndianWord(text + 8);
+      end = second != 0  ? 16 - __builtin_clzll(second) / 8
+            : first != 0 ? 8 - __builtin_clzll(first) / 8
+                         : 0;
+    }
     if (end > 0 && text[end - 1] == ' ') ++result_.facts.blank_padded_texts;
   }
 

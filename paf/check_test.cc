@@ -108,6 +108,30 @@ TEST(CheckDatabaseTest, WhatPafWritesIsNoProblem) {
   EXPECT_EQ(8u, result.facts.blank_padded_texts);
 }
 
+// The texts are counted by their last bytes, whatever zeros and blanks lie
+// before them: against a count byte by byte from the end.
+TEST(CheckDatabaseTest, UnclosedAndBlankPaddedTextsAreCountedByTheirBytes) {
+  std::mt19937 random(17);
+  for (int round = 0; round < 20; ++round) {
+    Files files = SmallDatabase();
+    uint64_t unclosed = 0, blank_padded = 0;
+    for (uint32_t n = 1; n < files.names.size() / kNameRecordSize; ++n) {
+      char* text = NameByte(files, n, kTextOffset);
+      const std::size_t length = random() % (kTextAreaSize + 1);
+      for (std::size_t i = 0; i < kTextAreaSize; ++i) {
+        text[i] = i < length ? " \0A"[random() % 3] : '\0';
+      }
+      std::size_t end = kTextAreaSize;
+      while (end > 0 && text[end - 1] == '\0') --end;
+      unclosed += text[kTextAreaSize - 1] != '\0';
+      blank_padded += end > 0 && text[end - 1] == ' ';
+    }
+    const CheckResult result = Check(files);
+    EXPECT_EQ(unclosed, result.facts.unclosed_texts);
+    EXPECT_EQ(blank_padded, result.facts.blank_padded_texts);
+  }
+}
+
 TEST(CheckDatabaseTest, EachPlantedFaultGivesItsProblemLine) {
   struct Case {
     const char* fault;

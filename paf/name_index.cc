@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <span>
 #include <utility>
 
 #include "paf/coding.h"
@@ -119,50 +118,61 @@ uint32_t NameIndex::Add(const NameKey& key) {
   return entry.number;
 }
 
-void NameIndex::SortByText(Entry* entries, std::size_t count) {
-  auto before = [](const Entry& a, const Entry& b) { return a.TextBefore(b); };
+std::vector<uint64_t> NameIndex::NumbersByText() const {
+  // Each word holds the first six bytes of a text above its record's number:
+  // the words compare as the texts do, but for texts that agree in those
+  // six bytes, which are compared whole.
+  constexpr int kNumberBits = 16;
+  static_assert(kMaxNameRecord < (1u << kNumberBits));
+  constexpr uint64_t kNumber = (uint64_t{1} << kNumberBits) - 1;
+  const std::size_t count = entries_.size() - 1;
+  std::vector<uint64_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = (entries_[i + 1].high & ~kNumber) | (i + 1);
+  auto before = [this](uint64_t a, uint64_t b) {
+    if ((a ^ b) >> kNumberBits) return a < b;
+    return entries_[a & kNumber].TextBefore(entries_[b & kNumber]);
+  };
   std::size_t descents = 0;
-  for (std::size_t i = 1; i < count; ++i) descents += entries[i].TextBefore(entries[i - 1]);
+  for (std::size_t i = 1; i < count; ++i) descents += before(order[i], order[i - 1]);
   // Texts met mostly in order sort fastest by comparing them.
-  if (descents * 32 < count) return std::sort(entries, entries + count, before);
-  // Others by the digits of their first eight bytes, the last digit first,
+  if (descents * 32 < count) {
+    std::sort(order.begin(), order.end(), before);
+    return order;
+  }
+  // Others by the digits of their first six bytes, the last digit first,
   // each pass keeping the order of the one before; texts that agree there
   // are then sorted by comparing them.
-  constexpr int kDigitBits = 11;
-  constexpr int kDigits = (64 + kDigitBits - 1) / kDigitBits;
+  constexpr int kDigitBits = 12;
+  constexpr int kDigits = (64 - kNumberBits) / kDigitBits;
+  static_assert(kDigits * kDigitBits == 64 - kNumberBits);
   constexpr std::size_t kDigitValues = std::size_t{1} << kDigitBits;
-  auto digit = [](const Entry& entry, int d) {
-    return static_cast<std::size_t>(entry.high >> (d * kDigitBits)) & (kDigitValues - 1);
+  auto digit = [](uint64_t word, int d) {
+    return static_cast<std::size_t>(word >> (kNumberBits + d * kDigitBits)) & (kDigitValues - 1);
   };
   std::vector<uint32_t> counts(kDigits * kDigitValues);
-  for (const Entry& entry : std::span(entries, count)) {
-    for (int d = 0; d < kDigits; ++d) ++counts[d * kDigitValues + digit(entry, d)];
+  for (const uint64_t word : order) {
+    for (int d = 0; d < kDigits; ++d) ++counts[d * kDigitValues + digit(word, d)];
   }
-  std::vector<Entry> spare(count);
-  Entry* from = entries;
-  Entry* to = spare.data();
+  std::vector<uint64_t> spare(count);
   for (int d = 0; d < kDigits; ++d) {
     uint32_t* starts = &counts[d * kDigitValues];
-    if (count == 0 || starts[digit(from[0], d)] == count) continue;  // one digit for all
+    if (count == 0 || starts[digit(order[0], d)] == count) continue;  // one digit for all
     uint32_t start = 0;
     for (std::size_t v = 0; v < kDigitValues; ++v) start += std::exchange(starts[v], start);
-    for (std::size_t i = 0; i < count; ++i) to[starts[digit(from[i], d)]++] = from[i];
-    std::swap(from, to);
+    for (const uint64_t word : order) spare[starts[digit(word, d)]++] = word;
+    order.swap(spare);
   }
-  if (from != entries) std::copy(from, from + count, entries);
   for (std::size_t i = 0; i < count;) {
     std::size_t end = i + 1;
-    while (end < count && entries[end].high == entries[i].high) ++end;
-    if (end - i > 1) std::sort(entries + i, entries + end, before);
+    while (end < count && ((order[end] ^ order[i]) >> kNumberBits) == 0) ++end;
+    if (end - i > 1) std::sort(order.begin() + i, order.begin() + end, before);
     i = end;
   }
+  return order;
 }
 
 void NameIndex::LinkRecords() {
-  // Find and Add are done with: the entries are put in order where they lie.
-  Entry* const ordered = entries_.data() + 1;
-  const std::size_t count = entries_.size() - 1;
-  SortByText(ordered, count);
+  const std::vector<uint64_t> ordered = NumbersByText();
   // Over the texts in order, a record's parent is the nearest record on
   // either side with a smaller number, the larger of the two: the stack
   // holds the records before the current text whose numbers rise, each the
@@ -170,16 +180,17 @@ void NameIndex::LinkRecords() {
   std::vector<uint16_t> left(records_.size());
   std::vector<uint16_t> right(records_.size());
   std::vector<uint32_t> rising;
-  rising.reserve(count);
-  for (const Entry& entry : std::span(ordered, count)) {
+  rising.reserve(ordered.size());
+  for (const uint64_t word : ordered) {
+    const uint32_t number = word & 0xFFFF;
     uint32_t below = 0;
-    while (!rising.empty() && rising.back() > entry.number) {
+    while (!rising.empty() && rising.back() > number) {
       below = rising.back();
       rising.pop_back();
     }
-    left[entry.number] = static_cast<uint16_t>(below);
-    if (!rising.empty()) right[rising.back()] = static_cast<uint16_t>(entry.number);
-    rising.push_back(entry.number);
+    left[number] = static_cast<uint16_t>(below);
+    if (!rising.empty()) right[rising.back()] = static_cast<uint16_t>(number);
+    rising.push_back(number);
   }
   for (std::size_t n = 1; n < records_.size(); ++n) {
     EncodeFixed16(records_[n].data() + kLeftLinkOffset, left[n]);

@@ -42,7 +42,6 @@ class NameIndex {
 
   // Sets the links of every record taken to those of the tree that a walk
   // from record 1 builds, adding the records in the order of their numbers.
-  // It ends the index's use: Find and Add are not called after it.
   void LinkRecords();
 
  private:
@@ -73,8 +72,9 @@ class NameIndex {
   static std::size_t SeenWord(uint64_t hash);
   // Puts the records waiting into stored_, their places fetched together.
   void StoreWaiting();
-  // Puts the `count` entries from `entries` on in the order of their texts.
-  static void SortByText(Entry* entries, std::size_t count);
+  // The numbers of the records taken, in the order of their texts, each in
+  // the low 16 bits of a word.
+  std::vector<uint64_t> NumbersByText() const;
 
   // Every record taken, by number.
   std::vector<NameRecord> records_;

@@ -241,6 +241,19 @@ TEST(NameTreeDifferentialTest, IndexAndWalkWriteTheSameNameFile) {
   }
 }
 
+TEST(NameTreeDifferentialTest, TextsThatAgreeInTheirFirstBytes) {
+  // Many texts that differ only from their 6th, 7th or 8th byte on.
+  const std::vector<PlaceText> starts = {"Spring", "SPRINGF", "spring\xE9", "Abcdefg", "A"};
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    TextSource source(seed);
+    std::vector<PlaceText> texts = source.Texts(1 + source.Next(3000));
+    for (PlaceText& text : texts) {
+      if (source.Next(4) != 0) text = (starts[source.Next(starts.size())] + text).substr(0, 20);
+    }
+    ExpectSameBuild(texts, seed % 2 == 0, "seed " + std::to_string(seed));
+  }
+}
+
 TEST(NameTreeDifferentialTest, WholeRunsInOrderAndAgainstIt) {
   std::vector<PlaceText> sorted = TextSource(7).Texts(1000);
   std::sort(sorted.begin(), sorted.end(), [](const PlaceText& a, const PlaceText& b) {
