@@ -250,6 +250,7 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
       // Bit s: old_texts[s] holds the old text of slot s. Remembering edits,
       // a text is read only when a slot needs it.
       uint32_t texts_read = 0;
+      uint32_t marked_events = 0;  // bit e: event e is marked for USA
       auto read_old_text = [&](int s) {
         if (texts_read & (1u << s)) return;
         texts_read |= 1u << s;
@@ -315,12 +316,17 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
             }
             if (edit != 0) results.edited.Remember(edit, pointer, stored, marks_event);
           }
-          if (marks_event) run.marks[plan.event - 1] = 'Y';
+          marked_events |= static_cast<uint32_t>(marks_event) << plan.event;
         }
         paf::SetSlotPointer(record, stored, plan.offsets);
       }
       // Only a marked event changes the record.
-      if (run.marks != kNoUsaMarks) ApplyUsaMarks(kind, record, run.choices, run.marks);
+      if (marked_events != 0) {
+        for (int event = paf::kBirth; event <= paf::kBurial; ++event) {
+          if (marked_events & (1u << event)) run.marks[event - 1] = 'Y';
+        }
+        ApplyUsaMarks(kind, record, run.choices, run.marks);
+      }
       if (observer != nullptr) observer->RecordRewritten(kind, as_read.data(), record, run.marks);
       run.marks = kNoUsaMarks;
     }
