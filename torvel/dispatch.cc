@@ -41,9 +41,7 @@ bool TakesCountyTerm(paf::RecordKind kind, SlotPlace place, const EditChoices& c
          IsCountySlot(kind, place, choices);
 }
 
-void EditCountyTerm(paf::RecordKind kind, int slot, const edits::SlotTexts& old_texts,
-                    paf::PlaceText& text, const EditChoices& choices) {
-  const char answer = JudgementOfSlotJudgedWith(kind, slot, old_texts);
+void EditCountyTerm(char answer, paf::PlaceText& text, const EditChoices& choices) {
   if (answer != 'S' && answer != 'P') return;
   if (choices.CountyTermChoice == '1') {
     edits::AddCountyTerm(text, answer);
@@ -71,12 +69,19 @@ SlotPlace PlaceOfSlot(paf::RecordKind kind, int slot) {
 
 void EditSlotText(paf::RecordKind kind, int slot, const edits::SlotTexts& old_texts,
                   paf::PlaceText& text, const EditChoices& choices, UsaMarks& marks) {
+  const char judgement = SlotJudgedWith(kind, slot, choices) != 0
+                             ? JudgementOfSlotJudgedWith(kind, slot, old_texts)
+                             : '\0';
+  EditJudgedSlotText(kind, slot, old_texts, judgement, text, choices, marks);
+}
+
+void EditJudgedSlotText(paf::RecordKind kind, int slot, const edits::SlotTexts& old_texts,
+                        char judgement, paf::PlaceText& text, const EditChoices& choices,
+                        UsaMarks& marks) {
   const SlotPlace place = PlaceOfSlot(kind, slot);
   if (place.level == 0) return;
 
-  if (TakesCountyTerm(kind, place, choices)) {
-    EditCountyTerm(kind, slot, old_texts, text, choices);
-  }
+  if (TakesCountyTerm(kind, place, choices)) EditCountyTerm(judgement, text, choices);
 
   if (choices.StateFormChoice == '3' && IsStateSlot(kind, place, choices)) {
     edits::StateNamesToCodes(text);

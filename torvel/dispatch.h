@@ -27,6 +27,13 @@ SlotPlace PlaceOfSlot(paf::RecordKind kind, int slot);
 void EditSlotText(paf::RecordKind kind, int slot, const edits::SlotTexts& old_texts,
                   paf::PlaceText& text, const EditChoices& choices, UsaMarks& marks);
 
+// EditSlotText, told `judgement`: what JudgementOfSlotJudgedWith gives for
+// the slot (any character for a slot judged with none). Of `old_texts` it
+// needs only the slot's own text.
+void EditJudgedSlotText(paf::RecordKind kind, int slot, const edits::SlotTexts& old_texts,
+                        char judgement, paf::PlaceText& text, const EditChoices& choices,
+                        UsaMarks& marks);
+
 // Whether EditSlotText may change the text of slot `slot` or a mark under
 // `choices`; when it may not, the slot's text goes into the new name file as
 // it was read.

@@ -266,10 +266,10 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
         // Remembering edits, the edits made on the slot (JudgedEditKind); 0
         // for edits made anew.
         int edit = kNoEdit;
+        char judgement = 0;
         if (plan.takes_edits && !run.remember_edits) {
           edit = 0;
         } else if (plan.takes_edits) {
-          char judgement = 0;
           if (plan.judged_with != 0) {
             // The slot judged with lies further on: it still holds its old pointer.
             char& judged = results.judgements[PointerAt(record, plan.judged_with_offsets)];
@@ -298,9 +298,12 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
             // the slot's own event can be marked.
             UsaMarks marks = kNoUsaMarks;
             read_old_text(slot);
-            if (plan.judged_with != 0) read_old_text(plan.judged_with);
             text = old_texts[slot];
-            EditSlotText(kind, slot, old_texts, text, run.choices, marks);
+            if (edit == 0) {
+              EditSlotText(kind, slot, old_texts, text, run.choices, marks);
+            } else {
+              EditJudgedSlotText(kind, slot, old_texts, judgement, text, run.choices, marks);
+            }
             marks_event = marks[plan.event - 1] == 'Y';
             // A text the edits left as it was is the old text stored.
             const bool unchanged = edit != 0 && text == old_texts[slot];
@@ -316,7 +319,8 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
         }
         paf::SetSlotPointer(record, stored, plan.offsets);
       }
-      ApplyUsaMarks(kind, record, run.choices, run.marks);
+      // Only a marked event changes the record.
+      if (run.marks != kNoUsaMarks) ApplyUsaMarks(kind, record, run.choices, run.marks);
       if (observer != nullptr) observer->RecordRewritten(kind, as_read.data(), record, run.marks);
       run.marks = kNoUsaMarks;
     }
