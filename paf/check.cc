@@ -267,7 +267,10 @@ class DatabaseChecker {
       Report(DatabaseFile::kNames, -1, "the file holds no root record", Remedy::kRebuildRepairs);
       return;
     }
-    for (uint32_t n = 1; n < names_; ++n) CountText(RecordAt(n) + kTextOffset);
+    for (uint32_t n = 1; n < names_; ++n) {
+      CountText(RecordAt(n) + kTextOffset);
+      highest_link_ = std::max({highest_link_, LeftLink(n), RightLink(n)});
+    }
     CheckRoots();
     CheckTree();
   }
@@ -408,6 +411,7 @@ class DatabaseChecker {
   // hangs together.
   void CheckLinksAndReach(uint32_t entered) {
     const bool all_reached = entered == names_ - 1;
+    if (all_reached && highest_link_ < names_) return;
     std::vector<bool> linked_unreached(all_reached ? 0 : names_, false);
     for (uint32_t n = 1; n < names_; ++n) {
       const uint16_t links[] = {LeftLink(n), RightLink(n)};
@@ -475,7 +479,8 @@ class DatabaseChecker {
   const CheckOptions& options_;
   CheckResult result_;
   const uint8_t* names_bytes_ = nullptr;
-  uint32_t names_ = 0;  // whole records of NAME2.DAT that pointers can reach
+  uint32_t names_ = 0;         // whole records of NAME2.DAT that pointers can reach
+  uint16_t highest_link_ = 0;  // of the links of records 1 to names_ - 1
   // Of each record number a pointer can hold, whether a live record holds it.
   std::vector<uint8_t> referenced_;
   std::vector<uint8_t> state_;    // of each name record, how far the walk is with it

@@ -30,9 +30,12 @@ uint64_t FoldedBigEndianWord(const uint8_t* bytes) {
 
 static_assert(sizeof(NameRecord) == kNameRecordSize, "records lie one after the other");
 
-NameIndex::Entry NameIndex::MakeEntry(const NameKey& key) {
-  return {FoldedBigEndianWord(key.data()), FoldedBigEndianWord(key.data() + 8), FoldLetter(key[16]),
-          0};
+NameIndex::Entry NameIndex::MakeEntry(const uint8_t* text) {
+  return {FoldedBigEndianWord(text), FoldedBigEndianWord(text + 8), FoldLetter(text[16])};
+}
+
+NameIndex::Entry NameIndex::EntryOf(uint32_t number) const {
+  return MakeEntry(records_[number].data() + kTextOffset);
 }
 
 uint64_t NameIndex::HashOf(const Entry& entry) {
@@ -45,9 +48,6 @@ void NameIndex::Start() {
   records_.clear();
   records_.reserve(kMaxNameRecord + 1);
   records_.emplace_back();
-  entries_.clear();
-  entries_.reserve(kMaxNameRecord + 1);
-  entries_.emplace_back();
   // Room for every record a name file can hold, at most half full: 512 KB,
   // which costs a small database less than growing it costs a large one.
   stored_.assign(kStoredPlaces, 0);
@@ -69,7 +69,7 @@ std::size_t NameIndex::StoredPlace(const Entry& entry, uint64_t hash) const {
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     const uint32_t place = stored_[at];
     if (place == 0) return at;
-    if ((place & 0xFFFF0000u) == tag && entries_[place & 0xFFFF].SameText(entry)) return at;
+    if ((place & 0xFFFF0000u) == tag && EntryOf(place & 0xFFFF).SameText(entry)) return at;
   }
 }
 
@@ -79,13 +79,13 @@ void NameIndex::StoreWaiting() {
   }
   for (const auto& [hash, number] : waiting_) {
     const uint32_t tag = static_cast<uint32_t>(hash >> 48) << 16;
-    stored_[StoredPlace(entries_[number], hash)] = tag | number;
+    stored_[StoredPlace(EntryOf(number), hash)] = tag | number;
   }
   waiting_.clear();
 }
 
 uint32_t NameIndex::Find(const NameKey& key) {
-  asked_ = MakeEntry(key);
+  asked_ = MakeEntry(key.data());
   asked_hash_ = HashOf(asked_);
   asked_valid_ = true;
   const uint64_t bits = SeenBits(asked_hash_);
@@ -99,38 +99,41 @@ uint32_t NameIndex::Find(const NameKey& key) {
 }
 
 uint32_t NameIndex::Add(const NameKey& key) {
-  Entry entry = MakeEntry(key);
-  entry.number = static_cast<uint32_t>(records_.size());
+  const Entry entry = MakeEntry(key.data());
+  const auto number = static_cast<uint32_t>(records_.size());
   NameRecord& record = records_.emplace_back();
   std::memcpy(record.data() + kTextOffset, key.data(), kTextAreaSize);
-  entries_.push_back(entry);
   const bool asked = asked_valid_ && asked_.SameText(entry);
   const uint64_t hash = asked ? asked_hash_ : HashOf(entry);
   asked_valid_ = false;
   seen_[SeenWord(hash)] |= SeenBits(hash);
   if (asked && asked_place_ != kNoPlace) {
     // Nothing has gone into stored_ since Find searched it.
-    stored_[asked_place_] = static_cast<uint32_t>(hash >> 48) << 16 | entry.number;
+    stored_[asked_place_] = static_cast<uint32_t>(hash >> 48) << 16 | number;
   } else {
-    waiting_.emplace_back(hash, entry.number);
+    waiting_.emplace_back(hash, number);
     if (waiting_.size() == kMostWaiting) StoreWaiting();
   }
-  return entry.number;
+  return number;
 }
 
-std::vector<uint64_t> NameIndex::NumbersByText() const {
-  // Each word holds the first six bytes of a text above its record's number:
-  // the words compare as the texts do, but for texts that agree in those
-  // six bytes, which are compared whole.
+std::vector<NameIndex::Ordered> NameIndex::NumbersByText() const {
+  // Each pair holds the first eight bytes of a text, then the next six above
+  // its record's number: the pairs compare as the texts do, but for texts
+  // that agree in those fourteen bytes, which are compared whole.
   constexpr int kNumberBits = 16;
   static_assert(kMaxNameRecord < (1u << kNumberBits));
   constexpr uint64_t kNumber = (uint64_t{1} << kNumberBits) - 1;
-  const std::size_t count = entries_.size() - 1;
-  std::vector<uint64_t> order(count);
-  for (std::size_t i = 0; i < count; ++i) order[i] = (entries_[i + 1].high & ~kNumber) | (i + 1);
-  auto before = [this](uint64_t a, uint64_t b) {
-    if ((a ^ b) >> kNumberBits) return a < b;
-    return entries_[a & kNumber].TextBefore(entries_[b & kNumber]);
+  const std::size_t count = records_.size() - 1;
+  std::vector<Ordered> order(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Entry entry = EntryOf(static_cast<uint32_t>(i + 1));
+    order[i] = {entry.high, (entry.low & ~kNumber) | (i + 1)};
+  }
+  auto before = [this](const Ordered& a, const Ordered& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if ((a.low ^ b.low) >> kNumberBits) return a.low < b.low;
+    return EntryOf(a.low & kNumber).TextBefore(EntryOf(b.low & kNumber));
   };
   std::size_t descents = 0;
   for (std::size_t i = 1; i < count; ++i) descents += before(order[i], order[i - 1]);
@@ -139,32 +142,31 @@ std::vector<uint64_t> NameIndex::NumbersByText() const {
     std::sort(order.begin(), order.end(), before);
     return order;
   }
-  // Others by the digits of their first six bytes, the last digit first,
+  // Others by the digits of their first eight bytes, the last digit first,
   // each pass keeping the order of the one before; texts that agree there
   // are then sorted by comparing them.
-  constexpr int kDigitBits = 12;
-  constexpr int kDigits = (64 - kNumberBits) / kDigitBits;
-  static_assert(kDigits * kDigitBits == 64 - kNumberBits);
+  constexpr int kDigitBits = 11;
+  constexpr int kDigits = (64 + kDigitBits - 1) / kDigitBits;
   constexpr std::size_t kDigitValues = std::size_t{1} << kDigitBits;
-  auto digit = [](uint64_t word, int d) {
-    return static_cast<std::size_t>(word >> (kNumberBits + d * kDigitBits)) & (kDigitValues - 1);
+  auto digit = [](const Ordered& text, int d) {
+    return static_cast<std::size_t>(text.high >> (d * kDigitBits)) & (kDigitValues - 1);
   };
   std::vector<uint32_t> counts(kDigits * kDigitValues);
-  for (const uint64_t word : order) {
-    for (int d = 0; d < kDigits; ++d) ++counts[d * kDigitValues + digit(word, d)];
+  for (const Ordered& text : order) {
+    for (int d = 0; d < kDigits; ++d) ++counts[d * kDigitValues + digit(text, d)];
   }
-  std::vector<uint64_t> spare(count);
+  std::vector<Ordered> spare(count);
   for (int d = 0; d < kDigits; ++d) {
     uint32_t* starts = &counts[d * kDigitValues];
     if (count == 0 || starts[digit(order[0], d)] == count) continue;  // one digit for all
     uint32_t start = 0;
     for (std::size_t v = 0; v < kDigitValues; ++v) start += std::exchange(starts[v], start);
-    for (const uint64_t word : order) spare[starts[digit(word, d)]++] = word;
+    for (const Ordered& text : order) spare[starts[digit(text, d)]++] = text;
     order.swap(spare);
   }
   for (std::size_t i = 0; i < count;) {
     std::size_t end = i + 1;
-    while (end < count && ((order[end] ^ order[i]) >> kNumberBits) == 0) ++end;
+    while (end < count && order[end].high == order[i].high) ++end;
     if (end - i > 1) std::sort(order.begin() + i, order.begin() + end, before);
     i = end;
   }
@@ -172,7 +174,7 @@ std::vector<uint64_t> NameIndex::NumbersByText() const {
 }
 
 void NameIndex::LinkRecords() {
-  const std::vector<uint64_t> ordered = NumbersByText();
+  const std::vector<Ordered> ordered = NumbersByText();
   // Over the texts in order, a record's parent is the nearest record on
   // either side with a smaller number, the larger of the two: the stack
   // holds the records before the current text whose numbers rise, each the
@@ -181,8 +183,8 @@ void NameIndex::LinkRecords() {
   std::vector<uint16_t> right(records_.size());
   std::vector<uint32_t> rising;
   rising.reserve(ordered.size());
-  for (const uint64_t word : ordered) {
-    const uint32_t number = word & 0xFFFF;
+  for (const Ordered& text : ordered) {
+    const uint32_t number = text.low & 0xFFFF;
     uint32_t below = 0;
     while (!rising.empty() && rising.back() > number) {
       below = rising.back();

@@ -45,13 +45,11 @@ class NameIndex {
   void LinkRecords();
 
  private:
-  // A folded text as words that compare, in this order, as its bytes do,
-  // and its record, in 24 bytes.
+  // A folded text as words that compare, in this order, as its bytes do.
   struct Entry {
     uint64_t high;  // bytes 1 to 8, the first most significant
     uint64_t low;   // bytes 9 to 16
     uint32_t last;  // byte 17
-    uint32_t number;
     bool SameText(const Entry& other) const {
       return high == other.high && low == other.low && last == other.last;
     }
@@ -61,9 +59,10 @@ class NameIndex {
       return last < other.last;
     }
   };
-  static_assert(sizeof(Entry) == 24);
-  // `key`'s text, folded, as an entry without a record.
-  static Entry MakeEntry(const NameKey& key);
+  // The text area at `text`, folded.
+  static Entry MakeEntry(const uint8_t* text);
+  // The text of record `number`, taken already, folded.
+  Entry EntryOf(uint32_t number) const;
   static uint64_t HashOf(const Entry& entry);
   // The place in stored_ of `entry`'s record, or the free place where it goes.
   std::size_t StoredPlace(const Entry& entry, uint64_t hash) const;
@@ -72,14 +71,17 @@ class NameIndex {
   static std::size_t SeenWord(uint64_t hash);
   // Puts the records waiting into stored_, their places fetched together.
   void StoreWaiting();
-  // The numbers of the records taken, in the order of their texts, each in
-  // the low 16 bits of a word.
-  std::vector<uint64_t> NumbersByText() const;
+  // A text's first 14 bytes, folded, and its record's number in the low 16
+  // bits of `low`.
+  struct Ordered {
+    uint64_t high;
+    uint64_t low;
+  };
+  // The records taken in the order of their texts.
+  std::vector<Ordered> NumbersByText() const;
 
   // Every record taken, by number.
   std::vector<NameRecord> records_;
-  // The entry of every record taken, by number; record 0 has a blank one.
-  std::vector<Entry> entries_;
   // The record numbers by the hash of their texts, each with 16 more bits
   // of that hash above it, in an open-addressing table at most half full;
   // 0 is a free place.
