@@ -94,16 +94,16 @@ struct SlotLayout<kMarriage> {
   static constexpr std::size_t kDeletedOffset = kMarriageDeletedOffset;
 };
 
-// Marks the record of each pointer of a live record of `kind` in
-// `referenced`, and gives the highest pointer. (The slots unrolled: the walk
-// reads every slot of every record.)
-template <RecordKind kind, std::size_t... slot>
+// The highest pointer of a live record of `kind`; with `mark`, the record of
+// each pointer is marked in `referenced`. (The slots unrolled: the walk reads
+// every slot of every record.)
+template <RecordKind kind, bool mark, std::size_t... slot>
 NamePointer MarkPointers(const uint8_t* record, uint8_t* referenced, std::index_sequence<slot...>) {
   NamePointer highest = 0;
   (
       [&] {
         const NamePointer pointer = DecodeFixed16(record + SlotLayout<kind>::kOffsets[slot]);
-        referenced[pointer] = 1;
+        if constexpr (mark) referenced[pointer] = 1;
         highest = std::max(highest, pointer);
       }(),
       ...);
@@ -126,13 +126,31 @@ class DatabaseChecker {
     CheckRecordFileSize(DatabaseFile::kMarriages, marriage_bytes, kMarriageRecordSize, 2,
                         result_.facts.marriage_records);
     CheckNameFile(names.size());
-    referenced_.assign(std::size_t{kMaxNameRecord} + 1, 0);
+    if (options_.count_unused_names) referenced_.assign(std::size_t{kMaxNameRecord} + 1, 0);
   }
 
   // The pointers of `count` whole records of `kind` that lie one after the
   // other from record `first` on. Records 1, 2, ... of each file go through
   // here in order, the individuals first.
   template <RecordKind kind>
+  void CheckPointers(uint64_t first, const uint8_t* records, uint64_t count) {
+    if (options_.count_unused_names) {
+      CheckPointers<kind, true>(first, records, count);
+    } else {
+      CheckPointers<kind, false>(first, records, count);
+    }
+  }
+
+  CheckResult Finish() {
+    if (!options_.count_unused_names) return std::move(result_);
+    for (uint32_t n = 2; n < names_; ++n) {
+      if (!referenced_[n]) ++result_.facts.unused_names;
+    }
+    return std::move(result_);
+  }
+
+ private:
+  template <RecordKind kind, bool mark>
   void CheckPointers(uint64_t first, const uint8_t* records, uint64_t count) {
     using Layout = SlotLayout<kind>;
     constexpr std::size_t kSize = RecordSize(kind);
@@ -150,19 +168,11 @@ class DatabaseChecker {
       // Every pointer marks its record; one beyond the file is rare, and
       // only then are the slots looked at one by one.
       const NamePointer highest =
-          MarkPointers<kind>(record, referenced, std::make_index_sequence<kSlots>());
+          MarkPointers<kind, mark>(record, referenced, std::make_index_sequence<kSlots>());
       if (highest >= names && highest != 0) ReportPointersBeyond(kind, first + i, record);
     }
   }
 
-  CheckResult Finish() {
-    for (uint32_t n = 2; n < names_; ++n) {
-      if (!referenced_[n]) ++result_.facts.unused_names;
-    }
-    return std::move(result_);
-  }
-
- private:
   void Report(DatabaseFile file, int64_t record, std::string what, Remedy remedy) {
     ++result_.problem_count;
     if (remedy == Remedy::kRebuildRepairs) ++result_.rebuild_repairs;
@@ -612,6 +622,7 @@ void CheckRebuiltDatabase(platform::RecordFile& new_names, std::string_view indi
   CheckOptions options;
   options.kept_problems = 1;
   options.usa_record = usa_record;
+  options.count_unused_names = false;
   const CheckResult result =
       CheckDatabase({individuals, marriages, std::string_view(names.get(), bytes)}, options);
   if (result.sound()) return;

@@ -72,6 +72,8 @@ struct CheckOptions {
   // A file that TORVEL built with "USA" in level four: record 2 must hold
   // "USA" as the right child of the root.
   bool usa_record = false;
+  // Whether facts.unused_names is counted; when not, it stays 0.
+  bool count_unused_names = true;
 };
 
 struct CheckResult {

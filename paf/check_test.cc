@@ -468,6 +468,25 @@ std::vector<std::string> Facts(const DatabaseFacts& facts) {
           std::to_string(facts.tree_depth)};
 }
 
+// Without the count of unused texts, which the rebuild's own check leaves
+// out, every problem and every other fact is the same.
+TEST(CheckDatabaseTest, LeavingOutTheUnusedTextsChangesNoProblem) {
+  for (uint64_t seed = 1; seed <= 24; ++seed) {
+    SCOPED_TRACE(seed);
+    const Files files = DamagedDatabase(seed);
+    CheckOptions options;
+    const CheckResult counted = Check(files, options);
+    options.count_unused_names = false;
+    const CheckResult left_out = Check(files, options);
+    EXPECT_EQ(Lines(counted), Lines(left_out));
+    EXPECT_EQ(counted.problem_count, left_out.problem_count);
+    EXPECT_EQ(counted.stops_rebuild, left_out.stops_rebuild);
+    DatabaseFacts facts = counted.facts;
+    facts.unused_names = 0;
+    EXPECT_EQ(Facts(facts), Facts(left_out.facts));
+  }
+}
+
 // The files of a directory, checked as they are read a stretch at a time,
 // give what the check of the same bytes held whole gives: each line, the
 // counts and the facts.
