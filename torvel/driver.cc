@@ -1,6 +1,7 @@
 #include "torvel/driver.h"
 
 #include <array>
+#include <charconv>
 #include <memory>
 #include <optional>
 #include <string>
@@ -225,20 +226,22 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
   edits::SlotTexts old_texts;
   paf::PlaceText text;
   std::vector<uint8_t> as_read(size);  // for the observer
-  // The progress line shows every 256th record, the last one, and the one
+  // The progress line shows every record, deleted ones too, and so the one
   // where the walk stops on a failure.
   uint32_t shown = 0;
   auto show_progress = [&] {
     if (number == shown) return;
     shown = number;
+    char digits[10];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
     console.GotoXY(47, progress_row);
-    console.Write(std::to_string(number));
+    console.Write(std::string_view(digits, static_cast<std::size_t>(end - digits)));
     console.EndLine();
   };
   try {
     for (const uint32_t walked : walk) {
       number = walked;
-      if (number % 256 == 1) show_progress();
+      show_progress();
       if (number >= whole) {
         // A torn last record: its read fails, and the run stops with the report.
         file.Read(number, as_read.data());

@@ -177,8 +177,8 @@ TEST_F(RebuildTest, ABadDatabaseStopsTheRunAndLeavesEveryFileAsItWas) {
   }
 }
 
-// The progress lines are not redrawn for every record, but they end on the
-// last record of each walk, and on the record where a failure stopped it.
+// The progress lines show every record: they end on the last record of each
+// walk, deleted or not, and on the record where a failure stopped it.
 TEST_F(RebuildTest, TheProgressLinesShowTheLastRecordOrTheOneWhereTheWalkStopped) {
   // Individuals 1 to `count` with a good pointer, except at `bad` (a text
   // beyond NAME2.DAT); the last one deleted.
