@@ -179,8 +179,7 @@ void NameIndex::LinkRecords() {
   // either side with a smaller number, the larger of the two: the stack
   // holds the records before the current text whose numbers rise, each the
   // right child of the one below it, until a later text takes that place.
-  std::vector<uint16_t> left(records_.size());
-  std::vector<uint16_t> right(records_.size());
+  // The links are written into the records, whose links are 0 until now.
   std::vector<uint32_t> rising;
   rising.reserve(ordered.size());
   for (const Ordered& text : ordered) {
@@ -190,13 +189,12 @@ void NameIndex::LinkRecords() {
       below = rising.back();
       rising.pop_back();
     }
-    left[number] = static_cast<uint16_t>(below);
-    if (!rising.empty()) right[rising.back()] = static_cast<uint16_t>(number);
+    EncodeFixed16(records_[number].data() + kLeftLinkOffset, static_cast<uint16_t>(below));
+    if (!rising.empty()) {
+      EncodeFixed16(records_[rising.back()].data() + kRightLinkOffset,
+                    static_cast<uint16_t>(number));
+    }
     rising.push_back(number);
-  }
-  for (std::size_t n = 1; n < records_.size(); ++n) {
-    EncodeFixed16(records_[n].data() + kLeftLinkOffset, left[n]);
-    EncodeFixed16(records_[n].data() + kRightLinkOffset, right[n]);
   }
 }
 
