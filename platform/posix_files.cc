@@ -136,6 +136,7 @@ class PosixRecordFile : public RecordFile {
     const uint64_t offset = first * record_size_;
     const uint64_t end = offset + count * record_size_;
     WriteDisk(offset, records, static_cast<std::size_t>(end - offset));
+    StartWriteBack(offset, end);
     UpdatePicture(offset, end, records);
     size_ = std::max(size_, end);
   }
@@ -161,6 +162,23 @@ class PosixRecordFile : public RecordFile {
     UpdatePicture(offset, end, record);
     size_ = std::max(size_, end);
     if (pages_.size() >= kMaxWaitingPages || tail_.size() >= kMaxTailSize) WritePages();
+  }
+
+  // A run of 256 KB or more starts on its way to the disk at once, so that
+  // the Flush that will follow mostly finds it there: the programs write such
+  // runs whole just before they flush them (a rebuild's new files, the copy
+  // of an undo). Only a hint: the Flush still waits for every byte.
+  void StartWriteBack(uint64_t offset, uint64_t end) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    constexpr uint64_t kLargeWrite = uint64_t{256} << 10;
+    if (end - offset >= kLargeWrite) {
+      ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(end - offset),
+                        SYNC_FILE_RANGE_WRITE);
+    }
+#else
+    (void)offset;
+    (void)end;
+#endif
   }
 
   void Flush() override {
