@@ -35,24 +35,6 @@ std::string PieceAtTheEnd(uint64_t bytes, std::size_t size, const char* first_re
          " after record " + std::to_string(whole - 1);
 }
 
-// Eight bytes of a text area with the letters a to z made capitals, the
-// first byte highest: such words compare as CompareNames compares the texts.
-uint64_t FoldedWord(const uint8_t* bytes) {
-  const uint64_t word = uint64_t{bytes[0]} << 56 | uint64_t{bytes[1]} << 48 |
-                        uint64_t{bytes[2]} << 40 | uint64_t{bytes[3]} << 32 |
-                        uint64_t{bytes[4]} << 24 | uint64_t{bytes[5]} << 16 |
-                        uint64_t{bytes[6]} << 8 | uint64_t{bytes[7]};
-  // Each byte at once: its low seven bits plus a constant set the byte's top
-  // bit without a carry into the next byte.
-  constexpr uint64_t kEach = 0x0101010101010101;
-  const uint64_t low_bits = word & (0x7F * kEach);
-  const uint64_t from_a = low_bits + (0x80 - 'a') * kEach;
-  const uint64_t past_z = low_bits + (0x80 - 'z' - 1) * kEach;
-  const uint64_t small_letters = from_a & ~past_z & ~word & (0x80 * kEach);
-  static_assert(0x80 >> 2 == 'a' - 'A');
-  return word - (small_letters >> 2);
-}
-
 // Eight bytes with the first lowest.
 uint64_t LittleEndianWord(const uint8_t* bytes) {
   uint64_t word = 0;
@@ -60,24 +42,9 @@ uint64_t LittleEndianWord(const uint8_t* bytes) {
   return word;
 }
 
-// The text area of a name record folded for comparing: bytes 2 to 9, 10 to
-// 17, and byte 18.
-struct FoldedText {
-  uint64_t first;
-  uint64_t second;
-  uint8_t last;
-};
-static_assert(kTextAreaSize == 2 * 8 + 1);
-
-FoldedText FoldedTextOf(const uint8_t* text) {
-  return {FoldedWord(text), FoldedWord(text + 8), FoldLetter(text[16])};
-}
-
 int CompareFolded(const FoldedText& a, const FoldedText& b) {
-  if (a.first != b.first) return a.first < b.first ? -1 : 1;
-  if (a.second != b.second) return a.second < b.second ? -1 : 1;
-  if (a.last != b.last) return a.last < b.last ? -1 : 1;
-  return 0;
+  const auto order = a <=> b;
+  return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
 // The pointer slots of a kind, with the offset of the deleted mark.

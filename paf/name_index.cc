@@ -8,37 +8,15 @@
 #include "paf/letters.h"
 
 namespace paf {
-namespace {
-
-// Bytes `bytes` to `bytes` + 7 with their letters folded as FoldLetter
-// folds them, as a word in which the first is the most significant.
-uint64_t FoldedBigEndianWord(const uint8_t* bytes) {
-  constexpr uint64_t kEachByte = 0x0101010101010101ull;
-  uint64_t word;
-  std::memcpy(&word, bytes, 8);
-  // The top bit of each byte of `from_a` and `past_z` tells whether its
-  // lower seven bits reach 'a' and pass 'z'; no sum carries into the next
-  // byte. A lower-case letter (top bit clear) loses its 0x20.
-  const uint64_t seven_bits = word & (0x7F * kEachByte);
-  const uint64_t from_a = seven_bits + (0x80 - 'a') * kEachByte;
-  const uint64_t past_z = seven_bits + (0x7F - 'z') * kEachByte;
-  const uint64_t lower_case = from_a & ~past_z & ~word & (0x80 * kEachByte);
-  return __builtin_bswap64(word - (lower_case >> 2));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 static_assert(sizeof(NameRecord) == kNameRecordSize, "records lie one after the other");
 
-NameIndex::Entry NameIndex::MakeEntry(const uint8_t* text) {
-  return {FoldedBigEndianWord(text), FoldedBigEndianWord(text + 8), FoldLetter(text[16])};
+FoldedText NameIndex::TextOf(uint32_t number) const {
+  return FoldedTextOf(records_[number].data() + kTextOffset);
 }
 
-NameIndex::Entry NameIndex::EntryOf(uint32_t number) const {
-  return MakeEntry(records_[number].data() + kTextOffset);
-}
-
-uint64_t NameIndex::HashOf(const Entry& entry) {
+uint64_t NameIndex::HashOf(const FoldedText& entry) {
   uint64_t hash =
       (entry.high * 0x9E3779B97F4A7C15ull) ^ ((entry.low + entry.last) * 0xC2B2AE3D27D4EB4Full);
   return hash ^ (hash >> 31);
@@ -63,13 +41,13 @@ uint64_t NameIndex::SeenBits(uint64_t hash) {
 
 std::size_t NameIndex::SeenWord(uint64_t hash) { return (hash >> 17) & (kSeenWords - 1); }
 
-std::size_t NameIndex::StoredPlace(const Entry& entry, uint64_t hash) const {
+std::size_t NameIndex::StoredPlace(const FoldedText& entry, uint64_t hash) const {
   const std::size_t mask = kStoredPlaces - 1;
   const uint32_t tag = static_cast<uint32_t>(hash >> 48) << 16;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     const uint32_t place = stored_[at];
     if (place == 0) return at;
-    if ((place & 0xFFFF0000u) == tag && EntryOf(place & 0xFFFF).SameText(entry)) return at;
+    if ((place & 0xFFFF0000u) == tag && TextOf(place & 0xFFFF) == entry) return at;
   }
 }
 
@@ -79,13 +57,13 @@ void NameIndex::StoreWaiting() {
   }
   for (const auto& [hash, number] : waiting_) {
     const uint32_t tag = static_cast<uint32_t>(hash >> 48) << 16;
-    stored_[StoredPlace(EntryOf(number), hash)] = tag | number;
+    stored_[StoredPlace(TextOf(number), hash)] = tag | number;
   }
   waiting_.clear();
 }
 
 uint32_t NameIndex::Find(const NameKey& key) {
-  asked_ = MakeEntry(key.data());
+  asked_ = FoldedTextOf(key.data());
   asked_hash_ = HashOf(asked_);
   asked_valid_ = true;
   const uint64_t bits = SeenBits(asked_hash_);
@@ -99,11 +77,11 @@ uint32_t NameIndex::Find(const NameKey& key) {
 }
 
 uint32_t NameIndex::Add(const NameKey& key) {
-  const Entry entry = MakeEntry(key.data());
+  const FoldedText entry = FoldedTextOf(key.data());
   const auto number = static_cast<uint32_t>(records_.size());
   NameRecord& record = records_.emplace_back();
   std::memcpy(record.data() + kTextOffset, key.data(), kTextAreaSize);
-  const bool asked = asked_valid_ && asked_.SameText(entry);
+  const bool asked = asked_valid_ && asked_ == entry;
   const uint64_t hash = asked ? asked_hash_ : HashOf(entry);
   asked_valid_ = false;
   seen_[SeenWord(hash)] |= SeenBits(hash);
@@ -127,13 +105,13 @@ std::vector<NameIndex::Ordered> NameIndex::NumbersByText() const {
   const std::size_t count = records_.size() - 1;
   std::vector<Ordered> order(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const Entry entry = EntryOf(static_cast<uint32_t>(i + 1));
+    const FoldedText entry = TextOf(static_cast<uint32_t>(i + 1));
     order[i] = {entry.high, (entry.low & ~kNumber) | (i + 1)};
   }
   auto before = [this](const Ordered& a, const Ordered& b) {
     if (a.high != b.high) return a.high < b.high;
     if ((a.low ^ b.low) >> kNumberBits) return a.low < b.low;
-    return EntryOf(a.low & kNumber).TextBefore(EntryOf(b.low & kNumber));
+    return TextOf(a.low & kNumber) < TextOf(b.low & kNumber);
   };
   std::size_t descents = 0;
   for (std::size_t i = 1; i < count; ++i) descents += before(order[i], order[i - 1]);

@@ -45,27 +45,11 @@ class NameIndex {
   void LinkRecords();
 
  private:
-  // A folded text as words that compare, in this order, as its bytes do.
-  struct Entry {
-    uint64_t high;  // bytes 1 to 8, the first most significant
-    uint64_t low;   // bytes 9 to 16
-    uint32_t last;  // byte 17
-    bool SameText(const Entry& other) const {
-      return high == other.high && low == other.low && last == other.last;
-    }
-    bool TextBefore(const Entry& other) const {
-      if (high != other.high) return high < other.high;
-      if (low != other.low) return low < other.low;
-      return last < other.last;
-    }
-  };
-  // The text area at `text`, folded.
-  static Entry MakeEntry(const uint8_t* text);
   // The text of record `number`, taken already, folded.
-  Entry EntryOf(uint32_t number) const;
-  static uint64_t HashOf(const Entry& entry);
+  FoldedText TextOf(uint32_t number) const;
+  static uint64_t HashOf(const FoldedText& entry);
   // The place in stored_ of `entry`'s record, or the free place where it goes.
-  std::size_t StoredPlace(const Entry& entry, uint64_t hash) const;
+  std::size_t StoredPlace(const FoldedText& entry, uint64_t hash) const;
   // The bits of `hash` in its word of seen_.
   static uint64_t SeenBits(uint64_t hash);
   static std::size_t SeenWord(uint64_t hash);
@@ -103,7 +87,7 @@ class NameIndex {
   // mostly that one. Without a search, asked_place_ is kNoPlace.
   static constexpr std::size_t kNoPlace = ~std::size_t{0};
   bool asked_valid_ = false;
-  Entry asked_{};
+  FoldedText asked_{};
   uint64_t asked_hash_ = 0;
   std::size_t asked_place_ = kNoPlace;
 };

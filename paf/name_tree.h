@@ -7,9 +7,11 @@
 #define PAF_NAME_TREE_H_
 
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <memory>
 
+#include "paf/letters.h"
 #include "paf/name_file.h"
 #include "platform/files.h"
 
@@ -29,6 +31,22 @@ NameKey RecordKey(const NameRecord& record);
 // <0, 0 or >0 as `a` sorts before, with or after `b`, the letters a to z
 // folded to capitals and every other byte compared unsigned.
 int CompareNames(const NameKey& a, const NameKey& b);
+
+// A text area folded into words that compare, member by member, as
+// CompareNames compares the texts: bytes 1 to 8 and 9 to 16, each with its
+// first byte most significant, and byte 17.
+struct FoldedText {
+  uint64_t high;
+  uint64_t low;
+  uint32_t last;
+  auto operator<=>(const FoldedText&) const = default;
+};
+// The kTextAreaSize bytes at `text`, folded. (Inline: the tree's index and
+// the check fold texts in their inner loops.)
+inline FoldedText FoldedTextOf(const uint8_t* text) {
+  static_assert(kTextAreaSize == 2 * 8 + 1);
+  return {FoldedWord(text), FoldedWord(text + 8), FoldLetter(text[16])};
+}
 
 class NameTreeBuilder {
  public:

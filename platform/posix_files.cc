@@ -255,8 +255,6 @@ class PosixRecordFile : public RecordFile {
     }
   }
 
-  // Reads `count` bytes at `offset` of the file on the disk; a failure names
-  // `record`, or with -1 the record where the read failed.
   // Memory that a large read fills, fresh from the system, is given its pages
   // in one call rather than one fault at a time while the read copies.
   static void PrepareMemory(uint8_t* bytes, std::size_t count) {
@@ -270,6 +268,8 @@ class PosixRecordFile : public RecordFile {
 #endif
   }
 
+  // Reads `count` bytes at `offset` of the file on the disk; a failure names
+  // `record`, or with -1 the record where the read failed.
   void ReadDisk(uint64_t offset, uint8_t* bytes, std::size_t count, int64_t record) {
     std::size_t done = 0;
     while (done < count) {

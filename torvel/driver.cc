@@ -228,116 +228,107 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
   std::vector<uint8_t> as_read(size);  // for the observer
   // The progress line shows every record, deleted ones too, and so the one
   // where the walk stops on a failure.
-  uint32_t shown = 0;
   auto show_progress = [&] {
-    if (number == shown) return;
-    shown = number;
     char digits[10];
     const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
     console.GotoXY(47, progress_row);
     console.Write(std::string_view(digits, static_cast<std::size_t>(end - digits)));
     console.EndLine();
   };
-  try {
-    for (const uint32_t walked : walk) {
-      number = walked;
-      show_progress();
-      if (number >= whole) {
-        // A torn last record: its read fails, and the run stops with the report.
-        file.Read(number, as_read.data());
-        break;
-      }
-      uint8_t* record = rewritten.bytes.get() + std::size_t{number} * size;
-      if (paf::IsDeletedRecord(kind, record)) continue;
-      if (observer != nullptr) std::copy(record, record + size, as_read.begin());
-      // Bit s: old_texts[s] holds the old text of slot s. Remembering edits,
-      // a text is read only when a slot needs it.
-      uint32_t texts_read = 0;
-      uint32_t marked_events = 0;  // bit e: event e is marked for USA
-      auto read_old_text = [&](int s) {
-        if (texts_read & (1u << s)) return;
-        texts_read |= 1u << s;
-        names.ReadPlaceText(paf::GetSlotPointer(kind, record, s).pointer, old_texts[s]);
-      };
-      if (!run.remember_edits) {
-        ReadOldTexts(kind, record, slots, judged, renumbered, names, old_texts);
-        texts_read = ~0u;
-      }
-      for (const SlotPlan& plan : plans) {
-        const int slot = plan.slot;
-        const paf::NamePointer pointer = PointerAt(record, plan.offsets);
-        if (pointer == 0) continue;
-        // Remembering edits, the edits made on the slot (JudgedEditKind); 0
-        // for edits made anew.
-        int edit = kNoEdit;
-        char judgement = 0;
-        if (plan.takes_edits && !run.remember_edits) {
-          edit = 0;
-        } else if (plan.takes_edits) {
-          if (plan.judged_with != 0) {
-            // The slot judged with lies further on: it still holds its old pointer.
-            char& judged = results.judgements[PointerAt(record, plan.judged_with_offsets)];
-            if (judged == 0) {
-              read_old_text(plan.judged_with);
-              judged = JudgementOfSlotJudgedWith(kind, slot, old_texts);
-            }
-            judgement = judged;
-          }
-          edit = plan.edit_by_judgement[static_cast<unsigned char>(judgement)];
-        }
-        paf::NamePointer stored;
-        // Once stored, the slot's old text is found again at the same record
-        // every time.
-        paf::NamePointer& known = renumbered[pointer];
-        if (edit == kNoEdit) {
-          if (known == 0) {
-            read_old_text(slot);
-            known = builder.StoreName(old_texts[slot], run.next_free);
-          }
-          stored = known;
-        } else {
-          bool marks_event = false;
-          if (edit == 0 || !results.edited.Find(edit, pointer, stored, marks_event)) {
-            // Marks of this slot alone, so that they can be remembered; only
-            // the slot's own event can be marked.
-            UsaMarks marks = kNoUsaMarks;
-            read_old_text(slot);
-            text = old_texts[slot];
-            if (edit == 0) {
-              EditSlotText(kind, slot, old_texts, text, run.choices, marks);
-            } else {
-              EditJudgedSlotText(kind, slot, old_texts, judgement, text, run.choices, marks);
-            }
-            marks_event = marks[plan.event - 1] == 'Y';
-            // A text the edits left as it was is the old text stored.
-            const bool unchanged = edit != 0 && text == old_texts[slot];
-            if (unchanged && known != 0) {
-              stored = known;
-            } else {
-              stored = builder.StoreName(text, run.next_free);
-              if (unchanged) known = stored;
-            }
-            if (edit != 0) results.edited.Remember(edit, pointer, stored, marks_event);
-          }
-          marked_events |= static_cast<uint32_t>(marks_event) << plan.event;
-        }
-        paf::SetSlotPointer(record, stored, plan.offsets);
-      }
-      // Only a marked event changes the record.
-      if (marked_events != 0) {
-        for (int event = paf::kBirth; event <= paf::kBurial; ++event) {
-          if (marked_events & (1u << event)) run.marks[event - 1] = 'Y';
-        }
-        ApplyUsaMarks(kind, record, run.choices, run.marks);
-      }
-      if (observer != nullptr) observer->RecordRewritten(kind, as_read.data(), record, run.marks);
-      run.marks = kNoUsaMarks;
-    }
-  } catch (const platform::Failure&) {
+  for (const uint32_t walked : walk) {
+    number = walked;
     show_progress();
-    throw;
+    if (number >= whole) {
+      // A torn last record: its read fails, and the run stops with the report.
+      file.Read(number, as_read.data());
+      break;
+    }
+    uint8_t* record = rewritten.bytes.get() + std::size_t{number} * size;
+    if (paf::IsDeletedRecord(kind, record)) continue;
+    if (observer != nullptr) std::copy(record, record + size, as_read.begin());
+    // Bit s: old_texts[s] holds the old text of slot s. Remembering edits,
+    // a text is read only when a slot needs it.
+    uint32_t texts_read = 0;
+    uint32_t marked_events = 0;  // bit e: event e is marked for USA
+    auto read_old_text = [&](int s) {
+      if (texts_read & (1u << s)) return;
+      texts_read |= 1u << s;
+      names.ReadPlaceText(paf::GetSlotPointer(kind, record, s).pointer, old_texts[s]);
+    };
+    if (!run.remember_edits) {
+      ReadOldTexts(kind, record, slots, judged, renumbered, names, old_texts);
+      texts_read = ~0u;
+    }
+    for (const SlotPlan& plan : plans) {
+      const int slot = plan.slot;
+      const paf::NamePointer pointer = PointerAt(record, plan.offsets);
+      if (pointer == 0) continue;
+      // Remembering edits, the edits made on the slot (JudgedEditKind); 0
+      // for edits made anew.
+      int edit = kNoEdit;
+      char judgement = 0;
+      if (plan.takes_edits && !run.remember_edits) {
+        edit = 0;
+      } else if (plan.takes_edits) {
+        if (plan.judged_with != 0) {
+          // The slot judged with lies further on: it still holds its old pointer.
+          char& judged = results.judgements[PointerAt(record, plan.judged_with_offsets)];
+          if (judged == 0) {
+            read_old_text(plan.judged_with);
+            judged = JudgementOfSlotJudgedWith(kind, slot, old_texts);
+          }
+          judgement = judged;
+        }
+        edit = plan.edit_by_judgement[static_cast<unsigned char>(judgement)];
+      }
+      paf::NamePointer stored;
+      // Once stored, the slot's old text is found again at the same record
+      // every time.
+      paf::NamePointer& known = renumbered[pointer];
+      if (edit == kNoEdit) {
+        if (known == 0) {
+          read_old_text(slot);
+          known = builder.StoreName(old_texts[slot], run.next_free);
+        }
+        stored = known;
+      } else {
+        bool marks_event = false;
+        if (edit == 0 || !results.edited.Find(edit, pointer, stored, marks_event)) {
+          // Marks of this slot alone, so that they can be remembered; only
+          // the slot's own event can be marked.
+          UsaMarks marks = kNoUsaMarks;
+          read_old_text(slot);
+          text = old_texts[slot];
+          if (edit == 0) {
+            EditSlotText(kind, slot, old_texts, text, run.choices, marks);
+          } else {
+            EditJudgedSlotText(kind, slot, old_texts, judgement, text, run.choices, marks);
+          }
+          marks_event = marks[plan.event - 1] == 'Y';
+          // A text the edits left as it was is the old text stored.
+          const bool unchanged = edit != 0 && text == old_texts[slot];
+          if (unchanged && known != 0) {
+            stored = known;
+          } else {
+            stored = builder.StoreName(text, run.next_free);
+            if (unchanged) known = stored;
+          }
+          if (edit != 0) results.edited.Remember(edit, pointer, stored, marks_event);
+        }
+        marked_events |= static_cast<uint32_t>(marks_event) << plan.event;
+      }
+      paf::SetSlotPointer(record, stored, plan.offsets);
+    }
+    // Only a marked event changes the record.
+    if (marked_events != 0) {
+      for (int event = paf::kBirth; event <= paf::kBurial; ++event) {
+        if (marked_events & (1u << event)) run.marks[event - 1] = 'Y';
+      }
+      ApplyUsaMarks(kind, record, run.choices, run.marks);
+    }
+    if (observer != nullptr) observer->RecordRewritten(kind, as_read.data(), record, run.marks);
+    run.marks = kNoUsaMarks;
   }
-  if (walk.begin() != walk.end()) show_progress();
   return rewritten;
 }
 
