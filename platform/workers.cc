@@ -1,0 +1,163 @@
+#include "platform/workers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform {
+namespace {
+
+class SequentialWorkersImpl final : public Workers {
+ public:
+  int width() const override { return 1; }
+  void Run(int count, const std::function<void(int)>& task) override {
+    std::exception_ptr first;
+    for (int i = 0; i < count; ++i) {
+      try {
+        task(i);
+      } catch (...) {
+        if (!first) first = std::current_exception();
+      }
+    }
+    if (first) std::rethrow_exception(first);
+  }
+};
+
+// A pool of threads that take the indexes of one Run at a time, the calling
+// thread among them.
+class ThreadWorkers final : public Workers {
+ public:
+  explicit ThreadWorkers(int threads) : width_(std::max(1, threads)) {}
+  // The pool lives until the program ends; its threads are never joined, as
+  // exit ends them wherever they wait.
+  ~ThreadWorkers() override = default;
+
+  int width() const override { return width_; }
+
+  void Run(int count, const std::function<void(int)>& task) override {
+    if (count <= 0) return;
+    // A Run inside a task, or beside another one, goes one after the other.
+    if (in_task_ || count == 1 || width_ == 1) return SequentialWorkers().Run(count, task);
+    std::unique_lock<std::mutex> running(run_mutex_, std::try_to_lock);
+    if (!running.owns_lock()) return SequentialWorkers().Run(count, task);
+    StartThreads();
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(count));
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      task_ = &task;
+      failures_ = &failures;
+      count_ = count;
+      next_.store(0);
+      unfinished_ = count;
+      ++generation_;
+    }
+    wake_.notify_all();
+    TakeTasks();
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      done_.wait(lock, [&] { return unfinished_ == 0 && busy_threads_ == 0; });
+      task_ = nullptr;
+      failures_ = nullptr;
+    }
+    for (const std::exception_ptr& failure : failures) {
+      if (failure) std::rethrow_exception(failure);
+    }
+  }
+
+ private:
+  void StartThreads() {
+    if (started_) return;
+    started_ = true;
+    for (int i = 1; i < width_; ++i) std::thread([this] { Serve(); }).detach();
+  }
+
+  // Runs indexes of the current Run until none is left.
+  void TakeTasks() {
+    in_task_ = true;
+    int finished = 0;
+    for (;;) {
+      const int index = next_.fetch_add(1);
+      if (index >= count_) break;
+      try {
+        (*task_)(index);
+      } catch (...) {
+        (*failures_)[static_cast<std::size_t>(index)] = std::current_exception();
+      }
+      ++finished;
+    }
+    in_task_ = false;
+    if (finished > 0) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      unfinished_ -= finished;
+    }
+  }
+
+  void Serve() {
+    uint64_t seen = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return generation_ != seen && task_ != nullptr; });
+        seen = generation_;
+        ++busy_threads_;
+      }
+      TakeTasks();
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --busy_threads_;
+      }
+      done_.notify_all();
+    }
+  }
+
+  const int width_;
+  bool started_ = false;  // under run_mutex_
+  std::mutex run_mutex_;  // held by the thread whose Run is going on
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  const std::function<void(int)>* task_ = nullptr;
+  std::vector<std::exception_ptr>* failures_ = nullptr;
+  int count_ = 0;
+  std::atomic<int> next_{0};
+  int unfinished_ = 0;
+  int busy_threads_ = 0;
+  uint64_t generation_ = 0;
+
+  static thread_local bool in_task_;
+};
+
+thread_local bool ThreadWorkers::in_task_ = false;
+
+}  // namespace
+
+Workers& SequentialWorkers() {
+  static SequentialWorkersImpl workers;
+  return workers;
+}
+
+Workers& MachineWorkers() {
+  static ThreadWorkers* workers = [] {
+    const unsigned processors = std::thread::hardware_concurrency();
+    return new ThreadWorkers(static_cast<int>(std::clamp(processors, 1u, 8u)));
+  }();
+  return *workers;
+}
+
+void RunInParts(Workers& workers, std::size_t total, int parts,
+                const std::function<void(int index, std::size_t begin, std::size_t end)>& part) {
+  const std::size_t count =
+      std::min<std::size_t>(total, static_cast<std::size_t>(std::max(parts, 1)));
+  if (count == 0) return;
+  workers.Run(static_cast<int>(count), [&](int index) {
+    const std::size_t i = static_cast<std::size_t>(index);
+    part(index, total * i / count, total * (i + 1) / count);
+  });
+}
+
+}  // namespace platform
