@@ -31,7 +31,7 @@ class SequentialWorkersImpl final : public Workers {
 // thread among them.
 class ThreadWorkers final : public Workers {
  public:
-  explicit ThreadWorkers(int threads) : width_(std::max(1, threads)) {}
+  explicit ThreadWorkers(int threads) : width_(std::max(1, threads)) { StartThreads(); }
   // The pool lives until the program ends; its threads are never joined, as
   // exit ends them wherever they wait.
   ~ThreadWorkers() override = default;
@@ -44,7 +44,6 @@ class ThreadWorkers final : public Workers {
     if (in_task_ || count == 1 || width_ == 1) return SequentialWorkers().Run(count, task);
     std::unique_lock<std::mutex> running(run_mutex_, std::try_to_lock);
     if (!running.owns_lock()) return SequentialWorkers().Run(count, task);
-    StartThreads();
     std::vector<std::exception_ptr> failures(static_cast<std::size_t>(count));
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -70,8 +69,6 @@ class ThreadWorkers final : public Workers {
 
  private:
   void StartThreads() {
-    if (started_) return;
-    started_ = true;
     for (int i = 1; i < width_; ++i) std::thread([this] { Serve(); }).detach();
   }
 
@@ -115,7 +112,6 @@ class ThreadWorkers final : public Workers {
   }
 
   const int width_;
-  bool started_ = false;  // under run_mutex_
   std::mutex run_mutex_;  // held by the thread whose Run is going on
 
   std::mutex mutex_;

@@ -33,8 +33,8 @@ class Workers {
 Workers& SequentialWorkers();
 
 // Runs the tasks on the calling thread and up to 7 more, as the machine has
-// processors; the threads start at the first call and stay until the program
-// ends.
+// processors; the threads start at the first call (a program makes it early,
+// so that they are ready when the work comes) and stay until the program ends.
 Workers& MachineWorkers();
 
 // Cuts [0, total) into `parts` stretches of about the same size (fewer when

@@ -18,6 +18,7 @@
 #include "paf/records.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/workers.h"
 #include "torvel/choices.h"
 
 namespace torvel {
@@ -46,6 +47,9 @@ struct TorvelRun {
   // pointer and what it was judged by in the level above, instead of editing
   // each slot anew (the same bytes either way; tests compare the two).
   bool remember_edits = true;
+  // Where the rebuild runs the work it shares out; the program gives it the
+  // machine's threads.
+  platform::Workers* workers = &platform::SequentialWorkers();
 };
 
 // The exit status of a run that ended with the files unchanged although the
