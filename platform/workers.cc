@@ -1,5 +1,8 @@
 #include "platform/workers.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -68,8 +71,15 @@ class ThreadWorkers final : public Workers {
   }
 
  private:
+  // The threads take no signal: the program's signals go to the thread that
+  // holds them back while the files are replaced (platform/interrupts.h).
   void StartThreads() {
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
     for (int i = 1; i < width_; ++i) std::thread([this] { Serve(); }).detach();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
 
   // Runs indexes of the current Run until none is left.

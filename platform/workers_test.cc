@@ -1,5 +1,8 @@
 #include "platform/workers.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <atomic>
 #include <stdexcept>
 #include <vector>
@@ -47,6 +50,18 @@ TEST(WorkersTest, ARunInsideATaskRunsItsTasksToo) {
   std::atomic<int> inner{0};
   MachineWorkers().Run(4, [&](int) { MachineWorkers().Run(3, [&](int) { inner++; }); });
   EXPECT_EQ(inner.load(), 12);
+}
+
+// A signal that the program holds back must not end it on another thread.
+TEST(WorkersTest, TheThreadsTakeNoSignal) {
+  const pthread_t caller = pthread_self();
+  std::atomic<int> unblocked{0};
+  MachineWorkers().Run(64, [&](int) {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    if (pthread_equal(pthread_self(), caller) == 0 && sigismember(&mask, SIGINT) == 0) unblocked++;
+  });
+  EXPECT_EQ(unblocked.load(), 0);
 }
 
 TEST(WorkersTest, PartsCoverTheRangeOnceInStretchesOfAboutOneSize) {
