@@ -53,11 +53,21 @@ class ThreadWorkers final : public Workers {
       task_ = &task;
       failures_ = &failures;
       count_ = count;
-      next_.store(0);
+      next_.store(1);  // task 0 is the caller's
       unfinished_ = count;
       ++generation_;
     }
     wake_.notify_all();
+    in_task_ = true;
+    try {
+      task(0);
+    } catch (...) {
+      failures[0] = std::current_exception();
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      --unfinished_;
+    }
     TakeTasks();
     {
       std::unique_lock<std::mutex> lock(mutex_);

@@ -22,9 +22,9 @@ class Workers {
   // The most tasks that run at once: 1 when they run one after the other.
   virtual int width() const = 0;
   // Runs task(0) to task(count - 1), each once, and returns when all have
-  // ended. When tasks throw, the exception of the lowest index is rethrown,
-  // after all have ended. A Run from inside a task runs its tasks one after
-  // the other on that thread.
+  // ended. Task 0 runs on the calling thread (the one to give the console). When tasks throw, the
+  // exception of the lowest index is rethrown, after all have ended. A Run from inside a task runs
+  // its tasks one after the other on that thread.
   virtual void Run(int count, const std::function<void(int)>& task) = 0;
 };
 

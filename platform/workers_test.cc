@@ -46,6 +46,17 @@ TEST(WorkersTest, TheLowestFailureIsRethrownAfterEveryTaskEnded) {
   }
 }
 
+TEST(WorkersTest, TaskZeroRunsOnTheCallingThread) {
+  const pthread_t caller = pthread_self();
+  for (int round = 0; round < 20; ++round) {
+    std::atomic<bool> on_caller{false};
+    MachineWorkers().Run(8, [&](int i) {
+      if (i == 0) on_caller = pthread_equal(pthread_self(), caller) != 0;
+    });
+    ASSERT_TRUE(on_caller.load());
+  }
+}
+
 TEST(WorkersTest, ARunInsideATaskRunsItsTasksToo) {
   std::atomic<int> inner{0};
   MachineWorkers().Run(4, [&](int) { MachineWorkers().Run(3, [&](int) { inner++; }); });
