@@ -259,12 +259,15 @@ class PosixRecordFile : public RecordFile {
   // Reads `count` bytes at `offset` into `bytes`. Memory that a large read
   // fills, fresh from the system, is given its pages in one call rather than
   // one fault at a time while the read copies; the pages are cleared and
-  // filled by the machine's threads side by side, a stretch each. A failure
+  // filled by the machine's threads side by side, a stretch each, where
+  // the program has started them. A failure
   // names the record where the first failing stretch failed, as a read from
   // the start would.
   void ReadLarge(uint64_t offset, uint8_t* bytes, std::size_t count) {
     if (count < kLargeRead) return ReadDisk(offset, bytes, count, -1);
-    Workers& workers = MachineWorkers();
+    // A program that has not started the threads would pay more for them
+    // than the read gains.
+    Workers& workers = MachineWorkersStarted() ? MachineWorkers() : SequentialWorkers();
     // Stretches of whole pages of memory, none of less than kLargeRead / 2.
     const uintptr_t start = reinterpret_cast<uintptr_t>(bytes);
     const std::size_t pages = (start + count - 1) / kMemoryPage - start / kMemoryPage + 1;

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/memory_files.h"
 #include "platform/testing.h"
+#include "platform/workers.h"
 
 namespace platform {
 namespace {
@@ -120,10 +121,12 @@ TEST_F(RecordRunsTest, ARunThatTheFileDoesNotHoldWholeFailsAsItsFirstSuchRecord)
   }
 }
 
-// Runs of a megabyte and more are read in stretches on the machine's threads:
-// into memory at any alignment, from any record, and from a file that is
-// shorter on the disk than when it was opened, whose missing end reads as 0.
+// Runs of a megabyte and more are read in stretches on the machine's threads,
+// once a program has started them: into memory at any alignment, from any
+// record, and from a file that is shorter on the disk than when it was
+// opened, whose missing end reads as 0.
 TEST(LargeRecordRunsTest, AreReadInStretchesIntoTheSameBytes) {
+  MachineWorkers();
   constexpr std::size_t kRecord = 92;
   std::string bytes(3 * 1024 * 1024 + 37, '\0');
   uint32_t state = 12345;
