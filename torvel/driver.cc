@@ -167,12 +167,6 @@ struct OldTextResults {
   std::vector<char> judgements = std::vector<char>(paf::kMaxNameRecord + 1, 0);
 };
 
-struct WalkMemory {
-  std::unique_ptr<paf::NameTreeBuilder> builder;
-  std::unique_ptr<paf::NameFile> names;  // NAME2.DAT, read whole
-  OldTextResults results;
-};
-
 // What the walk needs to know of one slot under the run's choices, found
 // once for all records.
 struct SlotPlan {
@@ -342,6 +336,12 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
   }
   return rewritten;
 }
+
+struct WalkMemory {
+  std::unique_ptr<paf::NameTreeBuilder> builder;
+  std::unique_ptr<paf::NameFile> names;  // NAME2.DAT, read whole
+  OldTextResults results;
+};
 
 // Phase 1: walks every record into memory and fills name2.tmp; nothing
 // else is written.
