@@ -69,9 +69,9 @@ struct OldTextResults {
 // The records of one file, read whole into memory, that a walk rewrites.
 struct WalkedRecords {
   paf::RecordKind kind;
-  uint8_t* bytes;        // records 0 to whole - 1
-  uint32_t whole;        // at least 1
-  uint32_t end;          // the first number past the walk: whole, or whole + 1 for a torn tail
+  uint8_t* bytes;  // records 0 to whole - 1
+  uint32_t whole;  // at least 1
+  uint32_t end;    // the first number past the walk: whole, or whole + 1 for a torn tail
   platform::RecordFile& file;  // read for the torn record alone, which fails
 };
 
