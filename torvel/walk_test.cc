@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -123,25 +122,12 @@ testsupport::Database PooledDatabase(uint32_t seed, int individuals, int marriag
     areas.push_back(testsupport::TextArea(text, testsupport::Padding::kBlanks));
     areas.push_back(testsupport::TextArea(text, testsupport::Padding::kZeros));
   }
-  std::mt19937 random(seed);
-  auto pointer = [&] {
-    const uint32_t p = random() % (areas.size() + 8);
-    return static_cast<paf::NamePointer>(p > areas.size() ? 0 : p);
-  };
-  auto records = [&](int count, int slots, bool individual) {
-    std::vector<std::string> made;
-    for (int n = 0; n < count; ++n) {
-      testsupport::Slots record;
-      for (int slot = 1; slot <= slots; ++slot) record.push_back({slot, pointer()});
-      const bool deleted = random() % 15 == 0;
-      made.push_back(individual ? testsupport::Individual(record, deleted)
-                                : testsupport::Marriage(record, deleted));
-    }
-    return made;
-  };
-  return {testsupport::IndividualFile(records(individuals, paf::kIndividualSlots, true)),
-          testsupport::MarriageFile(records(marriages, paf::kMarriageSlots, false)),
-          testsupport::NameFile(areas, testsupport::Padding::kZeros)};
+  testsupport::Pool pool;
+  pool.individuals = individuals;
+  pool.marriages = marriages;
+  pool.zeros = 8;
+  pool.deleted_one_in = 15;
+  return testsupport::PooledDatabase(areas, testsupport::Padding::kZeros, seed, pool);
 }
 
 // Compares the walks; returns the error of the walk one by one.
@@ -168,15 +154,10 @@ TEST(WalkInPartsTest, RebuildsAsTheWalkOneByOne) {
   // A part of one record, and fewer records than parts.
   databases.push_back(PooledDatabase(5, 1, 1));
   databases.push_back(PooledDatabase(6, 9, 3));
+  // Generated ones of 300 individuals, 90 marriages and 250 texts used of 400.
   for (uint64_t seed = 1; seed <= 4; ++seed) {
-    tools::LargeOptions options;
-    options.individuals = 300;
-    options.marriages = 90;
-    options.names = 400;
-    options.used = 250;
-    options.seed = seed;
-    options.order = seed % 2 == 0 ? tools::TextOrder::kRandom : tools::TextOrder::kSorted;
-    databases.push_back(tools::MakeLargeDatabase(options).Files());
+    const auto order = seed % 2 == 0 ? tools::TextOrder::kRandom : tools::TextOrder::kSorted;
+    databases.push_back(tools::MakeLargeDatabase({300, 90, 400, 250, seed, order}).Files());
   }
   for (std::size_t set = 0; set < kOptionSets.size(); ++set) {
     for (std::size_t d = 0; d < databases.size(); ++d) {
