@@ -15,7 +15,9 @@
 #ifndef PAF_CHECK_H_
 #define PAF_CHECK_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,6 +108,20 @@ int CompareTextAreas(const uint8_t* a, const uint8_t* b);
 // that is not sound is a fault of the rebuild itself: a Failure, run-time
 // error 202, that gives the first problem and the count of the others.
 void CheckRebuiltDatabase(platform::RecordFile& new_names, std::string_view individuals,
+                          std::string_view marriages, bool usa_record);
+
+// The new name file as read back whole from the disk, for its check.
+struct RebuiltNames {
+  std::string file_name;  // as the report of a failure names it
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+  std::string_view text() const { return {bytes.get(), size}; }
+};
+RebuiltNames ReadRebuiltNames(platform::RecordFile& new_names);
+
+// The same check in two steps: the read above, with the file calls, and the
+// judgement of what it read, which touches no file.
+void CheckRebuiltDatabase(const RebuiltNames& names, std::string_view individuals,
                           std::string_view marriages, bool usa_record);
 
 // The check of the files of a data directory.
