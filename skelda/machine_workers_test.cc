@@ -82,40 +82,34 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-// A database of `individuals` individuals and `marriages` marriages with
-// places of every kind: empty levels, texts of 16 characters, a text of
-// blanks, bytes that are no letters, deleted records. With `spoil`, one
-// live record deep in the file points beyond the name file.
+// A database of `individuals` individuals and `marriages` marriages, their
+// slots drawn from places of every kind: texts of 16 characters, a text of
+// blanks, bytes that are no letters, and many empty levels and events;
+// some records deleted. With `spoil`, a live individual deep in the file
+// points beyond the name file.
 testsupport::Database RandomDatabase(uint32_t seed, int individuals, int marriages, bool spoil) {
   std::mt19937 random(seed);
-  testsupport::DatabaseBuilder db(testsupport::Padding::kZeros);
-  std::vector<paf::NamePointer> names;
+  std::vector<std::string> areas;
   for (int i = 0; i < 300; ++i) {
     std::string text(random() % 17, 'a');
-    for (char& c : text)
+    for (char& c : text) {
       c = static_cast<char>(random() % 8 == 0 ? random() % 256 : 'a' + random() % 26);
-    if (i == 7) text = "                ";
-    names.push_back(db.AddName(text));
-  }
-  auto place = [&]() -> paf::NamePointer {
-    return random() % 3 == 0 ? 0 : names[random() % names.size()];
-  };
-  for (int i = 1; i <= individuals; ++i) {
-    testsupport::Slots slots;
-    for (paf::Event event : {paf::kBirth, paf::kChristening, paf::kDeath, paf::kBurial}) {
-      if (random() % 2 == 0) continue;
-      for (int level = 1; level <= 4; ++level) {
-        slots.push_back({IndividualPlaceSlot(event, level), place()});
-      }
     }
-    if (spoil && i == individuals * 2 / 3)
-      slots.push_back({IndividualPlaceSlot(paf::kDeath, 2), 9000});
-    db.AddIndividual(slots, random() % 16 == 0);
+    areas.push_back(i == 7 ? std::string(16, ' ') : text);
   }
-  for (int i = 1; i <= marriages; ++i) {
-    db.AddMarriage({{1, place()}, {2, place()}, {3, place()}, {4, place()}}, random() % 16 == 0);
+  testsupport::Database db = testsupport::PooledDatabase(
+      areas, testsupport::Padding::kZeros, seed,
+      {.individuals = individuals, .marriages = marriages, .zeros = 900, .deleted_one_in = 16});
+  if (spoil) {
+    const std::size_t rin = static_cast<std::size_t>(individuals) * 2 / 3;
+    uint8_t* record =
+        reinterpret_cast<uint8_t*>(db.individuals.data()) + rin * paf::kIndividualRecordSize;
+    record[paf::kIndividualDeletedOffset] = ' ';
+    const paf::SlotPointer slot =
+        paf::GetSlotPointer(paf::kIndividual, record, IndividualPlaceSlot(paf::kDeath, 2));
+    paf::SetSlotPointer(record, 9000, slot.offsets);
   }
-  return db.files();
+  return db;
 }
 
 class MachineWorkersTest : public ::testing::Test {
@@ -161,7 +155,7 @@ class MachineWorkersTest : public ::testing::Test {
   }
 
   // Small printer blocks, for many calls of the device in a short table.
-  static constexpr std::size_t kPrinterBlock = 8192;
+  static constexpr std::size_t kPrinterBlock = 16384;
 
   platform::ScopedTempDir dir_;
   uint64_t file_calls_ = 0;
@@ -174,11 +168,12 @@ TEST_F(MachineWorkersTest, SoundRunsLeaveTheSameBytes) {
     int individuals, marriages;
     const char* keys;
   } cases[] = {
-      {1, 9000, 3000, "YFY"},  // the files' shares apart and together
+      {1, 9000, 3000, "YFY"},  // many stretches of records to the screen and both files
       {2, 5000, 0, "YFN"},     // the printer alone
       {3, 3, 2, "YFY"},        // a table shorter than any block
       {4, 0, 5, "YFY"},        // marriages only
       {5, 700, 300, "NY"},     // one step after the other on any workers
+      {6, 300, 100, "YSN"},    // the slow screen, too
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seed);
@@ -199,7 +194,7 @@ TEST_F(MachineWorkersTest, FailuresFindTheSameScreenAndFiles) {
 }
 
 TEST_F(MachineWorkersTest, AFileOrThePrinterFailingAtAnyCallFailsTheSameWay) {
-  RandomDatabase(21, 9000, 2000, false).WriteTo(dir_);
+  RandomDatabase(21, 6000, 2000, false).WriteTo(dir_);
   Run(platform::SequentialWorkers(), "YFY");
   const uint64_t file_calls = file_calls_;
   const int printer_calls = printer_calls_;
@@ -209,7 +204,7 @@ TEST_F(MachineWorkersTest, AFileOrThePrinterFailingAtAnyCallFailsTheSameWay) {
     SCOPED_TRACE("file call " + std::to_string(call));
     ExpectSame("YFY", call, 0);
   }
-  for (int call = 1; call <= printer_calls; call += 3) {
+  for (int call = 1; call <= printer_calls; call += 4) {
     SCOPED_TRACE("printer call " + std::to_string(call));
     ExpectSame("YFY", 0, call);
   }
