@@ -371,7 +371,7 @@ void CheckNewDatabase(const TorvelRun& run, RecordFile& new_names, const NewData
     return std::string_view(reinterpret_cast<const char*>(records.bytes.get()), records.size);
   };
   paf::CheckRebuiltDatabase(new_names, as_text(built.individuals), as_text(built.marriages),
-                            run.choices.UsaLevelFourChoice == '5');
+                            run.choices.UsaLevelFourChoice == '5', *run.workers);
 }
 
 // Phase 2: writes each rewritten record file whole beside the old one.
