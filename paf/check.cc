@@ -820,17 +820,28 @@ CheckResult CheckDatabase(const DatabaseBytes& files, const CheckOptions& option
 
 void CheckRebuiltDatabase(platform::RecordFile& new_names, std::string_view individuals,
                           std::string_view marriages, bool usa_record, platform::Workers& workers) {
+  CheckRebuiltDatabase(ReadRebuiltNames(new_names), individuals, marriages, usa_record, workers);
+}
+
+RebuiltNames ReadRebuiltNames(platform::RecordFile& new_names) {
+  RebuiltNames names;
+  names.file_name = new_names.name();
   const uint64_t records = new_names.SizeInRecords();
-  const std::size_t bytes = static_cast<std::size_t>(records * kNameRecordSize);
+  names.size = static_cast<std::size_t>(records * kNameRecordSize);
   // Every byte is read over: the copy needs no clearing first.
-  const auto names = std::make_unique_for_overwrite<char[]>(bytes);
-  new_names.ReadRecords(0, records, reinterpret_cast<uint8_t*>(names.get()));
+  names.bytes = std::make_unique_for_overwrite<char[]>(names.size);
+  new_names.ReadRecords(0, records, reinterpret_cast<uint8_t*>(names.bytes.get()));
+  return names;
+}
+
+void CheckRebuiltDatabase(const RebuiltNames& names, std::string_view individuals,
+                          std::string_view marriages, bool usa_record, platform::Workers& workers) {
   CheckOptions options;
   options.kept_problems = 1;
   options.usa_record = usa_record;
   options.count_unused_names = false;
-  const CheckResult result = CheckDatabase(
-      {individuals, marriages, std::string_view(names.get(), bytes)}, options, workers);
+  const CheckResult result =
+      CheckDatabase({individuals, marriages, names.text()}, options, workers);
   if (result.sound()) return;
   const Problem& first = result.problems[0];
   std::string detail =
@@ -840,7 +851,7 @@ void CheckRebuiltDatabase(platform::RecordFile& new_names, std::string_view indi
   }
   platform::Fail(
       platform::kRebuildCheckFailed, platform::Operation::kCheck,
-      first.file == DatabaseFile::kNames ? new_names.name() : DatabaseFileName(first.file),
+      first.file == DatabaseFile::kNames ? names.file_name : DatabaseFileName(first.file),
       first.record, detail);
 }
 

@@ -15,7 +15,9 @@
 #ifndef PAF_CHECK_H_
 #define PAF_CHECK_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,6 +112,21 @@ int CompareTextAreas(const uint8_t* a, const uint8_t* b);
 // error 202, that gives the first problem and the count of the others. The
 // checks run side by side on `workers`; only the caller's thread reads.
 void CheckRebuiltDatabase(platform::RecordFile& new_names, std::string_view individuals,
+                          std::string_view marriages, bool usa_record,
+                          platform::Workers& workers = platform::SequentialWorkers());
+
+// The new name file as read back whole from the disk, for its check.
+struct RebuiltNames {
+  std::string file_name;  // as the report of a failure names it
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+  std::string_view text() const { return {bytes.get(), size}; }
+};
+RebuiltNames ReadRebuiltNames(platform::RecordFile& new_names);
+
+// The same check in two steps: the read above, with the file calls, and the
+// judgement of what it read, which touches no file.
+void CheckRebuiltDatabase(const RebuiltNames& names, std::string_view individuals,
                           std::string_view marriages, bool usa_record,
                           platform::Workers& workers = platform::SequentialWorkers());
 

@@ -16,6 +16,7 @@
 #include "platform/cp437.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/workers.h"
 
 namespace platform {
 namespace {
@@ -123,9 +124,7 @@ class PosixRecordFile : public RecordFile {
     if (count == 0) return;
     CheckWhole(first, count);
     WritePages();
-    const std::size_t bytes = static_cast<std::size_t>(count * record_size_);
-    PrepareMemory(records, bytes);
-    ReadDisk(first * record_size_, records, bytes, -1);
+    ReadLarge(first * record_size_, records, static_cast<std::size_t>(count * record_size_));
   }
 
   // Straight to the disk, after the waiting writes, which it may overwrite.
@@ -203,6 +202,8 @@ class PosixRecordFile : public RecordFile {
   static constexpr uint64_t kWholePictureLimit = 2 << 20;
   static constexpr uint64_t kStretchSize = 256 << 10;
   static constexpr std::size_t kMaxTailSize = 1 << 20;
+  static constexpr std::size_t kLargeRead = std::size_t{512} << 10;
+  static constexpr uintptr_t kMemoryPage = 4096;
 
   void CheckOpen(Operation op, int64_t record) {
     if (fd_ < 0) Fail(kFileNotOpen, op, name_, record, "the file is not open", path_);
@@ -255,16 +256,42 @@ class PosixRecordFile : public RecordFile {
     }
   }
 
-  // Memory that a large read fills, fresh from the system, is given its pages
-  // in one call rather than one fault at a time while the read copies.
+  // Reads `count` bytes at `offset` into `bytes`. Memory that a large read
+  // fills, fresh from the system, is given its pages in one call rather than
+  // one fault at a time while the read copies; the pages are cleared and
+  // filled by the machine's threads side by side, a stretch each, where
+  // the program has started them. A failure
+  // names the record where the first failing stretch failed, as a read from
+  // the start would.
+  void ReadLarge(uint64_t offset, uint8_t* bytes, std::size_t count) {
+    if (count < kLargeRead) return ReadDisk(offset, bytes, count, -1);
+    // A program that has not started the threads would pay more for them
+    // than the read gains.
+    Workers& workers = MachineWorkersStarted() ? MachineWorkers() : SequentialWorkers();
+    // Stretches of whole pages of memory, none of less than kLargeRead / 2.
+    const uintptr_t start = reinterpret_cast<uintptr_t>(bytes);
+    const std::size_t pages = (start + count - 1) / kMemoryPage - start / kMemoryPage + 1;
+    const std::size_t most = std::max<std::size_t>(1, count / (kLargeRead / 2));
+    const int parts = static_cast<int>(std::min<std::size_t>(most, workers.width()));
+    RunInParts(workers, pages, parts, [&](int, std::size_t first_page, std::size_t end_page) {
+      const uintptr_t page_base = start / kMemoryPage * kMemoryPage;
+      const uintptr_t from = std::max(start, page_base + first_page * kMemoryPage);
+      const uintptr_t to = std::min(start + count, page_base + end_page * kMemoryPage);
+      PrepareMemory(reinterpret_cast<uint8_t*>(from), to - from);
+      ReadDisk(offset + (from - start), reinterpret_cast<uint8_t*>(from), to - from, -1);
+    });
+  }
+
+  // Populates the whole pages of memory in `bytes` to `bytes` + `count`.
   static void PrepareMemory(uint8_t* bytes, std::size_t count) {
-    constexpr std::size_t kLargeRead = std::size_t{512} << 10;
-    if (count < kLargeRead) return;
-    const std::size_t page = 4096;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(bytes) + page - 1) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + count) & ~(page - 1);
+    const uintptr_t begin =
+        (reinterpret_cast<uintptr_t>(bytes) + kMemoryPage - 1) & ~(kMemoryPage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + count) & ~(kMemoryPage - 1);
 #ifdef MADV_POPULATE_WRITE
     if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)begin;
+    (void)end;
 #endif
   }
 

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/memory_files.h"
 #include "platform/testing.h"
+#include "platform/workers.h"
 
 namespace platform {
 namespace {
@@ -118,6 +119,52 @@ TEST_F(RecordRunsTest, ARunThatTheFileDoesNotHoldWholeFailsAsItsFirstSuchRecord)
       EXPECT_EQ("abcdefghi", whole);
     }
   }
+}
+
+// Runs of a megabyte and more are read in stretches on the machine's threads,
+// once a program has started them: into memory at any alignment, from any
+// record, and from a file that is shorter on the disk than when it was
+// opened, whose missing end reads as 0.
+TEST(LargeRecordRunsTest, AreReadInStretchesIntoTheSameBytes) {
+  MachineWorkers();
+  constexpr std::size_t kRecord = 92;
+  std::string bytes(3 * 1024 * 1024 + 37, '\0');
+  uint32_t state = 12345;
+  for (char& c : bytes) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 23);
+  }
+  const uint64_t whole = bytes.size() / kRecord;
+  struct Case {
+    uint64_t first;
+    uint64_t count;
+    std::size_t misalignment;  // of the memory read into, in bytes
+  };
+  const Case cases[] = {{0, whole, 0},
+                        {0, whole, 16},
+                        {1, whole - 1, 3},
+                        {5000, 6000, 4095},
+                        {0, (512 << 10) / kRecord + 1, 1}};
+  ScopedTempDir dir;
+  dir.WriteFile("F.DAT", bytes);
+  auto file = HostFileSystem().Open(dir.DosPath() + "f.dat", kRecord, OpenMode::kRead);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + "+" + std::to_string(c.count));
+    std::vector<uint8_t> memory(c.count * kRecord + c.misalignment + 1, 0xEE);
+    file->ReadRecords(c.first, c.count, memory.data() + c.misalignment);
+    ASSERT_EQ(bytes.substr(c.first * kRecord, c.count * kRecord),
+              std::string(memory.begin() + c.misalignment, memory.end() - 1));
+    EXPECT_EQ(0xEE, memory.back());
+  }
+  // Cut short on the disk while open: what is gone reads as 0.
+  const std::size_t kept = 2 * 1024 * 1024 + 5;
+  dir.WriteFile("F.DAT", bytes.substr(0, kept));
+  std::vector<uint8_t> memory(whole * kRecord);
+  file->ReadRecords(0, whole, memory.data());
+  EXPECT_EQ(bytes.substr(0, kept), std::string(memory.begin(), memory.begin() + kept));
+  EXPECT_EQ(std::string(memory.size() - kept, '\0'),
+            std::string(memory.begin() + kept, memory.end()));
+  file->Close();
 }
 
 TEST(CrashRecordRunsTest, APowerLossTearsTheLastPageOfARun) {

@@ -150,6 +150,8 @@ class ThreadWorkers final : public Workers {
 
 thread_local bool ThreadWorkers::in_task_ = false;
 
+std::atomic<bool> machine_workers_started{false};
+
 }  // namespace
 
 Workers& SequentialWorkers() {
@@ -162,8 +164,11 @@ Workers& MachineWorkers() {
     const unsigned processors = std::thread::hardware_concurrency();
     return new ThreadWorkers(static_cast<int>(std::clamp(processors, 1u, 8u)));
   }();
+  machine_workers_started.store(true, std::memory_order_relaxed);
   return *workers;
 }
+
+bool MachineWorkersStarted() { return machine_workers_started.load(std::memory_order_relaxed); }
 
 void RunInParts(Workers& workers, std::size_t total, int parts,
                 const std::function<void(int index, std::size_t begin, std::size_t end)>& part) {

@@ -37,6 +37,11 @@ Workers& SequentialWorkers();
 // so that they are ready when the work comes) and stay until the program ends.
 Workers& MachineWorkers();
 
+// Whether the program has called MachineWorkers(). Work that pays for the
+// threads only when they are there already (a large read) runs on them
+// only then, and one piece after the other elsewhere.
+bool MachineWorkersStarted();
+
 // Cuts [0, total) into `parts` stretches of about the same size (fewer when
 // total is smaller) and runs part(index, begin, end) on each, side by side.
 void RunInParts(Workers& workers, std::size_t total, int parts,

@@ -365,12 +365,13 @@ NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& ope
 
 // The new name file and every rewritten record are complete here, and
 // nothing has been replaced yet: they pass the check that pafcheck makes of
-// any database, or the rebuild stops.
-void CheckNewDatabase(const TorvelRun& run, RecordFile& new_names, const NewDatabase& built) {
+// any database, or the rebuild stops. `names` is name2.tmp as read back.
+void CheckNewDatabase(const TorvelRun& run, const paf::RebuiltNames& names,
+                      const NewDatabase& built) {
   auto as_text = [](const RewrittenRecords& records) {
     return std::string_view(reinterpret_cast<const char*>(records.bytes.get()), records.size);
   };
-  paf::CheckRebuiltDatabase(new_names, as_text(built.individuals), as_text(built.marriages),
+  paf::CheckRebuiltDatabase(names, as_text(built.individuals), as_text(built.marriages),
                             run.choices.UsaLevelFourChoice == '5', *run.workers);
 }
 
@@ -482,6 +483,58 @@ std::string RebuildText(const TorvelRun& run, const NewDatabase& built) {
          " your NAME2.DAT file.\n";
 }
 
+// What phase 2 kept: the backup set ("" for none), or the failure that kept
+// none.
+struct KeptBackup {
+  std::string set;
+  std::optional<platform::Failure> failure;
+};
+
+// Phase 2, once name2.tmp is complete: writes the rewritten record files
+// beside the old ones and keeps the backup set, while the new database
+// passes the check that pafcheck makes of any database. The check judges
+// name2.tmp as it was read back from the disk, here, before the rest; its
+// judgement touches no file, so it goes on beside the file calls, which
+// keep their order. When the check fails, the rebuild stops as if it had
+// stopped before the rest: the set goes here, the new files with
+// `new_files`.
+KeptBackup WriteAndCheckNewDatabase(const TorvelRun& run, FileSystem& files,
+                                    paf::NewFiles& new_files, RecordFile& new_names,
+                                    const NewDatabase& built) {
+  const paf::RebuiltNames names = paf::ReadRebuiltNames(new_names);
+  KeptBackup kept;
+  std::optional<platform::Failure> check_failure;
+  try {
+    run.workers->Run(2, [&](int task) {
+      if (task == 1) {
+        try {
+          CheckNewDatabase(run, names, built);
+        } catch (const platform::Failure& failure) {
+          check_failure = failure;
+        }
+        return;
+      }
+      // Every file call of the two tasks.
+      WriteNewRecordFile(new_files, "indiv2.dat", paf::kIndividualRecordSize, built.individuals);
+      WriteNewRecordFile(new_files, "marr2.dat", paf::kMarriageRecordSize, built.marriages);
+      if (!run.keep_backup) return;
+      try {
+        kept.set = paf::KeepBackupSet(files, run.DataPath, run.started, RebuildText(run, built));
+      } catch (const platform::Failure& failure) {
+        kept.failure = failure;
+      }
+    });
+  } catch (...) {
+    // A failed check stops the rebuild before any write would have.
+    if (!check_failure) throw;
+  }
+  if (check_failure) {
+    if (!kept.set.empty()) paf::RemoveBackupSet(files, run.DataPath, kept.set);
+    throw *check_failure;
+  }
+  return kept;
+}
+
 // NAME2.DAT for reading, INDIV2.DAT and MARR2.DAT in `mode`, in this order.
 RebuildFiles OpenPafFiles(const TorvelRun& run, FileSystem& files, OpenMode mode) {
   RebuildFiles open;
@@ -535,7 +588,7 @@ void PreviewRebuild(TorvelRun& run, Console& console, FileSystem& files) {
   ChangeRecorder recorder(*open.names, run.choices);
   const NewDatabase built = BuildNewNameFile(run, console, open, new_names, &recorder);
   // A rebuild that would stop on its check stops the preview the same way.
-  CheckNewDatabase(run, new_names, built);
+  CheckNewDatabase(run, paf::ReadRebuiltNames(new_names), built);
   platform::WriteTextFile(run.preview_file, recorder.changes().Text());
   Report(console, built.old_size, built.new_size, run.preview_file);
   std::optional<platform::Failure> close_failure;
@@ -558,26 +611,21 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
   RecordFile& new_names = new_files.Create("name2.dat", paf::kNameRecordSize);
 
   const NewDatabase built = BuildNewNameFile(run, console, open, new_names);
-  CheckNewDatabase(run, new_names, built);
-  WriteNewRecordFile(new_files, "indiv2.dat", paf::kIndividualRecordSize, built.individuals);
-  WriteNewRecordFile(new_files, "marr2.dat", paf::kMarriageRecordSize, built.marriages);
-  std::string backup_set;
-  if (run.keep_backup) {
-    try {
-      backup_set = paf::KeepBackupSet(files, run.DataPath, run.started, RebuildText(run, built));
-    } catch (const platform::Failure& failure) {
-      console.EndLine();
-      // "No room" only when the disk is full: the cause line names any other.
-      console.Write(failure.error().number == platform::kDiskFull
-                        ? "No room for the backup set: your files are unchanged."
-                        : "The backup set could not be written: your files are unchanged.");
-      console.EndLine();
-      // The cause without "Runtime error N: ": the run goes on to its end.
-      console.Write(platform::RunErrorCause(failure.error()));
-      console.EndLine();
-      run.exit_status = kUnchangedExitStatus;
-      return;
-    }
+  const KeptBackup kept = WriteAndCheckNewDatabase(run, files, new_files, new_names, built);
+  const std::string& backup_set = kept.set;
+  if (kept.failure) {
+    const platform::Failure& failure = *kept.failure;
+    console.EndLine();
+    // "No room" only when the disk is full: the cause line names any other.
+    console.Write(failure.error().number == platform::kDiskFull
+                      ? "No room for the backup set: your files are unchanged."
+                      : "The backup set could not be written: your files are unchanged.");
+    console.EndLine();
+    // The cause without "Runtime error N: ": the run goes on to its end.
+    console.Write(platform::RunErrorCause(failure.error()));
+    console.EndLine();
+    run.exit_status = kUnchangedExitStatus;
+    return;
   }
   Report(console, built.old_size, built.new_size, run.preview_file);
   bool replaced = false;

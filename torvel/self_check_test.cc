@@ -12,6 +12,7 @@
 #include "platform/error.h"
 #include "platform/fault_files.h"
 #include "platform/screen_model.h"
+#include "platform/workers.h"
 #include "testsupport/database.h"
 #include "torvel/driver.h"
 
@@ -57,29 +58,43 @@ TEST(SelfCheckTest, ANewNameFileMadeWrongStopsTheRebuildAndChangesNothing) {
   const paf::NamePointer smith = builder.AddName("SMITH");
   const paf::NamePointer adams = builder.AddName("Adams");
   builder.AddIndividual({{1, smith}, {2, adams}});
-  platform::ScopedTempDir dir;
-  builder.WriteTo(dir);
-  const testsupport::DirectoryFiles before = testsupport::ReadDirectory(dir.path());
+  builder.AddMarriage({{1, smith}});
+  // The check goes on beside the writes of the other new files and the
+  // backup set: whatever they made goes with the failed check.
+  for (platform::Workers* workers : {&platform::SequentialWorkers(), &platform::MachineWorkers()}) {
+    for (const bool keep_backup : {false, true}) {
+      SCOPED_TRACE(std::string(workers->width() == 1 ? "one after the other" : "threads") +
+                   (keep_backup ? ", backup" : ", no backup"));
+      platform::ScopedTempDir dir;
+      builder.WriteTo(dir);
+      const testsupport::DirectoryFiles before = testsupport::ReadDirectory(dir.path());
 
-  TorvelRun run;
-  run.DataPath = dir.DosPath();
-  platform::ScreenModel screen;
-  BrokenTreeFileSystem files;
-  try {
-    RebuildNameFile(run, screen, files);
-    FAIL() << "the rebuild went through";
-  } catch (const platform::Failure& failure) {
-    // SMITH went in as record 2, right of the root; Adams as record 3, left of it.
-    EXPECT_EQ("Runtime error 202: checking record 3 of " + dir.DosPath() +
-                  "name2.tmp: the rebuilt files fail their check, and no file has been changed: "
-                  "the record is not reached from the root",
-              std::string(failure.what()));
+      TorvelRun run;
+      run.DataPath = dir.DosPath();
+      run.workers = workers;
+      run.keep_backup = keep_backup;
+      run.started = "2026-12-24 04:30:12";
+      platform::ScreenModel screen;
+      BrokenTreeFileSystem files;
+      try {
+        RebuildNameFile(run, screen, files);
+        FAIL() << "the rebuild went through";
+      } catch (const platform::Failure& failure) {
+        // SMITH went in as record 2, right of the root; Adams as record 3, left of it.
+        EXPECT_EQ("Runtime error 202: checking record 3 of " + dir.DosPath() +
+                      "name2.tmp: the rebuilt files fail their check, and no file has been "
+                      "changed: the record is not reached from the root",
+                  std::string(failure.what()));
+      }
+      ASSERT_FALSE(dir.Exists("torvel-backup"));
+      EXPECT_EQ(before, testsupport::ReadDirectory(dir.path()));
+
+      // The same rebuild through the file system as it is goes through.
+      RebuildNameFile(run, screen, platform::HostFileSystem());
+      EXPECT_EQ(keep_backup, dir.Exists("torvel-backup"));
+      EXPECT_NE(before.at("NAME2.DAT"), dir.ReadFile("NAME2.DAT"));
+    }
   }
-  EXPECT_EQ(before, testsupport::ReadDirectory(dir.path()));
-
-  // The same rebuild through the file system as it is goes through.
-  RebuildNameFile(run, screen, platform::HostFileSystem());
-  EXPECT_NE(before, testsupport::ReadDirectory(dir.path()));
 }
 
 }  // namespace
