@@ -73,6 +73,10 @@ class NameFile {
   // The same into `text`, reusing its storage.
   void ReadVisiblePlaceText(NamePointer pointer, std::string& text);
 
+  // Whether record `pointer` is held in memory: its reads then call no file
+  // and change nothing, so that they may go on side by side.
+  bool Holds(NamePointer pointer) const { return pointer < held_records_; }
+
   platform::RecordFile& file() { return file_; }
 
  private:

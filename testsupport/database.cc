@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 
 #include "paf/coding.h"
@@ -109,6 +110,30 @@ std::string MarriageFile(const std::vector<std::string>& records) {
 }
 
 std::string TornTail(std::size_t bytes) { return std::string(bytes, kFiller); }
+
+Database PooledDatabase(const std::vector<std::string>& areas, Padding padding, uint32_t seed,
+                        const Pool& pool) {
+  std::mt19937 random(seed);
+  auto pointer = [&] {
+    const uint32_t p = random() % (areas.size() + pool.zeros);
+    return static_cast<paf::NamePointer>(p > areas.size() ? 0 : p);
+  };
+  auto records = [&](int count, int slots, bool individual) {
+    std::vector<std::string> made;
+    for (int n = 0; n < count; ++n) {
+      Slots record;
+      for (int slot = 1; slot <= slots; ++slot) record.push_back({slot, pointer()});
+      const bool deleted = random() % pool.deleted_one_in == 0;
+      made.push_back(individual ? Individual(record, deleted) : Marriage(record, deleted));
+    }
+    return made;
+  };
+  Database db;
+  db.individuals = IndividualFile(records(pool.individuals, paf::kIndividualSlots, true));
+  db.marriages = MarriageFile(records(pool.marriages, paf::kMarriageSlots, false));
+  db.names = NameFile(areas, padding);
+  return db;
+}
 
 paf::NamePointer SlotPointerOf(const std::string& record_file, paf::RecordKind kind, uint32_t n,
                                int slot) {

@@ -104,6 +104,22 @@ struct Database {
   bool operator==(const Database&) const = default;
 };
 
+// How PooledDatabase draws its records.
+struct Pool {
+  int individuals = 150;
+  int marriages = 60;
+  // Each slot is 0 in about zeros + 1 out of the texts' count + zeros + 1.
+  uint32_t zeros = 4;
+  uint32_t deleted_one_in = 20;  // records deleted, about one in this many
+};
+
+// A name file of `areas` (each a text padded as `padding` says) and records
+// whose every slot points at random, from `seed`, to one of them or to
+// nothing, so that the same pointers meet again and again, in every slot and
+// beside each other.
+Database PooledDatabase(const std::vector<std::string>& areas, Padding padding, uint32_t seed,
+                        const Pool& pool = Pool());
+
 // A database built record by record: names get the next record numbers,
 // records the next RINs and MRINs.
 class DatabaseBuilder {

@@ -25,6 +25,7 @@
 #include "torvel/menu.h"
 #include "torvel/opening.h"
 #include "torvel/preview.h"
+#include "torvel/walk.h"
 
 namespace torvel {
 namespace {
@@ -98,89 +99,6 @@ class InterruptNotice {
   throw platform::Failure(error);
 }
 
-// Reads the old text of every slot of `record` that the edits judge by, or
-// that goes into the new name file and has not been stored yet.
-void ReadOldTexts(paf::RecordKind kind, const uint8_t* record, int slots,
-                  const std::vector<bool>& judged, const std::vector<paf::NamePointer>& renumbered,
-                  paf::NameFile& names, edits::SlotTexts& old_texts) {
-  for (int slot = 1; slot <= slots; ++slot) {
-    const paf::NamePointer pointer = paf::GetSlotPointer(kind, record, slot).pointer;
-    if (pointer != 0 && (judged[slot] || renumbered[pointer] == 0)) {
-      names.ReadPlaceText(pointer, old_texts[slot]);
-    } else {
-      old_texts[slot].clear();
-    }
-  }
-}
-
-// What editing slots gave, by the edits made (JudgedEditKind) and the slot's
-// old pointer: the old name file does not change during the walk, so neither
-// does the result. For each number of edits met, a table by old pointer of
-// the stored pointers (0 where not known: no text is stored at record 0) and
-// a bit each of whether the edit marked the slot's event for USA.
-class EditedSlots {
- public:
-  // Whether the result of `edit` on old pointer `own` is known; it goes into
-  // `stored` and `marks_event`.
-  bool Find(int edit, paf::NamePointer own, paf::NamePointer& stored, bool& marks_event) const {
-    const Table& table = tables_[edit];
-    if (table.stored == nullptr || table.stored[own] == 0) return false;
-    stored = table.stored[own];
-    marks_event = (table.marks[own / 64] >> (own % 64) & 1) != 0;
-    return true;
-  }
-  void Remember(int edit, paf::NamePointer own, paf::NamePointer stored, bool marks_event) {
-    Table& table = tables_[edit];
-    if (table.stored == nullptr) {
-      table.stored = std::make_unique<paf::NamePointer[]>(kPointers);
-      table.marks.assign(kPointers / 64, 0);
-    }
-    table.stored[own] = stored;
-    if (marks_event) table.marks[own / 64] |= uint64_t{1} << (own % 64);
-  }
-
- private:
-  static constexpr std::size_t kPointers = std::size_t{paf::kMaxNameRecord} + 1;
-  static_assert(kPointers % 64 == 0);
-  struct Table {
-    std::unique_ptr<paf::NamePointer[]> stored;  // kPointers of them
-    std::vector<uint64_t> marks;                 // a bit by old pointer
-  };
-  std::array<Table, kJudgedEditKinds> tables_;
-};
-
-// What the walks of both kinds of record learn of the old name file, which
-// does not change during them.
-struct OldTextResults {
-  // New record numbers of the old texts that went in unedited.
-  std::vector<paf::NamePointer> renumbered =
-      std::vector<paf::NamePointer>(paf::kMaxNameRecord + 1, 0);
-  // Remembering edits:
-  EditedSlots edited;
-  // JudgementOfSlotJudgedWith by the old pointer of the slot judged with; 0
-  // where not known yet.
-  std::vector<char> judgements = std::vector<char>(paf::kMaxNameRecord + 1, 0);
-};
-
-// What the walk needs to know of one slot under the run's choices, found
-// once for all records.
-struct SlotPlan {
-  int slot = 0;
-  paf::SlotOffsets offsets{};
-  bool takes_edits = false;  // SlotTakesEdits
-  int judged_with = 0;       // SlotJudgedWith
-  paf::SlotOffsets judged_with_offsets{};
-  // JudgedEditKind of the slot's kind of edit, by the judgement of the slot
-  // judged with (0 for none).
-  std::array<uint8_t, 256> edit_by_judgement{};
-  int event = 0;  // of PlaceOfSlot
-};
-
-// The pointer of the slot at `offsets` of `record`.
-paf::NamePointer PointerAt(const uint8_t* record, paf::SlotOffsets offsets) {
-  return paf::DecodeFixed16(record + offsets.low);
-}
-
 // Walks the records of one kind, renumbering every slot of every live record
 // into the new tree; the file is read whole into memory and its records are
 // rewritten there. `observer`, when there is one, is told of every live
@@ -188,34 +106,7 @@ paf::NamePointer PointerAt(const uint8_t* record, paf::SlotOffsets offsets) {
 RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind kind,
                              RecordFile& file, paf::NameFile& names, paf::NameTreeBuilder& builder,
                              OldTextResults& results, RecordObserver* observer) {
-  const bool individual = kind == paf::kIndividual;
   const std::size_t size = paf::RecordSize(kind);
-  const int slots = paf::SlotCount(kind);
-  uint32_t& number = individual ? run.RIN : run.MRIN;
-  const int progress_row = individual ? 5 : 9;
-  std::vector<bool> judged(slots + 1);
-  std::vector<SlotPlan> plans(slots);
-  const std::vector<uint8_t> blank(size);  // to ask for the slots' offsets
-  for (int slot = 1; slot <= slots; ++slot) {
-    judged[slot] = SlotTextJudged(kind, slot, run.choices);
-    SlotPlan& plan = plans[slot - 1];
-    plan.slot = slot;
-    plan.offsets = paf::GetSlotPointer(kind, blank.data(), slot).offsets;
-    plan.takes_edits = SlotTakesEdits(kind, slot, run.choices);
-    plan.judged_with = SlotJudgedWith(kind, slot, run.choices);
-    if (plan.judged_with != 0) {
-      plan.judged_with_offsets = paf::GetSlotPointer(kind, blank.data(), plan.judged_with).offsets;
-    }
-    if (const int edit_kind = SlotEditKind(kind, slot, run.choices); edit_kind != 0) {
-      for (int judgement = 0; judgement < 256; ++judgement) {
-        plan.edit_by_judgement[judgement] =
-            static_cast<uint8_t>(JudgedEditKind(edit_kind, static_cast<char>(judgement)));
-      }
-    }
-    plan.event = PlaceOfSlot(kind, slot).event;
-  }
-  std::vector<paf::NamePointer>& renumbered = results.renumbered;
-
   RewrittenRecords rewritten;
   const paf::RecordWalk walk(file);
   const uint64_t whole = walk.file_bytes() / size;
@@ -223,111 +114,12 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
   rewritten.size = static_cast<std::size_t>(whole * size);
   rewritten.bytes = std::make_unique_for_overwrite<uint8_t[]>(rewritten.size);
   file.ReadRecords(0, whole, rewritten.bytes.get());
-  edits::SlotTexts old_texts;
-  paf::PlaceText text;
-  std::vector<uint8_t> as_read(size);  // for the observer
-  // The progress line shows every record, deleted ones too, and so the one
-  // where the walk stops on a failure.
-  auto show_progress = [&] {
-    char digits[10];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    console.GotoXY(47, progress_row);
-    console.Write(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-    console.EndLine();
-  };
-  for (const uint32_t walked : walk) {
-    number = walked;
-    show_progress();
-    if (number >= whole) {
-      // A torn last record: its read fails, and the run stops with the report.
-      file.Read(number, as_read.data());
-      break;
-    }
-    uint8_t* record = rewritten.bytes.get() + std::size_t{number} * size;
-    if (paf::IsDeletedRecord(kind, record)) continue;
-    if (observer != nullptr) std::copy(record, record + size, as_read.begin());
-    // Bit s: old_texts[s] holds the old text of slot s. Remembering edits,
-    // a text is read only when a slot needs it.
-    uint32_t texts_read = 0;
-    uint32_t marked_events = 0;  // bit e: event e is marked for USA
-    auto read_old_text = [&](int s) {
-      if (texts_read & (1u << s)) return;
-      texts_read |= 1u << s;
-      names.ReadPlaceText(paf::GetSlotPointer(kind, record, s).pointer, old_texts[s]);
-    };
-    if (!run.remember_edits) {
-      ReadOldTexts(kind, record, slots, judged, renumbered, names, old_texts);
-      texts_read = ~0u;
-    }
-    for (const SlotPlan& plan : plans) {
-      const int slot = plan.slot;
-      const paf::NamePointer pointer = PointerAt(record, plan.offsets);
-      if (pointer == 0) continue;
-      // Remembering edits, the edits made on the slot (JudgedEditKind); 0
-      // for edits made anew.
-      int edit = kNoEdit;
-      char judgement = 0;
-      if (plan.takes_edits && !run.remember_edits) {
-        edit = 0;
-      } else if (plan.takes_edits) {
-        if (plan.judged_with != 0) {
-          // The slot judged with lies further on: it still holds its old pointer.
-          char& judged = results.judgements[PointerAt(record, plan.judged_with_offsets)];
-          if (judged == 0) {
-            read_old_text(plan.judged_with);
-            judged = JudgementOfSlotJudgedWith(kind, slot, old_texts);
-          }
-          judgement = judged;
-        }
-        edit = plan.edit_by_judgement[static_cast<unsigned char>(judgement)];
-      }
-      paf::NamePointer stored;
-      // Once stored, the slot's old text is found again at the same record
-      // every time.
-      paf::NamePointer& known = renumbered[pointer];
-      if (edit == kNoEdit) {
-        if (known == 0) {
-          read_old_text(slot);
-          known = builder.StoreName(old_texts[slot], run.next_free);
-        }
-        stored = known;
-      } else {
-        bool marks_event = false;
-        if (edit == 0 || !results.edited.Find(edit, pointer, stored, marks_event)) {
-          // Marks of this slot alone, so that they can be remembered; only
-          // the slot's own event can be marked.
-          UsaMarks marks = kNoUsaMarks;
-          read_old_text(slot);
-          text = old_texts[slot];
-          if (edit == 0) {
-            EditSlotText(kind, slot, old_texts, text, run.choices, marks);
-          } else {
-            EditJudgedSlotText(kind, slot, old_texts, judgement, text, run.choices, marks);
-          }
-          marks_event = marks[plan.event - 1] == 'Y';
-          // A text the edits left as it was is the old text stored.
-          const bool unchanged = edit != 0 && text == old_texts[slot];
-          if (unchanged && known != 0) {
-            stored = known;
-          } else {
-            stored = builder.StoreName(text, run.next_free);
-            if (unchanged) known = stored;
-          }
-          if (edit != 0) results.edited.Remember(edit, pointer, stored, marks_event);
-        }
-        marked_events |= static_cast<uint32_t>(marks_event) << plan.event;
-      }
-      paf::SetSlotPointer(record, stored, plan.offsets);
-    }
-    // Only a marked event changes the record.
-    if (marked_events != 0) {
-      for (int event = paf::kBirth; event <= paf::kBurial; ++event) {
-        if (marked_events & (1u << event)) run.marks[event - 1] = 'Y';
-      }
-      ApplyUsaMarks(kind, record, run.choices, run.marks);
-    }
-    if (observer != nullptr) observer->RecordRewritten(kind, as_read.data(), record, run.marks);
-    run.marks = kNoUsaMarks;
+  const WalkedRecords records{kind, rewritten.bytes.get(), static_cast<uint32_t>(whole),
+                              *walk.end(), file};
+  if (observer != nullptr || !run.remember_edits || !run.walk_in_parts) {
+    WalkOneByOne(run, console, records, names, builder, results, observer);
+  } else {
+    WalkInParts(run, console, records, names, builder, results);
   }
   return rewritten;
 }

@@ -47,6 +47,10 @@ struct TorvelRun {
   // pointer and what it was judged by in the level above, instead of editing
   // each slot anew (the same bytes either way; tests compare the two).
   bool remember_edits = true;
+  // Whether the rebuild, remembering edits, walks the records in parts side
+  // by side on `workers` instead of one after the other (the same bytes and
+  // screen either way; tests compare the two).
+  bool walk_in_parts = true;
   // Where the rebuild runs the work it shares out; the program gives it the
   // machine's threads.
   platform::Workers* workers = &platform::SequentialWorkers();

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -68,26 +67,8 @@ testsupport::Database PooledDatabase(uint32_t seed) {
       "Salem",     "Essex",  "Essex Co.", "Massachusetts", "MA",      "Orleans",     "Orleans Par.",
       "Louisiana", "LA",     "USA",       "Ohio",          "OH",      "Cook County", "Illinois",
       "England",   "Quebec", "QC",        "Kent",          "Kent Co."};
-  std::mt19937 random(seed);
-  auto pointer = [&] {
-    const uint32_t p = random() % (texts.size() + 4);
-    return static_cast<paf::NamePointer>(p > texts.size() ? 0 : p);
-  };
-  auto records = [&](int count, int slots, bool individual) {
-    std::vector<std::string> made;
-    for (int n = 0; n < count; ++n) {
-      testsupport::Slots record;
-      for (int slot = 1; slot <= slots; ++slot) record.push_back({slot, pointer()});
-      const bool deleted = random() % 20 == 0;
-      made.push_back(individual ? testsupport::Individual(record, deleted)
-                                : testsupport::Marriage(record, deleted));
-    }
-    return made;
-  };
-  return {testsupport::IndividualFile(records(150, paf::kIndividualSlots, true)),
-          testsupport::MarriageFile(records(60, paf::kMarriageSlots, false)),
-          testsupport::NameFile(
-              texts, seed % 2 == 0 ? testsupport::Padding::kBlanks : testsupport::Padding::kZeros)};
+  return testsupport::PooledDatabase(
+      texts, seed % 2 == 0 ? testsupport::Padding::kBlanks : testsupport::Padding::kZeros, seed);
 }
 
 struct Outcome {
