@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/memory_files.h"
 #include "platform/testing.h"
+#include "platform/workers.h"
 #include "testsupport/database.h"
 #include "tools/paf_builder.h"
 
@@ -406,6 +407,48 @@ TEST(CheckDatabaseTest, TheTreeWalkMeetsWhatARecursionMeets) {
   }
 }
 
+// Name trees deep enough to be walked in pieces, with a few links changed at
+// random, into cycles, shared children, records cut off and links beyond
+// the file: on either workers the check meets what the recursion meets.
+TEST(CheckDatabaseTest, TheTreeWalkedInPiecesMeetsWhatARecursionMeets) {
+  std::mt19937 random(23);
+  for (int round = 0; round < 400; ++round) {
+    tools::PafDatabase db;
+    const uint32_t texts = 40 + random() % 400;
+    while (db.name_records() < texts + 2) {
+      std::string text;
+      for (uint32_t length = 1 + random() % 8; length > 0; --length) {
+        text += static_cast<char>('A' + random() % 26);
+      }
+      db.Intern(text);
+    }
+    db.LinkNameTree();
+    Files files = db.Files();
+    const auto records = static_cast<uint32_t>(files.names.size() / kNameRecordSize);
+    for (int change = random() % 4; change > 0; --change) {
+      SetLink(files, 1 + random() % (records - 1),
+              random() % 2 == 0 ? kLeftLinkOffset : kRightLinkOffset,
+              static_cast<uint16_t>(random() % 3 == 0 ? 0 : random() % (records + 2)));
+    }
+    ReferenceWalk reference(files.names, records);
+    reference.Enter(1, 0, false, 1);
+    for (platform::Workers* workers :
+         {&platform::SequentialWorkers(), &platform::MachineWorkers()}) {
+      const CheckResult result =
+          CheckDatabase({files.individuals, files.marriages, files.names}, {}, *workers);
+      std::vector<std::string> walked;
+      for (const std::string& line : Lines(result)) {
+        if (line.find("leads back") != std::string::npos ||
+            line.find("two parents") != std::string::npos) {
+          walked.push_back(line);
+        }
+      }
+      ASSERT_EQ(reference.lines, walked) << "round " << round;
+      ASSERT_EQ(reference.depth, result.facts.tree_depth) << "round " << round;
+    }
+  }
+}
+
 // A generated database with faults planted at random: links and texts of
 // name records, live pointers beyond the file, deleted marks, the header,
 // and pieces at the ends of the files.
@@ -487,6 +530,26 @@ TEST(CheckDatabaseTest, LeavingOutTheUnusedTextsChangesNoProblem) {
   }
 }
 
+// On the machine's threads the check finds what it finds one piece after
+// the other: the same lines in the same order, the same counts and facts.
+TEST(CheckDatabaseTest, OnTheMachinesThreadsTheResultIsTheSame) {
+  for (uint64_t seed = 1; seed <= 24; ++seed) {
+    SCOPED_TRACE(seed);
+    const Files files = DamagedDatabase(seed);
+    CheckOptions options;
+    options.kept_problems = seed % 3 == 0 ? 1 : 1000;
+    options.count_unused_names = seed % 4 != 0;
+    const DatabaseBytes bytes = {files.individuals, files.marriages, files.names};
+    const CheckResult alone = CheckDatabase(bytes, options, platform::SequentialWorkers());
+    const CheckResult threads = CheckDatabase(bytes, options, platform::MachineWorkers());
+    EXPECT_EQ(Lines(alone), Lines(threads));
+    EXPECT_EQ(alone.problem_count, threads.problem_count);
+    EXPECT_EQ(alone.rebuild_repairs, threads.rebuild_repairs);
+    EXPECT_EQ(alone.stops_rebuild, threads.stops_rebuild);
+    EXPECT_EQ(Facts(alone.facts), Facts(threads.facts));
+  }
+}
+
 // The files of a directory, checked as they are read a stretch at a time,
 // give what the check of the same bytes held whole gives: each line, the
 // counts and the facts.
@@ -545,15 +608,17 @@ TEST(CheckRebuiltDatabaseTest, ANewNameFileThatFailsIsARunTimeError) {
   SetLink(files, 6, kLeftLinkOffset, 0);
   files.individuals[2 * 92 + 2] = 10;
   write_names();
-  try {
-    CheckRebuiltDatabase(new_names, files.individuals, files.marriages, false);
-    FAIL() << "passed";
-  } catch (const platform::Failure& failure) {
-    EXPECT_EQ(
-        "Runtime error 202: checking record 8 of C:\\PAF\\name2.tmp: the rebuilt files fail "
-        "their check, and no file has been changed: the record is not reached from the root "
-        "(and 1 problem more)",
-        std::string(failure.what()));
+  for (platform::Workers* workers : {&platform::SequentialWorkers(), &platform::MachineWorkers()}) {
+    try {
+      CheckRebuiltDatabase(new_names, files.individuals, files.marriages, false, *workers);
+      FAIL() << "passed";
+    } catch (const platform::Failure& failure) {
+      EXPECT_EQ(
+          "Runtime error 202: checking record 8 of C:\\PAF\\name2.tmp: the rebuilt files fail "
+          "their check, and no file has been changed: the record is not reached from the root "
+          "(and 1 problem more)",
+          std::string(failure.what()));
+    }
   }
 }
 
