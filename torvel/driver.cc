@@ -43,12 +43,17 @@ struct RewrittenRecords {
   std::size_t size = 0;              // in bytes
 };
 
+// What the walks held in memory besides the new database.
+struct WalkMemory;
+
 // The new database in memory, name2.tmp aside.
 struct NewDatabase {
   RewrittenRecords individuals;
   RewrittenRecords marriages;
   int64_t old_size = 0;  // records of NAME2.DAT
   int64_t new_size = 0;  // records of name2.tmp
+  // Held until it can go beside other work: freeing takes time too.
+  std::unique_ptr<WalkMemory> walk_memory;
 };
 
 struct RebuildFiles {
@@ -124,11 +129,21 @@ RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind k
   return rewritten;
 }
 
+struct WalkMemory {
+  std::unique_ptr<paf::NameTreeBuilder> builder;
+  std::unique_ptr<paf::NameFile> names;  // NAME2.DAT, read whole
+  OldTextResults results;
+};
+
 // Phase 1: walks every record into memory and fills name2.tmp; nothing
 // else is written.
 NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& open,
                              RecordFile& new_names, RecordObserver* observer = nullptr) {
-  paf::NameTreeBuilder builder(new_names);
+  NewDatabase built;
+  built.walk_memory = std::make_unique<WalkMemory>();
+  WalkMemory& memory = *built.walk_memory;
+  memory.builder = std::make_unique<paf::NameTreeBuilder>(new_names);
+  paf::NameTreeBuilder& builder = *memory.builder;
   run.next_free = builder.StartNameTree(run.choices.UsaLevelFourChoice == '5');
   if (observer != nullptr) observer->NameTreeStarted(builder);
 
@@ -136,10 +151,10 @@ NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& ope
   platform::WriteLineAt(console, 25, 2, "***    STANDBY   ***");
   platform::WriteLineAt(console, 25, 4, "Processing names in ");
   platform::WriteLineAt(console, 20, 5, "Individual record  RIN # ");
-  paf::NameFile names(*open.names);
+  memory.names = std::make_unique<paf::NameFile>(*open.names);
+  paf::NameFile& names = *memory.names;
   names.ReadIntoMemory();
-  OldTextResults results;
-  NewDatabase built;
+  OldTextResults& results = memory.results;
   built.individuals = WalkRecords(run, console, paf::kIndividual, *open.individuals, names, builder,
                                   results, observer);
   if (open.marriages->SizeInRecords() >= 2) {
@@ -287,12 +302,12 @@ struct KeptBackup {
 // passes the check that pafcheck makes of any database. The check judges
 // name2.tmp as it was read back from the disk, here, before the rest; its
 // judgement touches no file, so it goes on beside the file calls, which
-// keep their order. When the check fails, the rebuild stops as if it had
-// stopped before the rest: the set goes here, the new files with
-// `new_files`.
+// keep their order; the memory of the walks goes beside them too. When the
+// check fails, the rebuild stops as if it had stopped before the rest: the
+// set goes here, the new files with `new_files`.
 KeptBackup WriteAndCheckNewDatabase(const TorvelRun& run, FileSystem& files,
                                     paf::NewFiles& new_files, RecordFile& new_names,
-                                    const NewDatabase& built) {
+                                    NewDatabase& built) {
   const paf::RebuiltNames names = paf::ReadRebuiltNames(new_names);
   KeptBackup kept;
   std::optional<platform::Failure> check_failure;
@@ -304,6 +319,7 @@ KeptBackup WriteAndCheckNewDatabase(const TorvelRun& run, FileSystem& files,
         } catch (const platform::Failure& failure) {
           check_failure = failure;
         }
+        built.walk_memory.reset();
         return;
       }
       // Every file call of the two tasks.
@@ -402,7 +418,7 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
   paf::NewFiles new_files(files, run.DataPath);
   RecordFile& new_names = new_files.Create("name2.dat", paf::kNameRecordSize);
 
-  const NewDatabase built = BuildNewNameFile(run, console, open, new_names);
+  NewDatabase built = BuildNewNameFile(run, console, open, new_names);
   const KeptBackup kept = WriteAndCheckNewDatabase(run, files, new_files, new_names, built);
   const std::string& backup_set = kept.set;
   if (kept.failure) {
@@ -422,7 +438,16 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
   Report(console, built.old_size, built.new_size, run.preview_file);
   bool replaced = false;
   try {
-    replaced = CloseAndReplace(open, new_files, notice);
+    // The rewritten records are in their files: their memory goes beside
+    // the commit.
+    run.workers->Run(2, [&](int task) {
+      if (task == 0) {
+        replaced = CloseAndReplace(open, new_files, notice);
+      } else {
+        built.individuals = RewrittenRecords();
+        built.marriages = RewrittenRecords();
+      }
+    });
   } catch (const platform::Failure&) {
     // Files that stay the database's own must not stay in a set as well.
     if (!new_files.committed() && !backup_set.empty()) {
