@@ -374,12 +374,31 @@ struct ReferenceWalk {
   }
 };
 
+// The check, on `workers`, meets the cycles and second parents that the
+// recursion meets, in its order, and goes as deep.
+void ExpectWalkedAsTheRecursion(const Files& files, uint32_t records, platform::Workers& workers) {
+  ReferenceWalk reference(files.names, records);
+  reference.Enter(1, 0, false, 1);
+  const CheckResult result =
+      CheckDatabase({files.individuals, files.marriages, files.names}, {}, workers);
+  std::vector<std::string> walked;
+  for (const std::string& line : Lines(result)) {
+    if (line.find("leads back") != std::string::npos ||
+        line.find("two parents") != std::string::npos) {
+      walked.push_back(line);
+    }
+  }
+  ASSERT_EQ(reference.lines, walked);
+  ASSERT_EQ(reference.depth, result.facts.tree_depth);
+}
+
 // Name files of a few records linked at random, into cycles, shared
 // children and links beyond the file: the check meets the cycles and
 // second parents that the recursion meets, in its order, and as deep.
 TEST(CheckDatabaseTest, TheTreeWalkMeetsWhatARecursionMeets) {
   std::mt19937 random(11);
   for (int round = 0; round < 3000; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
     const uint32_t records = 2 + random() % 14;
     std::vector<std::string> texts(records - 1, "NAME");
     Files files;
@@ -392,18 +411,8 @@ TEST(CheckDatabaseTest, TheTreeWalkMeetsWhatARecursionMeets) {
         SetLink(files, n, offset, static_cast<uint16_t>(link));
       }
     }
-    ReferenceWalk reference(files.names, records);
-    reference.Enter(1, 0, false, 1);
-    const CheckResult result = Check(files);
-    std::vector<std::string> walked;
-    for (const std::string& line : Lines(result)) {
-      if (line.find("leads back") != std::string::npos ||
-          line.find("two parents") != std::string::npos) {
-        walked.push_back(line);
-      }
-    }
-    ASSERT_EQ(reference.lines, walked) << "round " << round;
-    ASSERT_EQ(reference.depth, result.facts.tree_depth) << "round " << round;
+    ExpectWalkedAsTheRecursion(files, records, platform::SequentialWorkers());
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -413,6 +422,7 @@ TEST(CheckDatabaseTest, TheTreeWalkMeetsWhatARecursionMeets) {
 TEST(CheckDatabaseTest, TheTreeWalkedInPiecesMeetsWhatARecursionMeets) {
   std::mt19937 random(23);
   for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
     tools::PafDatabase db;
     const uint32_t texts = 40 + random() % 400;
     while (db.name_records() < texts + 2) {
@@ -430,21 +440,10 @@ TEST(CheckDatabaseTest, TheTreeWalkedInPiecesMeetsWhatARecursionMeets) {
               random() % 2 == 0 ? kLeftLinkOffset : kRightLinkOffset,
               static_cast<uint16_t>(random() % 3 == 0 ? 0 : random() % (records + 2)));
     }
-    ReferenceWalk reference(files.names, records);
-    reference.Enter(1, 0, false, 1);
     for (platform::Workers* workers :
          {&platform::SequentialWorkers(), &platform::MachineWorkers()}) {
-      const CheckResult result =
-          CheckDatabase({files.individuals, files.marriages, files.names}, {}, *workers);
-      std::vector<std::string> walked;
-      for (const std::string& line : Lines(result)) {
-        if (line.find("leads back") != std::string::npos ||
-            line.find("two parents") != std::string::npos) {
-          walked.push_back(line);
-        }
-      }
-      ASSERT_EQ(reference.lines, walked) << "round " << round;
-      ASSERT_EQ(reference.depth, result.facts.tree_depth) << "round " << round;
+      ExpectWalkedAsTheRecursion(files, records, *workers);
+      if (HasFatalFailure()) return;
     }
   }
 }
