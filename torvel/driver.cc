@@ -142,7 +142,8 @@ NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& ope
   NewDatabase built;
   built.walk_memory = std::make_unique<WalkMemory>();
   WalkMemory& memory = *built.walk_memory;
-  memory.builder = std::make_unique<paf::NameTreeBuilder>(new_names);
+  memory.builder = std::make_unique<paf::NameTreeBuilder>(
+      new_names, paf::NameTreeBuilder::Search::kIndex, *run.workers);
   paf::NameTreeBuilder& builder = *memory.builder;
   run.next_free = builder.StartNameTree(run.choices.UsaLevelFourChoice == '5');
   if (observer != nullptr) observer->NameTreeStarted(builder);
