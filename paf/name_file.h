@@ -73,9 +73,9 @@ class NameFile {
   // The same into `text`, reusing its storage.
   void ReadVisiblePlaceText(NamePointer pointer, std::string& text);
 
-  // Whether record `pointer` is held in memory: its reads then call no file
-  // and change nothing, so that they may go on side by side.
-  bool Holds(NamePointer pointer) const { return pointer < held_records_; }
+  // The records held in memory are 0 to records_held() - 1: their reads
+  // call no file and change nothing, so that they may go on side by side.
+  uint32_t records_held() const { return held_records_; }
 
   platform::RecordFile& file() { return file_; }
 

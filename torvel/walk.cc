@@ -1,6 +1,7 @@
 #include "torvel/walk.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -297,9 +298,6 @@ struct WalkPart {
   // The edited texts of the edited keys of first_met, one each, in order.
   std::vector<EditedText> edited;
   uint32_t to_store = 0;  // how many keys of first_met the tree may need to add
-  // JudgementOfSlotJudgedWith by the old pointer of the slot judged with; 0
-  // where not known yet. Empty when no slot is judged with another.
-  std::vector<char> judgements;
   // A slot names a text the old name file does not hold in memory.
   bool beyond_names = false;
 };
@@ -320,14 +318,36 @@ class PartedWalk {
         names_(names),
         results_(results),
         plans_(SlotPlans(records.kind, run.choices)),
-        size_(paf::RecordSize(records.kind)) {
-    edits_met_[kNoEdit] = true;
+        size_(paf::RecordSize(records.kind)),
+        held_(names.records_held()) {}
+
+  // Makes the parts, with the judgements of the texts that the slots judged
+  // with another are judged with, found side by side.
+  void MakeParts(platform::Workers& workers) {
+    const SlotPlan* judged = nullptr;  // a slot judged with another
     for (const SlotPlan& plan : plans_) {
-      judges_ = judges_ || (plan.takes_edits && plan.judged_with != 0);
-      if (!plan.takes_edits) continue;
-      for (const uint8_t edit : plan.edit_by_judgement) edits_met_[edit] = true;
+      if (plan.takes_edits && plan.judged_with != 0) judged = &plan;
     }
-    const uint32_t walked = records.whole - 1;  // records 1 to whole - 1
+    // The judgements met, as the edits of the slots follow from them.
+    std::array<bool, 256> judgements_met{};
+    if (judged != nullptr) {
+      for (const paf::NamePointer with : FindJudgements(workers, *judged)) {
+        judgements_met[static_cast<unsigned char>(results_.judgements[with])] = true;
+      }
+    }
+    std::array<bool, kJudgedEditKinds> edits_met{};  // the edits a slot can get
+    edits_met[kNoEdit] = true;
+    for (const SlotPlan& plan : plans_) {
+      if (!plan.takes_edits) continue;
+      if (plan.judged_with == 0) {
+        edits_met[plan.edit_by_judgement[0]] = true;
+        continue;
+      }
+      for (int judgement = 0; judgement < 256; ++judgement) {
+        if (judgements_met[judgement]) edits_met[plan.edit_by_judgement[judgement]] = true;
+      }
+    }
+    const uint32_t walked = records_.whole - 1;  // records 1 to whole - 1
     parts_.resize(std::min(walked, kWalkParts));
     const uint32_t count = static_cast<uint32_t>(parts_.size());
     for (uint32_t i = 0; i < count; ++i) {
@@ -335,7 +355,7 @@ class PartedWalk {
       part.begin = 1 + static_cast<uint32_t>(uint64_t{walked} * i / count);
       part.end = 1 + static_cast<uint32_t>(uint64_t{walked} * (i + 1) / count);
       for (int edit = 0; edit < kJudgedEditKinds; ++edit) {
-        if (!edits_met_[edit]) continue;
+        if (!edits_met[edit]) continue;
         part.met.MakeRoom(edit);
         part.earlier.MakeRoom(edit);
         // No slot with pointer 0 is walked: a plain one leaves 0 in place.
@@ -344,11 +364,53 @@ class PartedWalk {
       // Room for every slot; only the pages the keys fill are touched.
       part.first_met = std::make_unique_for_overwrite<KeyMet[]>(std::size_t{part.end - part.begin} *
                                                                 plans_.size());
-      if (judges_) part.judgements.assign(std::size_t{paf::kMaxNameRecord} + 1, 0);
     }
   }
 
   int part_count() const { return static_cast<int>(parts_.size()); }
+
+  // The old pointers that the slots judged with another are judged with,
+  // with their judgements in results_.judgements, found side by side, by
+  // `judged`, one such slot: they follow from the text alone.
+  std::vector<paf::NamePointer> FindJudgements(platform::Workers& workers, const SlotPlan& judged) {
+    const uint32_t walked = records_.whole - 1;
+    const int count = static_cast<int>(std::min(walked, kWalkParts));
+    std::vector<std::vector<uint64_t>> met(static_cast<std::size_t>(count),
+                                           std::vector<uint64_t>(KeySet::kWords, 0));
+    platform::RunInParts(
+        workers, walked, count, [&](int index, std::size_t begin, std::size_t end) {
+          uint64_t* const bits = met[static_cast<std::size_t>(index)].data();
+          for (std::size_t number = begin + 1; number < end + 1; ++number) {
+            const uint8_t* record = Record(static_cast<uint32_t>(number));
+            if (paf::IsDeletedRecord(records_.kind, record)) continue;
+            for (const SlotPlan& plan : plans_) {
+              if (!plan.takes_edits || plan.judged_with == 0) continue;
+              const paf::NamePointer with = PointerAt(record, plan.judged_with_offsets);
+              bits[with / 64] |= uint64_t{1} << (with % 64);
+            }
+          }
+        });
+    std::vector<paf::NamePointer> pointers;
+    std::vector<paf::NamePointer> to_judge;
+    for (std::size_t word = 0; word < KeySet::kWords; ++word) {
+      uint64_t bits = 0;
+      for (const std::vector<uint64_t>& part : met) bits |= part[word];
+      for (; bits != 0; bits &= bits - 1) {
+        const auto with = static_cast<paf::NamePointer>(word * 64 + std::countr_zero(bits));
+        // A text beyond those held is not judged: the walk goes one by one.
+        if (with >= held_) continue;
+        pointers.push_back(with);
+        if (results_.judgements[with] == 0) to_judge.push_back(with);
+      }
+    }
+    platform::RunInParts(workers, to_judge.size(), static_cast<int>(kWalkParts),
+                         [&](int, std::size_t begin, std::size_t end) {
+                           for (std::size_t i = begin; i < end; ++i) {
+                             results_.judgements[to_judge[i]] = JudgementOf(judged, to_judge[i]);
+                           }
+                         });
+    return pointers;
+  }
 
   // Pass 1, pure: lists the keys that part `index` meets first. Notes a slot
   // that names a text beyond those held in memory.
@@ -365,7 +427,7 @@ class PartedWalk {
       for (const SlotPlan& plan : plans_) {
         const paf::NamePointer pointer = PointerAt(record, plan.offsets);
         const uint32_t slot = static_cast<uint32_t>(plan.slot) << kKeyBits;
-        beyond |= !names_.Holds(pointer);
+        beyond |= pointer >= held_;
         if (!plan.takes_edits) {
           // Without a branch on whether it is new: the entry is kept or
           // written over by the next.
@@ -378,11 +440,11 @@ class PartedWalk {
         }
         if (pointer == 0) continue;
         // The slot judged with is one of the record's slots, met in turn.
-        if (plan.judged_with != 0 && !names_.Holds(PointerAt(record, plan.judged_with_offsets))) {
+        if (plan.judged_with != 0 && PointerAt(record, plan.judged_with_offsets) >= held_) {
           beyond = true;
           break;
         }
-        const SlotKey key = KeyOf(EditOn(part, plan, record), pointer);
+        const SlotKey key = KeyOf(EditOn(plan, record), pointer);
         if (part.met.Add(key)) first_met[count++] = {key | slot, number};
       }
       if (beyond) break;
@@ -485,7 +547,7 @@ class PartedWalk {
         paf::NamePointer stored = results_.renumbered[pointer];
         if (plan.takes_edits && pointer != 0) {
           // Found before the slot judged with, further on, is rewritten.
-          const int edit = EditOn(part, plan, record);
+          const int edit = EditOn(plan, record);
           if (edit != kNoEdit) {
             bool marks_event = false;
             results_.edited.Find(edit, pointer, stored, marks_event);
@@ -508,14 +570,11 @@ class PartedWalk {
   uint8_t* Record(uint32_t number) const { return records_.bytes + std::size_t{number} * size_; }
 
   // The edits made on the slot of `plan` in `record` (JudgedEditKind).
-  int EditOn(WalkPart& part, const SlotPlan& plan, const uint8_t* record) const {
+  int EditOn(const SlotPlan& plan, const uint8_t* record) const {
     if (!plan.takes_edits) return kNoEdit;
     char judgement = '\0';
     if (plan.judged_with != 0) {
-      const paf::NamePointer with = PointerAt(record, plan.judged_with_offsets);
-      char& judged = part.judgements[with];
-      if (judged == 0) judged = JudgementOf(plan, with);
-      judgement = judged;
+      judgement = results_.judgements[PointerAt(record, plan.judged_with_offsets)];
     }
     return plan.edit_by_judgement[static_cast<unsigned char>(judgement)];
   }
@@ -533,7 +592,7 @@ class PartedWalk {
     const SlotPlan& plan = plans_[met.slot() - 1];
     const char judgement =
         plan.judged_with != 0
-            ? JudgementOf(plan, PointerAt(Record(met.record), plan.judged_with_offsets))
+            ? results_.judgements[PointerAt(Record(met.record), plan.judged_with_offsets)]
             : '\0';
     edits::SlotTexts old_texts;
     names_.ReadPlaceText(PointerOf(met.key()), old_texts[plan.slot]);
@@ -553,8 +612,7 @@ class PartedWalk {
   OldTextResults& results_;
   const std::vector<SlotPlan> plans_;
   const std::size_t size_;
-  std::array<bool, kJudgedEditKinds> edits_met_{};  // the edits a slot can get
-  bool judges_ = false;                             // a slot is judged with another
+  const uint32_t held_;  // records of the old name file held in memory
   std::vector<WalkPart> parts_;
 };
 
@@ -567,6 +625,7 @@ void WalkInParts(TorvelRun& run, Console& console, const WalkedRecords& records,
   }
   platform::Workers& workers = *run.workers;
   PartedWalk walk(run, records, names, results);
+  walk.MakeParts(workers);
   workers.Run(walk.part_count(), [&](int i) { walk.ListKeys(i); });
   // The read of such a text fails where the walk one by one meets it.
   if (walk.AnyBeyondNames()) {
