@@ -309,7 +309,7 @@ struct KeptBackup {
 KeptBackup WriteAndCheckNewDatabase(const TorvelRun& run, FileSystem& files,
                                     paf::NewFiles& new_files, RecordFile& new_names,
                                     NewDatabase& built) {
-  const paf::RebuiltNames names = paf::ReadRebuiltNames(new_names);
+  paf::RebuiltNames names = paf::ReadRebuiltNames(new_names);
   KeptBackup kept;
   std::optional<platform::Failure> check_failure;
   try {
@@ -320,6 +320,7 @@ KeptBackup WriteAndCheckNewDatabase(const TorvelRun& run, FileSystem& files,
         } catch (const platform::Failure& failure) {
           check_failure = failure;
         }
+        names = paf::RebuiltNames();
         built.walk_memory.reset();
         return;
       }

@@ -1,8 +1,8 @@
 // A rebuild on the machine's threads against the same rebuild with its work
 // one piece after the other: every byte the directory holds afterwards, the
 // backup set included, the screen, the error report, the exit status and
-// the order of the file calls are the same, on sound runs and on runs with
-// any one file call failing.
+// the order of the file calls are the same, on sound runs, on runs with any
+// one file call failing and on runs cut short by a power loss at any call.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/crash_files.h"
 #include "platform/error.h"
 #include "platform/fault_files.h"
 #include "platform/files.h"
@@ -54,7 +55,6 @@ struct Outcome {
   std::string report;  // "" when the run ended normally
   int exit_status = 0;
   std::vector<std::string> calls;
-
 };
 
 struct RunChoice {
@@ -160,6 +160,56 @@ TEST(ThreadedRebuildTest, EachFailingCallEndsAsOnePieceAfterTheOther) {
         const Outcome threaded = RunTorvelOn(db, how, platform::MachineWorkers());
         ExpectSame(sequential, threaded);
         if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// What the disk holds after a power loss at call `n`, and the screen then.
+struct AtPowerLoss {
+  platform::DiskFiles disk;
+  std::string screen;
+  bool operator==(const AtPowerLoss&) const = default;
+};
+
+AtPowerLoss LosePowerAt(const platform::DiskFiles& old_disk, const char* menu_keys, uint64_t n,
+                        platform::Loss loss, Workers& workers, uint64_t* calls = nullptr) {
+  platform::CrashFileSystem files(old_disk);
+  files.CrashAtCall(n, loss);
+  platform::ScreenModel screen;
+  testsupport::PushTorvelOpening(screen, "C:\\PAF");
+  screen.PushKeys(menu_keys);
+  screen.PushLine("");
+  TorvelRun run;
+  run.workers = &workers;
+  try {
+    RunTorvel(run, screen, files);
+  } catch (const platform::PowerLoss&) {
+    // The disk holds what it held at that moment.
+  } catch (const platform::Failure&) {
+    // An erase or a rename refused after the loss may end the run so.
+    EXPECT_TRUE(files.crashed());
+  }
+  if (calls != nullptr) *calls = files.calls();
+  return {files.Disk(), screen.Text()};
+}
+
+TEST(ThreadedRebuildTest, APowerLossAtEachCallLeavesWhatItLeavesOnePieceAfterTheOther) {
+  const platform::DiskFiles old_disk = tools::MakeDemoDatabase().Files().Files();
+  for (const char* keys : {kPlain, kOptions135}) {
+    uint64_t calls = 0;
+    LosePowerAt(old_disk, keys, 0, platform::Loss::kUnsyncedLost, platform::SequentialWorkers(),
+                &calls);
+    ASSERT_GT(calls, 20u);
+    for (const platform::Loss loss :
+         {platform::Loss::kUnsyncedLost, platform::Loss::kLastPageTorn}) {
+      for (uint64_t n = 1; n <= calls; ++n) {
+        SCOPED_TRACE(std::string("keys ") + keys + ", power lost at call " + std::to_string(n));
+        const AtPowerLoss sequential =
+            LosePowerAt(old_disk, keys, n, loss, platform::SequentialWorkers());
+        const AtPowerLoss threaded =
+            LosePowerAt(old_disk, keys, n, loss, platform::MachineWorkers());
+        ASSERT_TRUE(sequential == threaded) << threaded.screen;
       }
     }
   }
