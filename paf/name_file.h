@@ -61,6 +61,9 @@ class NameFile {
   // reads that follow take their texts from there. A record that the file
   // does not hold whole is still read from the file, and fails as before.
   void ReadIntoMemory();
+  // The records held in memory, from record 0: their reads make no call of
+  // the file.
+  uint32_t held_records() const { return held_records_; }
 
   // The PlaceText of record `pointer`; empty for 0, which reads nothing.
   PlaceText ReadPlaceText(NamePointer pointer);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -56,8 +57,12 @@ class ThreadWorkers final : public Workers {
       next_.store(1);  // task 0 is the caller's
       unfinished_ = count;
       ++generation_;
+      published_.store(generation_, std::memory_order_release);
     }
-    wake_.notify_all();
+    // As many threads wake as there are tasks beside the caller's: waking
+    // the others costs more than the tasks of a short Run.
+    const int helpers = std::min(count, width_) - 1 - spinning_.load();
+    for (int i = 0; i < helpers; ++i) wake_.notify_one();
     in_task_ = true;
     try {
       task(0);
@@ -70,6 +75,13 @@ class ThreadWorkers final : public Workers {
     }
     TakeTasks();
     {
+      // The others' tasks mostly end a moment later: the caller looks a
+      // while before it sleeps, as the threads do.
+      const auto until =
+          std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+      while (!(unfinished_ == 0 && busy_threads_ == 0) &&
+             std::chrono::steady_clock::now() < until) {
+      }
       std::unique_lock<std::mutex> lock(mutex_);
       done_.wait(lock, [&] { return unfinished_ == 0 && busy_threads_ == 0; });
       task_ = nullptr;
@@ -116,6 +128,16 @@ class ThreadWorkers final : public Workers {
   void Serve() {
     uint64_t seen = 0;
     for (;;) {
+      // A thread that has just worked looks for the next Run a while before
+      // it sleeps: programs that run many short Runs get it at once, with
+      // what it worked on still in its caches.
+      spinning_.fetch_add(1);
+      const auto until =
+          std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+      while (published_.load(std::memory_order_acquire) == seen &&
+             std::chrono::steady_clock::now() < until) {
+      }
+      spinning_.fetch_sub(1);
       {
         std::unique_lock<std::mutex> lock(mutex_);
         wake_.wait(lock, [&] { return generation_ != seen && task_ != nullptr; });
@@ -141,9 +163,13 @@ class ThreadWorkers final : public Workers {
   std::vector<std::exception_ptr>* failures_ = nullptr;
   int count_ = 0;
   std::atomic<int> next_{0};
-  int unfinished_ = 0;
-  int busy_threads_ = 0;
+  // Changed under mutex_, and read without it by a caller that waits.
+  std::atomic<int> unfinished_{0};
+  std::atomic<int> busy_threads_{0};
   uint64_t generation_ = 0;
+  std::atomic<uint64_t> published_{0};  // generation_, for the threads that spin
+  std::atomic<int> spinning_{0};
+  static constexpr int kSpinMicroseconds = 200;
 
   static thread_local bool in_task_;
 };

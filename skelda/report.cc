@@ -34,22 +34,22 @@ void PrintPageHeader(ReportState& report, uint32_t page) {
   PrintLine(report, kRule);
 }
 
-std::string_view Shown(const PlaceLine& line) {
-  return std::string_view(reinterpret_cast<const char*>(line.data()), kShownLineSize);
+std::string_view Shown(const uint8_t* line) {
+  return std::string_view(reinterpret_cast<const char*>(line), kShownLineSize);
 }
 
-void PutRecordField(PlaceLine& line, char record_letter, uint32_t record_number) {
+void PutRecordField(uint8_t* line, char record_letter, uint32_t record_number) {
   char digits[10];
   char* end = std::to_chars(std::begin(digits), std::end(digits), record_number).ptr;
-  uint8_t* field = line.data() + kRecordFieldOffset;
+  uint8_t* field = line + kRecordFieldOffset;
   std::fill_n(field, kRecordFieldWidth, ' ');
   field[2] = static_cast<uint8_t>(record_letter);
   // A number of six digits or more loses its last digits to the field's width.
   std::copy(digits, std::min(end, digits + (kRecordFieldWidth - 3)), field + 3);
 }
 
-void ShowLine(ReportState& report) {
-  report.console.Write(Shown(report.line));
+void ShowLine(ReportState& report, const uint8_t* line) {
+  report.console.Write(Shown(line));
   report.console.EndLine();
   if (report.choices.printer == 'Y' && report.choices.speed == 'S') {
     report.console.Wait(kSlowScreenWaitMs);
@@ -59,7 +59,7 @@ void ShowLine(ReportState& report) {
 
 // A new page begins only with the first line that goes on it, so a report
 // that fills its last page exactly ends without an empty page.
-void PrintTableLine(ReportState& report) {
+void PrintTableLine(ReportState& report, const uint8_t* line) {
   if (report.printed_line_count == kPrintedLinesPerPage) {
     report.printer.Write(std::string_view(&kFormFeed, 1));
     report.printer.Write(kLineEnd);
@@ -68,8 +68,7 @@ void PrintTableLine(ReportState& report) {
     ++report.page_number;
   }
   // The line ends as a printed line does.
-  report.printer.Write(
-      std::string_view(reinterpret_cast<const char*>(report.line.data()), kPlaceLineSize));
+  report.printer.Write(std::string_view(reinterpret_cast<const char*>(line), kPlaceLineSize));
   ++report.printed_line_count;
 }
 
@@ -136,35 +135,66 @@ PlaceColumn PlaceColumnOf(std::string_view text) {
   return column;
 }
 
-void PutEvent(ReportState& report, const EventPlaces& levels, std::string_view event_code,
-              char record_letter, uint32_t record_number) {
-  // Every field of the line is written anew; the blank after each level's
-  // text and the line end stay as the blank line has them.
-  PlaceLine& line = report.line;
+bool MakePlaceLine(const EventPlaces& levels, std::string_view event_code, char record_letter,
+                   uint32_t record_number, uint8_t* line) {
   bool used = false;
   for (std::size_t i = 0; i < levels.size(); ++i) {
-    std::memcpy(line.data() + kLevelColumnWidth * i, levels[i]->shown.data(), kLevelTextWidth);
+    uint8_t* column = line + kLevelColumnWidth * i;
+    std::memcpy(column, levels[i]->shown.data(), kLevelTextWidth);
+    column[kLevelTextWidth] = ' ';
     used |= levels[i]->has_text;
   }
   // Without a place the event shows nothing and does not count towards the pause.
-  if (!used) return;
-  std::fill_n(line.begin() + kEventCodeOffset, 3, ' ');
+  if (!used) return false;
+  std::fill_n(line + kEventCodeOffset, 3, ' ');
   std::copy_n(event_code.begin(), std::min<std::size_t>(event_code.size(), 3),
-              line.begin() + kEventCodeOffset);
+              line + kEventCodeOffset);
   PutRecordField(line, record_letter, record_number);
+  line[kLineEndOffset] = '\r';
+  line[kLineEndOffset + 1] = '\n';
+  return true;
+}
 
-  ShowLine(report);
-  if (report.choices.printer == 'Y') PrintTableLine(report);
+void ShowPlaceLine(platform::Console& console, const uint8_t* line) {
+  console.Write(Shown(line));
+  console.EndLine();
+}
+
+uint8_t* NextFiledLine(ReportState& report) {
+  if (report.choices.disk != 'Y') return report.line.data();
+  return report.disk_lines.data() + report.disk_lines_waiting * kPlaceLineSize;
+}
+
+namespace {
+
+void KeepForDisk(ReportState& report, const uint8_t* line) {
+  if (line != NextFiledLine(report)) std::memcpy(NextFiledLine(report), line, kPlaceLineSize);
+  ++report.disk_lines_waiting;
+  ++report.disk_record_number;
+  if (report.disk_lines_waiting == kDiskLinesPerWrite) FinishReport(report);
+}
+
+}  // namespace
+
+void FilePlaceLine(ReportState& report, const uint8_t* line) {
+  if (report.choices.printer == 'Y') PrintTableLine(report, line);
+  if (report.choices.disk == 'Y') KeepForDisk(report, line);
+}
+
+void PutPlaceLine(ReportState& report, const uint8_t* line) {
+  ShowLine(report, line);
+  if (report.choices.printer == 'Y') PrintTableLine(report, line);
   if (report.choices.printer == 'N' && report.screen_line_count == kLinesPerPause + 1) {
     report.console.ReadKey();
     report.screen_line_count = 1;
   }
-  if (report.choices.disk == 'Y') {
-    std::memcpy(report.disk_lines.data() + report.disk_lines_waiting * kPlaceLineSize, line.data(),
-                kPlaceLineSize);
-    ++report.disk_lines_waiting;
-    ++report.disk_record_number;
-    if (report.disk_lines_waiting == kDiskLinesPerWrite) FinishReport(report);
+  if (report.choices.disk == 'Y') KeepForDisk(report, line);
+}
+
+void PutEvent(ReportState& report, const EventPlaces& levels, std::string_view event_code,
+              char record_letter, uint32_t record_number) {
+  if (MakePlaceLine(levels, event_code, record_letter, record_number, report.line.data())) {
+    PutPlaceLine(report, report.line.data());
   }
 }
 

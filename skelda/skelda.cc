@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <exception>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "paf/coding.h"
 #include "paf/commit.h"
 #include "paf/letters.h"
 #include "paf/record_walk.h"
@@ -29,11 +33,13 @@ constexpr uint32_t kDotEvery = 100;
 
 // Everything a run holds, from the title screen to the exit prompt.
 struct SkeldaRun {
-  SkeldaRun(platform::Console& console, platform::FileSystem& files, platform::Printer& printer)
-      : console(console), files(files), report(console, printer) {}
+  SkeldaRun(platform::Console& console, platform::FileSystem& files, platform::Printer& printer,
+            platform::Workers& workers)
+      : console(console), files(files), workers(workers), report(console, printer) {}
 
   platform::Console& console;
   platform::FileSystem& files;
+  platform::Workers& workers;
   std::string data_path;
   ReportChoices choices;
 
@@ -42,7 +48,6 @@ struct SkeldaRun {
   std::unique_ptr<platform::RecordFile> names;
   std::unique_ptr<platform::RecordFile> disk_file;  // skelda.dat when asked for
 
-  paf::RecordsInHand records;
   std::unique_ptr<PlaceTexts> place_texts;  // of `names`, once it is open
 
   ReportState report;
@@ -54,10 +59,6 @@ char ReadChoice(platform::Console& console, char first, char second) {
     int key = paf::FoldLetter(console.ReadKey());
     if (key == first || key == second) return static_cast<char>(key);
   }
-}
-
-void PutDotEveryHundred(SkeldaRun& run, uint32_t number) {
-  if (number % kDotEvery == 0) run.console.Write(".");
 }
 
 }  // namespace
@@ -143,48 +144,354 @@ constexpr ListedEvent kIndividualEvents[] = {
 };
 constexpr ListedEvent kMarriageEvents[] = {{"mar", 1}};
 
+// The byte offset in its record of an event's place level 1.
+constexpr std::size_t PlaceOffset(paf::RecordKind kind, const ListedEvent& event) {
+  const auto& offsets = kind == paf::kIndividual ? paf::kIndividualSlotOffsets.data()
+                                                 : paf::kMarriageSlotOffsets.data();
+  return offsets[event.first_slot - 1];
+}
+
+// Whether the four place levels of `event` lie side by side, two bytes each,
+// so that the walk takes them from there with one look at the record.
+constexpr bool LevelsSideBySide(paf::RecordKind kind, const ListedEvent& event) {
+  const auto& offsets = kind == paf::kIndividual ? paf::kIndividualSlotOffsets.data()
+                                                 : paf::kMarriageSlotOffsets.data();
+  for (int level = 1; level < 4; ++level) {
+    if (offsets[event.first_slot - 1 + level] != PlaceOffset(kind, event) + 2 * level) return false;
+  }
+  return true;
+}
+static_assert(std::ranges::all_of(kIndividualEvents, [](const ListedEvent& event) {
+  return LevelsSideBySide(paf::kIndividual, event);
+}));
+static_assert(LevelsSideBySide(paf::kMarriage, kMarriageEvents[0]));
+
 // Records come from the file in blocks of this many, each in one read.
 constexpr uint32_t kRecordsPerRead = 512;
+// The lines of this many blocks are made while those of the blocks before
+// them go out.
+constexpr std::size_t kBlocksPerStretch = 8;
 
-// Hands every place level of every live record of `file`, a file of records
-// of `kind`, to the report.
-void ListPlaces(SkeldaRun& run, paf::RecordKind kind, platform::RecordFile& file) {
-  const bool individual = kind == paf::kIndividual;
-  const std::span<const ListedEvent> events =
-      individual ? std::span<const ListedEvent>(kIndividualEvents) : kMarriageEvents;
-  const char record_letter = individual ? 'R' : 'M';
-  const std::size_t size = paf::RecordSize(kind);
-  const paf::RecordWalk walk(file);
-  // A last record that the file holds only in part is read alone, in its
-  // turn, and fails there.
-  const uint64_t whole = walk.file_bytes() / size;
-  std::vector<uint8_t> block(kRecordsPerRead * size);
-  uint64_t block_first = 0, block_end = 0;
-  for (uint32_t number : walk) {
-    PutDotEveryHundred(run, number);
-    const uint8_t* record = run.records.Record(kind);
-    if (number < whole) {
-      if (number >= block_end) {
-        block_first = number;
-        block_end = std::min<uint64_t>(whole, number + uint64_t{kRecordsPerRead});
-        file.ReadRecords(block_first, block_end - block_first, block.data());
+// One read of a record file: records `first` to `first` + `count` - 1 of
+// `kind`, then the failure of the read that was to follow them, if any.
+struct RecordBlock {
+  paf::RecordKind kind = paf::kIndividual;
+  uint32_t first = 0;
+  uint32_t count = 0;
+  std::vector<uint8_t> bytes;
+  std::exception_ptr failure;
+};
+
+// The walks of INDIV2.DAT and then MARR2.DAT, read a block at a time.
+class RecordReader {
+ public:
+  RecordReader(platform::RecordFile& individuals, platform::RecordFile& marriages)
+      : individuals_(individuals), marriages_(marriages) {}
+
+  // Reads the next block of the walks into `block`; false after the last.
+  // A read that fails ends the walks, its failure kept in the block.
+  bool ReadNext(RecordBlock& block) {
+    block.count = 0;
+    block.failure = nullptr;
+    try {
+      while (!begun_ || next_ >= end_) {
+        if (begun_ && kind_ == paf::kMarriage) return false;
+        if (begun_) kind_ = paf::kMarriage;
+        block.kind = kind_;
+        block.first = 1;
+        platform::RecordFile& file = File();
+        const paf::RecordWalk walk(file);
+        begun_ = true;
+        next_ = *walk.begin();
+        end_ = *walk.end();
+        // A last record that the file holds only in part is read alone, in
+        // its turn, and fails there.
+        whole_ = walk.file_bytes() / file.record_size();
       }
-      record = block.data() + (number - block_first) * size;
-    } else {
-      file.Read(number, run.records.Record(kind));
+      const std::size_t size = paf::RecordSize(kind_);
+      block.kind = kind_;
+      block.first = next_;
+      const uint32_t count =
+          next_ < whole_
+              ? static_cast<uint32_t>(std::min<uint64_t>(whole_ - next_, kRecordsPerRead))
+              : 1;
+      block.bytes.resize(count * size);
+      if (next_ < whole_) {
+        File().ReadRecords(next_, count, block.bytes.data());
+      } else {
+        File().Read(next_, block.bytes.data());
+      }
+      block.count = count;
+      next_ += count;
+    } catch (...) {
+      // The walks end with the failure.
+      block.failure = std::current_exception();
+      begun_ = true;
+      kind_ = paf::kMarriage;
+      next_ = end_;
     }
-    // A deleted record is no part of the family tree, and after a rebuild
-    // its pointers name texts that belong to nobody.
-    if (paf::IsDeletedRecord(kind, record)) continue;
-    for (const ListedEvent& event : events) {
-      EventPlaces levels;
-      for (std::size_t i = 0; i < levels.size(); ++i) {
-        const int slot = event.first_slot + static_cast<int>(i);
-        levels[i] = &run.place_texts->Column(paf::GetSlotPointer(kind, record, slot).pointer);
+    return true;
+  }
+
+ private:
+  platform::RecordFile& File() { return kind_ == paf::kIndividual ? individuals_ : marriages_; }
+
+  platform::RecordFile& individuals_;
+  platform::RecordFile& marriages_;
+  paf::RecordKind kind_ = paf::kIndividual;
+  bool begun_ = false;  // the walk of the file of kind_
+  uint32_t next_ = 0;   // the number of the next record to read
+  uint32_t end_ = 0;    // the first number past the walk
+  uint64_t whole_ = 0;  // the records that the file holds whole
+};
+
+// Where the walk of a stretch of blocks stands: a block, a record of it and
+// an event of the record. At event 0 the record is not yet begun: its dot
+// is not shown, and whether it is deleted not yet asked.
+struct WalkPlace {
+  std::size_t block = 0;
+  uint32_t record = 0;
+  std::size_t event = 0;
+};
+
+// Why a walk of lines stopped.
+enum class WalkEnd {
+  kBlocksDone,     // the stretch's records are all walked
+  kLastLine,       // after the share's last line
+  kNeedsNameFile,  // at an event with a place that only a read of NAME2.DAT gives
+  kFailed,         // at a failed read of the records
+};
+
+struct WalkStop {
+  WalkEnd end;
+  WalkPlace place;  // where the walk goes on
+  std::exception_ptr failure;
+};
+
+std::span<const ListedEvent> EventsOf(paf::RecordKind kind) {
+  if (kind == paf::kIndividual) return kIndividualEvents;
+  return kMarriageEvents;
+}
+
+// Walks the records of `stretch` from `from`, making their listed lines with
+// the columns that `texts` has made: `share.Dot()` for each progress dot and
+// `share.Line(line)` for each listed line, made at `share.LineBuffer()`;
+// when Line gives true, the walk stops after that line. It calls no file
+// but through the share.
+template <typename Share>
+WalkStop WalkLines(const PlaceTexts& texts, const std::vector<RecordBlock>& stretch, WalkPlace from,
+                   Share& share) {
+  WalkPlace at = from;
+  for (; at.block < stretch.size(); ++at.block, at.record = 0, at.event = 0) {
+    const RecordBlock& block = stretch[at.block];
+    const std::span<const ListedEvent> events = EventsOf(block.kind);
+    const char record_letter = block.kind == paf::kIndividual ? 'R' : 'M';
+    const std::size_t size = paf::RecordSize(block.kind);
+    for (; at.record < block.count; ++at.record, at.event = 0) {
+      const uint32_t number = block.first + at.record;
+      const uint8_t* record = block.bytes.data() + std::size_t{at.record} * size;
+      if (at.event == 0) {
+        if (number % kDotEvery == 0) share.Dot();
+        // A deleted record is no part of the family tree, and after a
+        // rebuild its pointers name texts that belong to nobody.
+        if (paf::IsDeletedRecord(block.kind, record)) continue;
       }
-      PutEvent(run.report, levels, event.code, record_letter, number);
+      for (; at.event < events.size(); ++at.event) {
+        const uint8_t* pointers = record + PlaceOffset(block.kind, events[at.event]);
+        // An event without a place has no line; most have none.
+        uint64_t any;
+        std::memcpy(&any, pointers, sizeof any);
+        if (any == 0) continue;
+        EventPlaces levels;
+        for (std::size_t l = 0; l < levels.size(); ++l) {
+          levels[l] = texts.MadeColumn(paf::DecodeFixed16(pointers + 2 * l));
+          if (levels[l] == nullptr) return {WalkEnd::kNeedsNameFile, at, nullptr};
+        }
+        uint8_t* line = share.LineBuffer();
+        if (MakePlaceLine(levels, events[at.event].code, record_letter, number, line) &&
+            share.Line(line)) {
+          if (++at.event == events.size()) {
+            ++at.record;
+            at.event = 0;
+          }
+          return {WalkEnd::kLastLine, at, nullptr};
+        }
+      }
+    }
+    if (block.failure) {
+      // The dot of the record whose read failed comes before the failure.
+      if ((block.first + block.count) % kDotEvery == 0) share.Dot();
+      return {WalkEnd::kFailed, at, block.failure};
     }
   }
+  return {WalkEnd::kBlocksDone, at, nullptr};
+}
+
+// Each line to every output in turn, as PutPlaceLine sends it.
+struct WholeShare {
+  SkeldaRun& run;
+  void Dot() { run.console.Write("."); }
+  uint8_t* LineBuffer() { return run.report.line.data(); }
+  bool Line(const uint8_t* line) {
+    PutPlaceLine(run.report, line);
+    return false;
+  }
+};
+
+// The two shares that go side by side change only their own memory, and
+// keep it this far apart: memory that two processors change in turn goes
+// back and forth between them at every change.
+constexpr std::size_t kApart = 128;
+
+// The screen's share of the lines, up to the `last`th.
+struct alignas(kApart) ScreenShare {
+  platform::Console& console;
+  std::size_t last = SIZE_MAX;
+  std::size_t shown = 0;
+  PlaceLine line = BlankPlaceLine();
+  void Dot() { console.Write("."); }
+  uint8_t* LineBuffer() { return line.data(); }
+  bool Line(const uint8_t* made) {
+    ShowPlaceLine(console, made);
+    return ++shown == last;
+  }
+};
+
+// The printer's and skelda.dat's share of the lines.
+struct alignas(kApart) FilesShare {
+  ReportState& report;
+  std::size_t sent = 0;  // lines sent whole
+  void Dot() {}
+  uint8_t* LineBuffer() { return NextFiledLine(report); }
+  bool Line(const uint8_t* made) {
+    FilePlaceLine(report, made);
+    ++sent;
+    return false;
+  }
+};
+
+// Reads the blocks of the next stretch into `stretch`, up to a block whose
+// read failed; false when the walks have ended.
+bool ReadStretch(RecordReader& reader, std::vector<RecordBlock>& stretch) {
+  stretch.resize(kBlocksPerStretch);
+  std::size_t read = 0;
+  while (read < kBlocksPerStretch && reader.ReadNext(stretch[read])) {
+    if (stretch[read++].failure) break;
+  }
+  stretch.resize(read);
+  return read > 0;
+}
+
+// Lists the event at `at` alone, its places read from NAME2.DAT in turn.
+void ListEventReadingNames(SkeldaRun& run, const RecordBlock& block, const WalkPlace& at) {
+  const ListedEvent& event = EventsOf(block.kind)[at.event];
+  const uint8_t* record = block.bytes.data() + std::size_t{at.record} * paf::RecordSize(block.kind);
+  EventPlaces levels;
+  for (std::size_t l = 0; l < levels.size(); ++l) {
+    const int slot = event.first_slot + static_cast<int>(l);
+    levels[l] = &run.place_texts->Column(paf::GetSlotPointer(block.kind, record, slot).pointer);
+  }
+  const char record_letter = block.kind == paf::kIndividual ? 'R' : 'M';
+  if (MakePlaceLine(levels, event.code, record_letter, block.first + at.record,
+                    run.report.line.data())) {
+    PutPlaceLine(run.report, run.report.line.data());
+  }
+}
+
+// Lines that the files' share has sent and the screen has yet to show: those
+// of `stretch` from `from` on, up to the end of the walk of its blocks from
+// there, or up to the `last`th.
+struct ScreenDue {
+  const std::vector<RecordBlock>* stretch = nullptr;
+  WalkPlace from;
+  std::size_t last = SIZE_MAX;
+};
+
+// Shows the lines that are due with `screen`, which counts them.
+void ShowDue(const PlaceTexts& texts, const ScreenDue& due, ScreenShare& screen) {
+  if (due.stretch == nullptr) return;
+  screen.last = due.last;
+  WalkLines(texts, *due.stretch, due.from, screen);
+}
+
+// Shows the lines that are due, on this thread, and counts them on the report.
+void CatchUpScreen(SkeldaRun& run, const ScreenDue& due) {
+  ScreenShare screen{run.console};
+  ShowDue(*run.place_texts, due, screen);
+  run.report.screen_line_count += static_cast<int>(screen.shown);
+}
+
+// Hands every place level of every live individual and then of every live
+// marriage to the report.
+//
+// With the printer and the fast screen nothing waits for the user, and the
+// screen's share of the lines goes out beside the printer's and
+// skelda.dat's, one stretch of records behind it, each share making the
+// lines it sends. Where the files' share stops (a failed call of a device,
+// a failed read, a place that only a read of NAME2.DAT gives), the screen
+// first catches up to that line, so that it stands where it would one line
+// after the other.
+void ListPlaces(SkeldaRun& run) {
+  run.place_texts->MakeColumnsInMemory(run.workers);
+  const bool side_by_side =
+      run.workers.width() > 1 && run.choices.printer == 'Y' && run.choices.speed == 'F';
+  RecordReader reader(*run.individuals, *run.marriages);
+  std::vector<RecordBlock> stretches[2];
+  int now = 0;  // the stretch that the files' share walks
+  ScreenDue due;
+  WalkPlace place;
+  bool walked = true;  // the stretch in hand, none at first
+  for (;;) {
+    if (walked) {
+      now = 1 - now;
+      if (!ReadStretch(reader, stretches[now])) break;
+      place = WalkPlace();
+    }
+    std::vector<RecordBlock>& stretch = stretches[now];
+    WalkStop stop;
+    if (side_by_side) {
+      ScreenShare screen{run.console};
+      FilesShare files{run.report};
+      std::exception_ptr files_failure;
+      run.workers.Run(2, [&](int task) {
+        if (task == 0) {
+          ShowDue(*run.place_texts, due, screen);
+        } else {
+          try {
+            stop = WalkLines(*run.place_texts, stretch, place, files);
+          } catch (...) {
+            files_failure = std::current_exception();
+          }
+        }
+      });
+      run.report.screen_line_count += static_cast<int>(screen.shown);
+      due = {&stretch, place, SIZE_MAX};
+      if (files_failure) {
+        // The line that failed went to the screen before the printer.
+        due.last = files.sent + 1;
+        CatchUpScreen(run, due);
+        std::rethrow_exception(files_failure);
+      }
+      if (stop.end != WalkEnd::kBlocksDone) {
+        CatchUpScreen(run, due);
+        due = ScreenDue();
+      }
+    } else {
+      WholeShare whole{run};
+      stop = WalkLines(*run.place_texts, stretch, place, whole);
+    }
+    walked = stop.end == WalkEnd::kBlocksDone;
+    place = stop.place;
+    if (stop.end == WalkEnd::kFailed) std::rethrow_exception(stop.failure);
+    if (stop.end == WalkEnd::kNeedsNameFile) {
+      ListEventReadingNames(run, stretch[place.block], place);
+      if (++place.event == EventsOf(stretch[place.block].kind).size()) {
+        ++place.record;
+        place.event = 0;
+      }
+    }
+  }
+  CatchUpScreen(run, due);
 }
 
 void CloseReportFiles(SkeldaRun& run) {
@@ -227,17 +534,16 @@ std::unique_ptr<platform::DirectoryLock> SharedLockOnFiles(SkeldaRun& run) {
 
 }  // namespace
 
-void RunSkelda(platform::Console& console, platform::FileSystem& files,
-               platform::Printer& printer) {
-  SkeldaRun run(console, files, printer);
+void RunSkelda(platform::Console& console, platform::FileSystem& files, platform::Printer& printer,
+               platform::Workers& workers) {
+  SkeldaRun run(console, files, printer, workers);
   ShowTitle(run);
   // Held to the end: TORVEL does not rebuild the files while they are read.
   std::unique_ptr<platform::DirectoryLock> lock;
   if (AskDataPath(run) && (lock = SharedLockOnFiles(run)) != nullptr) {
     AskOutputChoices(run);
     OpenReportFiles(run);
-    ListPlaces(run, paf::kIndividual, *run.individuals);
-    ListPlaces(run, paf::kMarriage, *run.marriages);
+    ListPlaces(run);
     CloseReportFiles(run);
   }
   ShowExitPrompt(run);
