@@ -181,7 +181,8 @@ NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& ope
   NewDatabase built;
   built.walk_memory = std::make_unique<WalkMemory>();
   WalkMemory& memory = *built.walk_memory;
-  memory.builder = std::make_unique<paf::NameTreeBuilder>(new_names);
+  memory.builder = std::make_unique<paf::NameTreeBuilder>(
+      new_names, paf::NameTreeBuilder::Search::kIndex, *run.workers);
   paf::NameTreeBuilder& builder = *memory.builder;
   run.next_free = builder.StartNameTree(run.choices.UsaLevelFourChoice == '5');
   if (observer != nullptr) observer->NameTreeStarted(builder);
@@ -226,7 +227,7 @@ void CheckNewDatabase(const TorvelRun& run, const paf::RebuiltNames& names,
     return std::string_view(reinterpret_cast<const char*>(records.bytes.get()), records.size);
   };
   paf::CheckRebuiltDatabase(names, as_text(built.individuals), as_text(built.marriages),
-                            run.choices.UsaLevelFourChoice == '5');
+                            run.choices.UsaLevelFourChoice == '5', *run.workers);
 }
 
 // Phase 2: writes each rewritten record file whole beside the old one.
