@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -77,14 +79,32 @@ NamePointer MarkPointers(const uint8_t* record, uint8_t* referenced, std::index_
   return highest;
 }
 
+// What a check of the pointers of some records found, to be taken into the
+// whole result in the order of the records.
+struct PointerPart {
+  RecordKind kind = kIndividual;
+  uint64_t first = 0;  // the number of the first record
+  const uint8_t* records = nullptr;
+  uint64_t count = 0;
+  CheckResult result;
+  std::vector<uint8_t> referenced;  // with CheckOptions::count_unused_names
+};
+
 class DatabaseChecker {
  public:
-  explicit DatabaseChecker(const CheckOptions& options) : options_(options) {}
+  DatabaseChecker(const CheckOptions& options, platform::Workers& workers)
+      : options_(options), workers_(workers) {}
 
   // The checks of the sizes of the record files and of the whole name file,
   // in the order their problems are reported, before any pointer is checked.
-  void CheckFiles(uint64_t individual_bytes, uint64_t marriage_bytes, std::string_view names) {
+  // The tree is checked in pieces side by side, and side_task(0) to
+  // side_task(side_tasks - 1) run beside them: they may call CheckPart and
+  // nothing else of the checker.
+  void CheckFiles(uint64_t individual_bytes, uint64_t marriage_bytes, std::string_view names,
+                  int side_tasks = 0, const std::function<void(int)>& side_task = {}) {
     names_bytes_ = reinterpret_cast<const uint8_t*>(names.data());
+    side_tasks_ = side_tasks;
+    side_task_ = &side_task;
     // The individual walk reads every record after record 0; the marriage
     // walk runs only when the file holds a whole marriage. A piece at the
     // end stops a rebuild where the walk reaches it.
@@ -93,7 +113,35 @@ class DatabaseChecker {
     CheckRecordFileSize(DatabaseFile::kMarriages, marriage_bytes, kMarriageRecordSize, 2,
                         result_.facts.marriage_records);
     CheckNameFile(names.size());
+    side_task_ = nullptr;
     if (options_.count_unused_names) referenced_.assign(std::size_t{kMaxNameRecord} + 1, 0);
+  }
+
+  // Checks the records of `part` into it; it may run beside CheckFiles'
+  // tree pieces, as a side task.
+  void CheckPart(PointerPart& part) const {
+    if (options_.count_unused_names) {
+      part.referenced.assign(std::size_t{kMaxNameRecord} + 1, 0);
+      CheckPointersInto<true>(part);
+    } else {
+      CheckPointersInto<false>(part);
+    }
+  }
+  // Takes what `part`, checked, found into the result, after what is there.
+  void TakePart(PointerPart& part) {
+    CheckResult& found = part.result;
+    result_.problem_count += found.problem_count;
+    result_.rebuild_repairs += found.rebuild_repairs;
+    result_.stops_rebuild += found.stops_rebuild;
+    for (Problem& problem : found.problems) {
+      if (result_.problems.size() == options_.kept_problems) break;
+      result_.problems.push_back(std::move(problem));
+    }
+    result_.facts.deleted_individuals += found.facts.deleted_individuals;
+    result_.facts.deleted_marriages += found.facts.deleted_marriages;
+    if (!part.referenced.empty()) {
+      for (std::size_t n = 0; n < referenced_.size(); ++n) referenced_[n] |= part.referenced[n];
+    }
   }
 
   // The pointers of `count` whole records of `kind` that lie one after the
@@ -101,11 +149,17 @@ class DatabaseChecker {
   // here in order, the individuals first.
   template <RecordKind kind>
   void CheckPointers(uint64_t first, const uint8_t* records, uint64_t count) {
+    PointerPart part;
+    part.kind = kind;
+    part.first = first;
+    part.records = records;
+    part.count = count;
     if (options_.count_unused_names) {
-      CheckPointers<kind, true>(first, records, count);
+      CheckPointers<kind, true>(part, referenced_.data());
     } else {
-      CheckPointers<kind, false>(first, records, count);
+      CheckPointers<kind, false>(part, referenced_.data());
     }
+    TakePart(part);
   }
 
   CheckResult Finish() {
@@ -117,17 +171,26 @@ class DatabaseChecker {
   }
 
  private:
+  template <bool mark>
+  void CheckPointersInto(PointerPart& part) const {
+    uint8_t* const referenced = part.referenced.data();
+    if (part.kind == kIndividual) {
+      CheckPointers<kIndividual, mark>(part, referenced);
+    } else {
+      CheckPointers<kMarriage, mark>(part, referenced);
+    }
+  }
+
   template <RecordKind kind, bool mark>
-  void CheckPointers(uint64_t first, const uint8_t* records, uint64_t count) {
+  void CheckPointers(PointerPart& part, uint8_t* referenced) const {
     using Layout = SlotLayout<kind>;
     constexpr std::size_t kSize = RecordSize(kind);
     constexpr std::size_t kSlots = Layout::kOffsets.size();
-    uint64_t& deleted =
-        kind == kIndividual ? result_.facts.deleted_individuals : result_.facts.deleted_marriages;
-    uint8_t* const referenced = referenced_.data();
+    uint64_t& deleted = kind == kIndividual ? part.result.facts.deleted_individuals
+                                            : part.result.facts.deleted_marriages;
     const uint32_t names = names_;
-    for (uint64_t i = 0; i < count; ++i) {
-      const uint8_t* record = records + i * kSize;
+    for (uint64_t i = 0; i < part.count; ++i) {
+      const uint8_t* record = part.records + i * kSize;
       if (record[Layout::kDeletedOffset] == kDeletedMark) {
         ++deleted;
         continue;
@@ -136,17 +199,23 @@ class DatabaseChecker {
       // only then are the slots looked at one by one.
       const NamePointer highest =
           MarkPointers<kind, mark>(record, referenced, std::make_index_sequence<kSlots>());
-      if (highest >= names && highest != 0) ReportPointersBeyond(kind, first + i, record);
+      if (highest >= names && highest != 0) {
+        ReportPointersBeyond(part.result, kind, part.first + i, record);
+      }
     }
   }
 
-  void Report(DatabaseFile file, int64_t record, std::string what, Remedy remedy) {
-    ++result_.problem_count;
-    if (remedy == Remedy::kRebuildRepairs) ++result_.rebuild_repairs;
-    if (remedy == Remedy::kStopsRebuild) ++result_.stops_rebuild;
-    if (result_.problems.size() < options_.kept_problems) {
-      result_.problems.push_back(Problem{file, record, std::move(what), remedy});
+  void Report(CheckResult& into, DatabaseFile file, int64_t record, std::string what,
+              Remedy remedy) const {
+    ++into.problem_count;
+    if (remedy == Remedy::kRebuildRepairs) ++into.rebuild_repairs;
+    if (remedy == Remedy::kStopsRebuild) ++into.stops_rebuild;
+    if (into.problems.size() < options_.kept_problems) {
+      into.problems.push_back(Problem{file, record, std::move(what), remedy});
     }
+  }
+  void Report(DatabaseFile file, int64_t record, std::string what, Remedy remedy) {
+    Report(result_, file, record, std::move(what), remedy);
   }
   void ReportName(uint32_t record, std::string what) {
     Report(DatabaseFile::kNames, record, std::move(what), Remedy::kRebuildRepairs);
@@ -237,25 +306,39 @@ class DatabaseChecker {
     }
     if (names_ == 0) {
       Report(DatabaseFile::kNames, -1, "the file holds no header record", Remedy::kRebuildRepairs);
+      workers_.Run(side_tasks_, *side_task_);
       return;
     }
     CheckHeader();
     if (names_ < 2) {
       Report(DatabaseFile::kNames, -1, "the file holds no root record", Remedy::kRebuildRepairs);
+      workers_.Run(side_tasks_, *side_task_);
       return;
-    }
-    for (uint32_t n = 1; n < names_; ++n) {
-      CountText(RecordAt(n) + kTextOffset);
-      highest_link_ = std::max({highest_link_, LeftLink(n), RightLink(n)});
     }
     CheckRoots();
     CheckTree();
   }
 
-  void CountText(const uint8_t* text) {
+  // What one part counts of the texts of records `begin` to `end` - 1, and
+  // the highest of their links.
+  struct TextCounts {
+    uint64_t unclosed = 0;
+    uint64_t blank_padded = 0;
+    uint16_t highest_link = 0;
+  };
+  TextCounts CountTexts(uint32_t begin, uint32_t end) const {
+    TextCounts counts;
+    for (uint32_t n = begin; n < end; ++n) {
+      CountText(RecordAt(n) + kTextOffset, counts);
+      counts.highest_link = std::max({counts.highest_link, LeftLink(n), RightLink(n)});
+    }
+    return counts;
+  }
+
+  static void CountText(const uint8_t* text, TextCounts& counts) {
     std::size_t end = kTextAreaSize;
     if (text[kTextAreaSize - 1] != 0) {
-      ++result_.facts.unclosed_texts;
+      ++counts.unclosed;
     } else {
       // The last byte that is not 0 among the first 16, eight at a time.
       const uint64_t first = LittleEndianWord(text);
@@ -264,7 +347,7 @@ class DatabaseChecker {
             : first != 0 ? 8 - __builtin_clzll(first) / 8
                          : 0;
     }
-    if (end > 0 && text[end - 1] == ' ') ++result_.facts.blank_padded_texts;
+    if (end > 0 && text[end - 1] == ' ') ++counts.blank_padded;
   }
 
   // The text of record n as the readers give it, as the tree compares it.
@@ -283,48 +366,163 @@ class DatabaseChecker {
     }
   }
 
-  // One walk from the root without recursion. Each record is entered
-  // once, with the records whose texts bound its subtree from below and
-  // above; a link to a record on the path above is a cycle, a link to a
-  // record left behind is a second parent.
+  enum : uint8_t { kUnseen, kOnPath, kDone };
+  // Record numbers are below names_, at most 65536: each fits 16 bits.
+  struct Visit {
+    uint16_t record;
+    uint16_t from;  // the parent whose link led here; 0 for the root
+    uint16_t low;   // the record this subtree must sort after, 0 for none
+    uint16_t high;  // the record this subtree must sort before, 0 for none
+    uint32_t depth;
+    bool left;  // led here by the left link of `from`
+  };
+  // The stacks of a walk, kept from one walk to the next.
+  struct WalkStacks {
+    std::vector<Visit> right_children;
+    std::vector<uint16_t> path;
+  };
+  struct Walked {
+    bool sound = true;  // without a problem (a walk that reports goes on past them)
+    uint32_t entered = 0;
+    uint32_t depth = 0;
+  };
+
+  // The tree is walked in pieces side by side below the records this deep.
+  static constexpr uint32_t kWalkedAlone = 12;
+  static constexpr Visit kRoot = {1, 0, 0, 0, 1, false};
+
+  // The tree is walked in pieces side by side: the records down to
+  // kWalkedAlone first, then each subtree below them, while the texts are
+  // counted. The pieces mark nothing and report nothing: each lists the
+  // records it enters, and a tree where one finds anything wrong, or where
+  // they do not enter every record once between them, is walked again whole,
+  // to report what it finds in its order.
   void CheckTree() {
-    enum : uint8_t { kUnseen, kOnPath, kDone };
     state_.assign(names_, kUnseen);
     parent_.assign(names_, 0);
-    // Record numbers are below names_, at most 65536: each fits 16 bits.
-    struct Visit {
-      uint16_t record;
-      uint16_t from;  // the parent whose link led here; 0 for the root
-      uint16_t low;   // the record this subtree must sort after, 0 for none
-      uint16_t high;  // the record this subtree must sort before, 0 for none
-      uint32_t depth;
-      bool left;  // led here by the left link of `from`
-    };
+    Pieces pieces;
+    pieces.most_entered = names_ - 1;
+    std::vector<Visit> subtrees;
+    std::vector<uint16_t> top_entered;
+    WalkStacks stacks;
+    const Walked top = Walk<false>(kRoot, &subtrees, &top_entered, &pieces, stacks);
+    // The subtrees are dealt out to more groups than there are threads.
+    const std::size_t groups =
+        std::min<std::size_t>(subtrees.size(), 4 * static_cast<std::size_t>(workers_.width()));
+    std::vector<Walked> walked(groups);
+    std::vector<std::vector<uint16_t>> entered(groups);
+    const auto text_parts = static_cast<uint32_t>(std::max(1, workers_.width()));
+    std::vector<TextCounts> counted(text_parts);
+    const int side_tasks = side_tasks_;
+    const auto subtree_tasks = static_cast<int>(groups);
+    workers_.Run(side_tasks + subtree_tasks + static_cast<int>(text_parts), [&](int task) {
+      if (task < side_tasks) return (*side_task_)(task);
+      task -= side_tasks;
+      if (task < subtree_tasks) {
+        const auto group = static_cast<std::size_t>(task);
+        WalkStacks stacks;
+        Walked& group_walked = walked[group];
+        for (std::size_t subtree = group; subtree < subtrees.size(); subtree += groups) {
+          const Walked piece =
+              Walk<false>(subtrees[subtree], nullptr, &entered[group], &pieces, stacks);
+          group_walked.sound = piece.sound;
+          group_walked.entered += piece.entered;
+          group_walked.depth = std::max(group_walked.depth, piece.depth);
+          if (!piece.sound) break;
+        }
+        return;
+      }
+      const auto part = static_cast<uint32_t>(task - subtree_tasks);
+      const uint32_t records = names_ - 1;
+      counted[part] =
+          CountTexts(1 + static_cast<uint32_t>(uint64_t{records} * part / text_parts),
+                     1 + static_cast<uint32_t>(uint64_t{records} * (part + 1) / text_parts));
+    });
+    for (const TextCounts& counts : counted) {
+      result_.facts.unclosed_texts += counts.unclosed;
+      result_.facts.blank_padded_texts += counts.blank_padded;
+      highest_link_ = std::max(highest_link_, counts.highest_link);
+    }
+    Walked whole = top;
+    for (const Walked& piece : walked) {
+      whole.sound = whole.sound && piece.sound;
+      whole.entered += piece.entered;
+      whole.depth = std::max(whole.depth, piece.depth);
+    }
+    // As many entries as records, and none entered twice: each entered once.
+    bool once_each = whole.sound && whole.entered == names_ - 1;
+    entered.push_back(std::move(top_entered));
+    for (std::size_t piece = 0; once_each && piece < entered.size(); ++piece) {
+      for (const uint16_t record : entered[piece]) {
+        if (state_[record] != kUnseen) once_each = false;
+        state_[record] = kDone;
+      }
+    }
+    if (!once_each) {
+      state_.assign(names_, kUnseen);
+      stacks.right_children.reserve(names_);
+      stacks.path.reserve(names_);
+      whole = Walk<true>(kRoot, nullptr, nullptr, nullptr, stacks);
+    }
+    result_.facts.tree_depth = whole.depth;
+    CheckLinksAndReach(whole.entered);
+  }
+
+  // What the pieces of a walk share: the records they have entered between
+  // them, counted some at a time, which stop them all once there are more
+  // than the tree's records (a faulty tree can lead round a cycle for ever).
+  struct Pieces {
+    static constexpr uint32_t kCountedAtOnce = 256;
+    std::atomic<uint64_t> entered{0};
+    uint64_t most_entered = 0;
+  };
+
+  // One walk without recursion from `start`. Each record is entered once,
+  // with the records whose texts bound its subtree from below and above; a
+  // link to a record on the path above is a cycle, a link to a record left
+  // behind is a second parent. With `report`, each problem is reported.
+  // Without, the walk is one of `pieces`: it marks no record, puts those it
+  // enters in `entered`, and ends at the first problem of order. With
+  // `below`, the records deeper than kWalkedAlone are not entered but put there.
+  template <bool report>
+  Walked Walk(Visit v, std::vector<Visit>* below, std::vector<uint16_t>* entered, Pieces* pieces,
+              WalkStacks& stacks) {
     // The walk goes on to a child straight away, the left one first, and
     // keeps the right children it comes back to. `path` holds the records
     // entered whose subtrees have not ended; coming back to the right child
     // of a record ends the subtrees of those entered after that record.
     // Each holds a record at most once.
-    std::vector<Visit> right_children;
-    right_children.reserve(names_);
-    std::vector<uint16_t> path;
-    path.reserve(names_);
-    Visit v = {1, 0, 0, 0, 1, false};
-    uint32_t depth = 0;
-    uint32_t entered = 0;
+    std::vector<Visit>& right_children = stacks.right_children;
+    std::vector<uint16_t>& path = stacks.path;
+    right_children.clear();
+    path.clear();
+    Walked walked;
+    const Walked unsound = {false, 0, 0};
     for (;;) {
-      if (state_[v.record] == kOnPath) {
+      if (below != nullptr && v.depth > kWalkedAlone) {
+        below->push_back(v);
+      } else if (report && state_[v.record] == kOnPath) {
         ReportName(v.from, std::string("the ") + (v.left ? "left" : "right") +
                                " link leads back to record " + std::to_string(v.record) +
                                ", above it: the tree has a cycle");
-      } else if (state_[v.record] == kDone) {
+      } else if (report && state_[v.record] == kDone) {
         ReportName(v.record, "the record has two parents, records " +
                                  std::to_string(parent_[v.record]) + " and " +
                                  std::to_string(v.from));
       } else {
-        ++entered;
-        parent_[v.record] = v.from;
-        depth = std::max(depth, v.depth);
+        ++walked.entered;
+        if constexpr (report) {
+          parent_[v.record] = v.from;
+        } else {
+          entered->push_back(v.record);
+          if (walked.entered % Pieces::kCountedAtOnce == 0 &&
+              pieces->entered.fetch_add(Pieces::kCountedAtOnce, std::memory_order_relaxed) +
+                      Pieces::kCountedAtOnce >
+                  pieces->most_entered) {
+            return unsound;
+          }
+        }
+        walked.depth = std::max(walked.depth, v.depth);
         const uint16_t right = RightLink(v.record);
         const uint16_t left = LeftLink(v.record);
         const bool right_in = right != 0 && right < names_;
@@ -332,9 +530,13 @@ class DatabaseChecker {
         // The children's records are fetched while this one is compared.
         if (left_in) __builtin_prefetch(RecordAt(left));
         if (right_in) __builtin_prefetch(RecordAt(right));
-        CheckOrder(v.record, v.low, v.high);
+        if constexpr (report) {
+          CheckOrder(v.record, v.low, v.high);
+        } else if (OrderFault(v.record, v.low, v.high).bound != 0) {
+          return unsound;
+        }
         if (left_in || right_in) {
-          state_[v.record] = kOnPath;
+          if (report) state_[v.record] = kOnPath;
           path.push_back(v.record);
           const Visit right_visit = {right, v.record, v.record, v.high, v.depth + 1, false};
           if (left_in) {
@@ -346,41 +548,54 @@ class DatabaseChecker {
           continue;
         }
         // A leaf's subtree ends where it begins.
-        state_[v.record] = kDone;
+        if (report) state_[v.record] = kDone;
       }
       if (right_children.empty()) break;
       v = right_children.back();
       right_children.pop_back();
       while (path.back() != v.from) {
-        state_[path.back()] = kDone;
+        if (report) state_[path.back()] = kDone;
         path.pop_back();
       }
     }
-    for (const uint16_t record : path) state_[record] = kDone;
-    result_.facts.tree_depth = depth;
-    CheckLinksAndReach(entered);
+    if (report) {
+      for (const uint16_t record : path) state_[record] = kDone;
+    }
+    return walked;
   }
 
-  void CheckOrder(uint32_t n, uint32_t low, uint32_t high) {
-    if (low == 0 && high == 0) return;
+  // The bound of record n's subtree that its text does not keep to, 0 for
+  // none, and whether the bound's text is the same.
+  struct Fault {
+    uint32_t bound = 0;
+    bool same = false;
+  };
+  Fault OrderFault(uint32_t n, uint32_t low, uint32_t high) const {
+    if (low == 0 && high == 0) return {};
     const FoldedText text = FoldedTextAt(n);
     for (const uint32_t bound : {low, high}) {
       if (bound == 0) continue;
       const int order = CompareFolded(text, FoldedTextAt(bound));
       const bool after = bound == low;
-      if (order == 0) {
-        ReportName(
-            n, "its text " + Quoted(n) + " is held by record " + std::to_string(bound) + " too");
-        return;
-      }
-      if (after ? order < 0 : order > 0) {
-        ReportName(n, "its text " + Quoted(n) + " sorts " + (after ? "before" : "after") + " " +
-                          Quoted(bound) + " of record " + std::to_string(bound) +
-                          ", but the record lies in its " + (after ? "right" : "left") +
-                          " subtree");
-        return;
-      }
+      if (order == 0) return {bound, true};
+      if (after ? order < 0 : order > 0) return {bound, false};
     }
+    return {};
+  }
+
+  void CheckOrder(uint32_t n, uint32_t low, uint32_t high) {
+    const Fault fault = OrderFault(n, low, high);
+    const uint32_t bound = fault.bound;
+    if (bound == 0) return;
+    if (fault.same) {
+      ReportName(n,
+                 "its text " + Quoted(n) + " is held by record " + std::to_string(bound) + " too");
+      return;
+    }
+    const bool after = bound == low;
+    ReportName(n, "its text " + Quoted(n) + " sorts " + (after ? "before" : "after") + " " +
+                      Quoted(bound) + " of record " + std::to_string(bound) +
+                      ", but the record lies in its " + (after ? "right" : "left") + " subtree");
   }
 
   // Links beyond the file, of every record; and the records the walk did not
@@ -438,11 +653,12 @@ class DatabaseChecker {
   }
 
   // The problem of each slot of a live record that points beyond the name file.
-  void ReportPointersBeyond(RecordKind kind, uint64_t n, const uint8_t* record) {
+  void ReportPointersBeyond(CheckResult& into, RecordKind kind, uint64_t n,
+                            const uint8_t* record) const {
     for (int slot = 1; slot <= SlotCount(kind); ++slot) {
       const NamePointer pointer = GetSlotPointer(kind, record, slot).pointer;
       if (pointer == 0 || pointer < names_) continue;
-      Report(kind == kIndividual ? DatabaseFile::kIndividuals : DatabaseFile::kMarriages,
+      Report(into, kind == kIndividual ? DatabaseFile::kIndividuals : DatabaseFile::kMarriages,
              static_cast<int64_t>(n),
              "slot " + std::to_string(slot) + " points to name record " + std::to_string(pointer) +
                  ", beyond the end of NAME2.DAT, " +
@@ -454,6 +670,10 @@ class DatabaseChecker {
   }
 
   const CheckOptions& options_;
+  platform::Workers& workers_;
+  // What CheckFiles runs beside the tree's pieces.
+  int side_tasks_ = 0;
+  const std::function<void(int)>* side_task_ = nullptr;
   CheckResult result_;
   const uint8_t* names_bytes_ = nullptr;
   uint32_t names_ = 0;         // whole records of NAME2.DAT that pointers can reach
@@ -464,14 +684,24 @@ class DatabaseChecker {
   std::vector<uint16_t> parent_;  // of each name record entered, the record above it
 };
 
-// The whole records of `bytes` after record 0, the records of `kind`.
+// The whole records of `bytes` after record 0, the records of `kind`, cut
+// into at most `count` parts one after the other.
 template <RecordKind kind>
-void CheckPointersOf(DatabaseChecker& checker, std::string_view bytes) {
+void AddPointerParts(std::vector<PointerPart>& parts, std::string_view bytes, uint64_t count) {
   constexpr std::size_t kSize = RecordSize(kind);
   const uint64_t records = bytes.size() / kSize;
   if (records < 2) return;
-  checker.CheckPointers<kind>(1, reinterpret_cast<const uint8_t*>(bytes.data()) + kSize,
-                              records - 1);
+  const uint64_t total = records - 1;
+  count = std::min(count, total);
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint64_t begin = total * i / count;
+    const uint64_t end = total * (i + 1) / count;
+    PointerPart& part = parts.emplace_back();
+    part.kind = kind;
+    part.first = 1 + begin;
+    part.records = reinterpret_cast<const uint8_t*>(bytes.data()) + (1 + begin) * kSize;
+    part.count = end - begin;
+  }
 }
 
 // One file of a database as it is read: open, its size in bytes, and the
@@ -571,17 +801,26 @@ int CompareTextAreas(const uint8_t* a, const uint8_t* b) {
   return CompareFolded(FoldedTextOf(a), FoldedTextOf(b));
 }
 
-CheckResult CheckDatabase(const DatabaseBytes& files, const CheckOptions& options) {
-  DatabaseChecker checker(options);
-  checker.CheckFiles(files.individuals.size(), files.marriages.size(), files.names);
-  CheckPointersOf<kIndividual>(checker, files.individuals);
-  CheckPointersOf<kMarriage>(checker, files.marriages);
+CheckResult CheckDatabase(const DatabaseBytes& files, const CheckOptions& options,
+                          platform::Workers& workers) {
+  DatabaseChecker checker(options, workers);
+  // The pointers are checked in parts beside the name file, and what each
+  // part finds is taken after what the name file's checks found, in the
+  // order of the records.
+  const auto width = static_cast<uint64_t>(std::max(1, workers.width()));
+  std::vector<PointerPart> parts;
+  AddPointerParts<kIndividual>(parts, files.individuals, width);
+  AddPointerParts<kMarriage>(parts, files.marriages, std::max<uint64_t>(1, width / 4));
+  checker.CheckFiles(files.individuals.size(), files.marriages.size(), files.names,
+                     static_cast<int>(parts.size()),
+                     [&](int part) { checker.CheckPart(parts[static_cast<std::size_t>(part)]); });
+  for (PointerPart& part : parts) checker.TakePart(part);
   return checker.Finish();
 }
 
 void CheckRebuiltDatabase(platform::RecordFile& new_names, std::string_view individuals,
-                          std::string_view marriages, bool usa_record) {
-  CheckRebuiltDatabase(ReadRebuiltNames(new_names), individuals, marriages, usa_record);
+                          std::string_view marriages, bool usa_record, platform::Workers& workers) {
+  CheckRebuiltDatabase(ReadRebuiltNames(new_names), individuals, marriages, usa_record, workers);
 }
 
 RebuiltNames ReadRebuiltNames(platform::RecordFile& new_names) {
@@ -596,12 +835,13 @@ RebuiltNames ReadRebuiltNames(platform::RecordFile& new_names) {
 }
 
 void CheckRebuiltDatabase(const RebuiltNames& names, std::string_view individuals,
-                          std::string_view marriages, bool usa_record) {
+                          std::string_view marriages, bool usa_record, platform::Workers& workers) {
   CheckOptions options;
   options.kept_problems = 1;
   options.usa_record = usa_record;
   options.count_unused_names = false;
-  const CheckResult result = CheckDatabase({individuals, marriages, names.text()}, options);
+  const CheckResult result =
+      CheckDatabase({individuals, marriages, names.text()}, options, workers);
   if (result.sound()) return;
   const Problem& first = result.problems[0];
   std::string detail =
@@ -657,7 +897,7 @@ DirectoryCheck CheckDatabaseFiles(platform::FileSystem& files, const std::string
 
   std::optional<DatabaseChecker> checker;
   if (!individuals.failed && !marriages.failed && !names.failed) {
-    checker.emplace(options);
+    checker.emplace(options, platform::SequentialWorkers());
     checker->CheckFiles(individuals.bytes, marriages.bytes, name_bytes);
   }
   constexpr std::size_t kStretchRecords = 512;

@@ -24,6 +24,7 @@
 
 #include "paf/commit.h"
 #include "platform/files.h"
+#include "platform/workers.h"
 
 namespace paf {
 
@@ -95,7 +96,9 @@ struct DatabaseBytes {
   std::string_view names;
 };
 
-CheckResult CheckDatabase(const DatabaseBytes& files, const CheckOptions& options = {});
+// The checks run side by side on `workers`; the result is the same on any.
+CheckResult CheckDatabase(const DatabaseBytes& files, const CheckOptions& options = {},
+                          platform::Workers& workers = platform::SequentialWorkers());
 
 // <0, 0 or >0 as the text area of 17 bytes at `a` sorts before, with or
 // after the one at `b`, in the order of CompareNames: the comparison the
@@ -106,9 +109,11 @@ int CompareTextAreas(const uint8_t* a, const uint8_t* b);
 // anything: `new_names`, the new name file as written (read back whole),
 // and the rewritten record files, each whole, record 0 included. A result
 // that is not sound is a fault of the rebuild itself: a Failure, run-time
-// error 202, that gives the first problem and the count of the others.
+// error 202, that gives the first problem and the count of the others. The
+// checks run side by side on `workers`; only the caller's thread reads.
 void CheckRebuiltDatabase(platform::RecordFile& new_names, std::string_view individuals,
-                          std::string_view marriages, bool usa_record);
+                          std::string_view marriages, bool usa_record,
+                          platform::Workers& workers = platform::SequentialWorkers());
 
 // The new name file as read back whole from the disk, for its check.
 struct RebuiltNames {
@@ -122,7 +127,8 @@ RebuiltNames ReadRebuiltNames(platform::RecordFile& new_names);
 // The same check in two steps: the read above, with the file calls, and the
 // judgement of what it read, which touches no file.
 void CheckRebuiltDatabase(const RebuiltNames& names, std::string_view individuals,
-                          std::string_view marriages, bool usa_record);
+                          std::string_view marriages, bool usa_record,
+                          platform::Workers& workers = platform::SequentialWorkers());
 
 // The check of the files of a data directory.
 struct DirectoryCheck {

@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/memory_files.h"
 #include "platform/testing.h"
+#include "platform/workers.h"
 #include "testsupport/database.h"
 #include "tools/paf_builder.h"
 
@@ -373,12 +374,31 @@ struct ReferenceWalk {
   }
 };
 
+// The check, on `workers`, meets the cycles and second parents that the
+// recursion meets, in its order, and goes as deep.
+void ExpectWalkedAsTheRecursion(const Files& files, uint32_t records, platform::Workers& workers) {
+  ReferenceWalk reference(files.names, records);
+  reference.Enter(1, 0, false, 1);
+  const CheckResult result =
+      CheckDatabase({files.individuals, files.marriages, files.names}, {}, workers);
+  std::vector<std::string> walked;
+  for (const std::string& line : Lines(result)) {
+    if (line.find("leads back") != std::string::npos ||
+        line.find("two parents") != std::string::npos) {
+      walked.push_back(line);
+    }
+  }
+  ASSERT_EQ(reference.lines, walked);
+  ASSERT_EQ(reference.depth, result.facts.tree_depth);
+}
+
 // Name files of a few records linked at random, into cycles, shared
 // children and links beyond the file: the check meets the cycles and
 // second parents that the recursion meets, in its order, and as deep.
 TEST(CheckDatabaseTest, TheTreeWalkMeetsWhatARecursionMeets) {
   std::mt19937 random(11);
   for (int round = 0; round < 3000; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
     const uint32_t records = 2 + random() % 14;
     std::vector<std::string> texts(records - 1, "NAME");
     Files files;
@@ -391,18 +411,40 @@ TEST(CheckDatabaseTest, TheTreeWalkMeetsWhatARecursionMeets) {
         SetLink(files, n, offset, static_cast<uint16_t>(link));
       }
     }
-    ReferenceWalk reference(files.names, records);
-    reference.Enter(1, 0, false, 1);
-    const CheckResult result = Check(files);
-    std::vector<std::string> walked;
-    for (const std::string& line : Lines(result)) {
-      if (line.find("leads back") != std::string::npos ||
-          line.find("two parents") != std::string::npos) {
-        walked.push_back(line);
+    ExpectWalkedAsTheRecursion(files, records, platform::SequentialWorkers());
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Name trees deep enough to be walked in pieces, with a few links changed at
+// random, into cycles, shared children, records cut off and links beyond
+// the file: on either workers the check meets what the recursion meets.
+TEST(CheckDatabaseTest, TheTreeWalkedInPiecesMeetsWhatARecursionMeets) {
+  std::mt19937 random(23);
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    tools::PafDatabase db;
+    const uint32_t texts = 40 + random() % 400;
+    while (db.name_records() < texts + 2) {
+      std::string text;
+      for (uint32_t length = 1 + random() % 8; length > 0; --length) {
+        text += static_cast<char>('A' + random() % 26);
       }
+      db.Intern(text);
     }
-    ASSERT_EQ(reference.lines, walked) << "round " << round;
-    ASSERT_EQ(reference.depth, result.facts.tree_depth) << "round " << round;
+    db.LinkNameTree();
+    Files files = db.Files();
+    const auto records = static_cast<uint32_t>(files.names.size() / kNameRecordSize);
+    for (int change = random() % 4; change > 0; --change) {
+      SetLink(files, 1 + random() % (records - 1),
+              random() % 2 == 0 ? kLeftLinkOffset : kRightLinkOffset,
+              static_cast<uint16_t>(random() % 3 == 0 ? 0 : random() % (records + 2)));
+    }
+    for (platform::Workers* workers :
+         {&platform::SequentialWorkers(), &platform::MachineWorkers()}) {
+      ExpectWalkedAsTheRecursion(files, records, *workers);
+      if (HasFatalFailure()) return;
+    }
   }
 }
 
@@ -487,6 +529,26 @@ TEST(CheckDatabaseTest, LeavingOutTheUnusedTextsChangesNoProblem) {
   }
 }
 
+// On the machine's threads the check finds what it finds one piece after
+// the other: the same lines in the same order, the same counts and facts.
+TEST(CheckDatabaseTest, OnTheMachinesThreadsTheResultIsTheSame) {
+  for (uint64_t seed = 1; seed <= 24; ++seed) {
+    SCOPED_TRACE(seed);
+    const Files files = DamagedDatabase(seed);
+    CheckOptions options;
+    options.kept_problems = seed % 3 == 0 ? 1 : 1000;
+    options.count_unused_names = seed % 4 != 0;
+    const DatabaseBytes bytes = {files.individuals, files.marriages, files.names};
+    const CheckResult alone = CheckDatabase(bytes, options, platform::SequentialWorkers());
+    const CheckResult threads = CheckDatabase(bytes, options, platform::MachineWorkers());
+    EXPECT_EQ(Lines(alone), Lines(threads));
+    EXPECT_EQ(alone.problem_count, threads.problem_count);
+    EXPECT_EQ(alone.rebuild_repairs, threads.rebuild_repairs);
+    EXPECT_EQ(alone.stops_rebuild, threads.stops_rebuild);
+    EXPECT_EQ(Facts(alone.facts), Facts(threads.facts));
+  }
+}
+
 // The files of a directory, checked as they are read a stretch at a time,
 // give what the check of the same bytes held whole gives: each line, the
 // counts and the facts.
@@ -545,15 +607,17 @@ TEST(CheckRebuiltDatabaseTest, ANewNameFileThatFailsIsARunTimeError) {
   SetLink(files, 6, kLeftLinkOffset, 0);
   files.individuals[2 * 92 + 2] = 10;
   write_names();
-  try {
-    CheckRebuiltDatabase(new_names, files.individuals, files.marriages, false);
-    FAIL() << "passed";
-  } catch (const platform::Failure& failure) {
-    EXPECT_EQ(
-        "Runtime error 202: checking record 8 of C:\\PAF\\name2.tmp: the rebuilt files fail "
-        "their check, and no file has been changed: the record is not reached from the root "
-        "(and 1 problem more)",
-        std::string(failure.what()));
+  for (platform::Workers* workers : {&platform::SequentialWorkers(), &platform::MachineWorkers()}) {
+    try {
+      CheckRebuiltDatabase(new_names, files.individuals, files.marriages, false, *workers);
+      FAIL() << "passed";
+    } catch (const platform::Failure& failure) {
+      EXPECT_EQ(
+          "Runtime error 202: checking record 8 of C:\\PAF\\name2.tmp: the rebuilt files fail "
+          "their check, and no file has been changed: the record is not reached from the root "
+          "(and 1 problem more)",
+          std::string(failure.what()));
+    }
   }
 }
 

@@ -22,13 +22,25 @@ uint64_t NameIndex::HashOf(const FoldedText& entry) {
   return hash ^ (hash >> 31);
 }
 
-void NameIndex::Start() {
-  records_.clear();
-  records_.reserve(kMaxNameRecord + 1);
-  records_.emplace_back();
-  // Room for every record a name file can hold, at most half full: 512 KB,
-  // which costs a small database less than growing it costs a large one.
-  stored_.assign(kStoredPlaces, 0);
+void NameIndex::Start(platform::Workers& workers) {
+  // Room for every record a name file can hold, and stored_ at most half
+  // full: 1.9 MB, which costs a small database less than growing it costs a
+  // large one. Its pages are cleared side by side here, each thread taking
+  // the faults of its stretch, rather than one at a time as the texts come.
+  constexpr std::size_t kRecords = std::size_t{kMaxNameRecord} + 1;
+  if (!records_) {
+    records_ = std::make_unique_for_overwrite<NameRecord[]>(kRecords);
+    stored_ = std::make_unique_for_overwrite<uint32_t[]>(kStoredPlaces);
+  }
+  static_assert(kStoredPlaces % kRecords == 0);
+  constexpr std::size_t kPlacesPerRecord = kStoredPlaces / kRecords;
+  platform::RunInParts(workers, kRecords, workers.width(),
+                       [&](int, std::size_t begin, std::size_t end) {
+                         std::memset(records_[begin].data(), 0, (end - begin) * kNameRecordSize);
+                         std::memset(&stored_[begin * kPlacesPerRecord], 0,
+                                     (end - begin) * kPlacesPerRecord * sizeof(uint32_t));
+                       });
+  size_ = 1;
   seen_.assign(kSeenWords, 0);
   waiting_.clear();
   waiting_.reserve(kMostWaiting);
@@ -78,8 +90,8 @@ uint32_t NameIndex::Find(const NameKey& key) {
 
 uint32_t NameIndex::Add(const NameKey& key) {
   const FoldedText entry = FoldedTextOf(key.data());
-  const auto number = static_cast<uint32_t>(records_.size());
-  NameRecord& record = records_.emplace_back();
+  const auto number = static_cast<uint32_t>(size_++);
+  NameRecord& record = records_[number];
   std::memcpy(record.data() + kTextOffset, key.data(), kTextAreaSize);
   const bool asked = asked_valid_ && asked_ == entry;
   const uint64_t hash = asked ? asked_hash_ : HashOf(entry);
@@ -102,7 +114,7 @@ std::vector<NameIndex::Ordered> NameIndex::NumbersByText() const {
   constexpr int kNumberBits = 16;
   static_assert(kMaxNameRecord < (1u << kNumberBits));
   constexpr uint64_t kNumber = (uint64_t{1} << kNumberBits) - 1;
-  const std::size_t count = records_.size() - 1;
+  const std::size_t count = size_ - 1;
   std::vector<Ordered> order(count);
   for (std::size_t i = 0; i < count; ++i) {
     const FoldedText entry = TextOf(static_cast<uint32_t>(i + 1));

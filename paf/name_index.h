@@ -13,18 +13,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "paf/name_file.h"
 #include "paf/name_tree.h"
+#include "platform/workers.h"
 
 namespace paf {
 
 class NameIndex {
  public:
-  // Forgets every record, with room for the most a name file can hold.
-  void Start();
+  // Forgets every record, with room for the most a name file can hold,
+  // cleared by `workers` side by side.
+  void Start(platform::Workers& workers);
   // The record that holds `key`'s text, the letters folded; 0 for none.
   uint32_t Find(const NameKey& key);
   // Takes the record after the last one taken (the first is record 1, the
@@ -36,9 +39,9 @@ class NameIndex {
   NameRecord& record(uint32_t number) { return records_[number]; }
   const NameRecord& record(uint32_t number) const { return records_[number]; }
   // The number of records, record 0 included.
-  std::size_t size() const { return records_.size(); }
+  std::size_t size() const { return size_; }
   // Records 0 to size() - 1, one after the other.
-  const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(records_.data()); }
+  const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(records_.get()); }
 
   // Sets the links of every record taken to those of the tree that a walk
   // from record 1 builds, adding the records in the order of their numbers.
@@ -64,14 +67,16 @@ class NameIndex {
   // The records taken in the order of their texts.
   std::vector<Ordered> NumbersByText() const;
 
-  // Every record taken, by number.
-  std::vector<NameRecord> records_;
+  // Room for every record a name file can hold, all zeros at the start;
+  // records 0 to size_ - 1 are taken.
+  std::unique_ptr<NameRecord[]> records_;
+  std::size_t size_ = 0;
   // The record numbers by the hash of their texts, each with 16 more bits
   // of that hash above it, in an open-addressing table at most half full;
   // 0 is a free place.
   static constexpr std::size_t kStoredPlaces = std::size_t{2} << 16;
   static_assert(kStoredPlaces >= 2 * (kMaxNameRecord + 1));
-  std::vector<uint32_t> stored_;
+  std::unique_ptr<uint32_t[]> stored_;
   // Two bits by the hash of each text taken, in a table small enough to stay
   // in the cache: a text whose bits are not both set was never taken, and is
   // not looked for in stored_. Most texts asked are new ones.

@@ -44,14 +44,17 @@ int CompareNames(const NameKey& a, const NameKey& b) {
   return 0;
 }
 
-NameTreeBuilder::NameTreeBuilder(platform::RecordFile& file, Search search)
-    : file_(file), index_(search == Search::kIndex ? std::make_unique<NameIndex>() : nullptr) {}
+NameTreeBuilder::NameTreeBuilder(platform::RecordFile& file, Search search,
+                                 platform::Workers& workers)
+    : file_(file),
+      workers_(workers),
+      index_(search == Search::kIndex ? std::make_unique<NameIndex>() : nullptr) {}
 
 NameTreeBuilder::~NameTreeBuilder() = default;
 
 uint32_t NameTreeBuilder::StartNameTree(bool usa_record) {
   if (index_) {
-    index_->Start();
+    index_->Start(workers_);
     index_->Add(StoredKey("NAME"));
     if (usa_record) index_->Add(StoredKey("USA"));
     return static_cast<uint32_t>(index_->size());

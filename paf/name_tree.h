@@ -14,6 +14,7 @@
 #include "paf/letters.h"
 #include "paf/name_file.h"
 #include "platform/files.h"
+#include "platform/workers.h"
 
 namespace paf {
 
@@ -64,7 +65,9 @@ class NameTreeBuilder {
   };
 
   // `file` is the new, empty name2.tmp, open for reading and writing.
-  explicit NameTreeBuilder(platform::RecordFile& file, Search search = Search::kIndex);
+  // `workers` share out the clearing of the builder's memory.
+  explicit NameTreeBuilder(platform::RecordFile& file, Search search = Search::kIndex,
+                           platform::Workers& workers = platform::SequentialWorkers());
   ~NameTreeBuilder();
   NameTreeBuilder(const NameTreeBuilder&) = delete;
   NameTreeBuilder& operator=(const NameTreeBuilder&) = delete;
@@ -94,6 +97,7 @@ class NameTreeBuilder {
                        uint32_t& next_free);
 
   platform::RecordFile& file_;
+  platform::Workers& workers_;
   // With Search::kIndex: every record stored, in memory.
   std::unique_ptr<NameIndex> index_;
 };

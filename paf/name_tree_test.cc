@@ -11,6 +11,7 @@
 #include "platform/error.h"
 #include "platform/memory_files.h"
 #include "platform/testing.h"
+#include "platform/workers.h"
 #include "testsupport/database.h"
 
 namespace paf {
@@ -195,9 +196,10 @@ struct Built {
   std::vector<uint8_t> file;
 };
 
-Built Build(NameTreeBuilder::Search search, const std::vector<PlaceText>& texts, bool usa) {
+Built Build(NameTreeBuilder::Search search, const std::vector<PlaceText>& texts, bool usa,
+            platform::Workers& workers = platform::SequentialWorkers()) {
   platform::MemoryRecordFile file("C:\\PAF\\name2.tmp", kNameRecordSize);
-  NameTreeBuilder builder(file, search);
+  NameTreeBuilder builder(file, search, workers);
   Built built;
   uint32_t next = builder.StartNameTree(usa);
   try {
@@ -218,17 +220,23 @@ Built Build(NameTreeBuilder::Search search, const std::vector<PlaceText>& texts,
   return built;
 }
 
-// What the index made of `texts`, after checking that the walk made the same.
+// What the index made of `texts`, after checking that the walk made the
+// same, and the index with the machine's threads too.
 Built ExpectSameBuild(const std::vector<PlaceText>& texts, bool usa, const std::string& label) {
   const Built index = Build(NameTreeBuilder::Search::kIndex, texts, usa);
+  const Built threads =
+      Build(NameTreeBuilder::Search::kIndex, texts, usa, platform::MachineWorkers());
   const Built walk = Build(NameTreeBuilder::Search::kWalk, texts, usa);
-  EXPECT_EQ(walk.pointers, index.pointers) << label;
-  EXPECT_EQ(walk.stored_texts, index.stored_texts) << label;
-  EXPECT_TRUE(walk.file == index.file) << label;
-  EXPECT_EQ(walk.failure.has_value(), index.failure.has_value()) << label;
-  if (walk.failure && index.failure) {
-    EXPECT_EQ(platform::RunErrorReport(*walk.failure), platform::RunErrorReport(*index.failure));
-    EXPECT_EQ(walk.failure->record, index.failure->record);
+  for (const Built* built : {&index, &threads}) {
+    SCOPED_TRACE(built == &index ? "index" : "index on the machine's threads");
+    EXPECT_EQ(walk.pointers, built->pointers) << label;
+    EXPECT_EQ(walk.stored_texts, built->stored_texts) << label;
+    EXPECT_TRUE(walk.file == built->file) << label;
+    EXPECT_EQ(walk.failure.has_value(), built->failure.has_value()) << label;
+    if (walk.failure && built->failure) {
+      EXPECT_EQ(platform::RunErrorReport(*walk.failure), platform::RunErrorReport(*built->failure));
+      EXPECT_EQ(walk.failure->record, built->failure->record);
+    }
   }
   return index;
 }
