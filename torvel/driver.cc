@@ -2,6 +2,8 @@
 
 #include <array>
 #include <charconv>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,29 +106,66 @@ class InterruptNotice {
   throw platform::Failure(error);
 }
 
-// Walks the records of one kind, renumbering every slot of every live record
-// into the new tree; the file is read whole into memory and its records are
-// rewritten there. `observer`, when there is one, is told of every live
-// record rewritten.
-RewrittenRecords WalkRecords(TorvelRun& run, Console& console, paf::RecordKind kind,
-                             RecordFile& file, paf::NameFile& names, paf::NameTreeBuilder& builder,
-                             OldTextResults& results, RecordObserver* observer) {
-  const std::size_t size = paf::RecordSize(kind);
+// The records of one file read whole into memory for their walk; no bytes
+// for a file that holds no whole record, which stays as it is.
+struct RecordsRead {
   RewrittenRecords rewritten;
+  uint32_t end = 0;  // the first number past the walk
+};
+
+RecordsRead ReadForWalk(paf::RecordKind kind, RecordFile& file) {
+  const std::size_t size = paf::RecordSize(kind);
+  RecordsRead read;
   const paf::RecordWalk walk(file);
   const uint64_t whole = walk.file_bytes() / size;
-  if (whole == 0) return rewritten;
-  rewritten.size = static_cast<std::size_t>(whole * size);
-  rewritten.bytes = std::make_unique_for_overwrite<uint8_t[]>(rewritten.size);
-  file.ReadRecords(0, whole, rewritten.bytes.get());
-  const WalkedRecords records{kind, rewritten.bytes.get(), static_cast<uint32_t>(whole),
-                              *walk.end(), file};
+  if (whole == 0) return read;
+  read.rewritten.size = static_cast<std::size_t>(whole * size);
+  read.rewritten.bytes = std::make_unique_for_overwrite<uint8_t[]>(read.rewritten.size);
+  file.ReadRecords(0, whole, read.rewritten.bytes.get());
+  read.end = *walk.end();
+  return read;
+}
+
+// Walks the records of one kind, read by ReadForWalk, renumbering every slot
+// of every live record into the new tree; they are rewritten where they were
+// read. `observer`, when there is one, is told of every live record
+// rewritten. `beside`, when given, is called while the walk does work that
+// calls no file (WalkInParts); the result says whether it was called.
+bool WalkRecords(TorvelRun& run, Console& console, paf::RecordKind kind, RecordsRead& read,
+                 RecordFile& file, paf::NameFile& names, paf::NameTreeBuilder& builder,
+                 OldTextResults& results, RecordObserver* observer,
+                 const std::function<void()>& beside = nullptr) {
+  if (read.rewritten.size == 0) return false;
+  const WalkedRecords records{kind, read.rewritten.bytes.get(),
+                              static_cast<uint32_t>(read.rewritten.size / paf::RecordSize(kind)),
+                              read.end, file};
   if (observer != nullptr || !run.remember_edits || !run.walk_in_parts) {
     WalkOneByOne(run, console, records, names, builder, results, observer);
-  } else {
-    WalkInParts(run, console, records, names, builder, results);
+    return false;
   }
-  return rewritten;
+  return WalkInParts(run, console, records, names, builder, results, beside);
+}
+
+// What the walk of the marriages reads first, the number of records and
+// then the records, read while the walk of the individuals stores its texts
+// (the file calls in their order all the same); a failure waits for the
+// place where it comes.
+struct MarriagesRead {
+  bool walked = false;  // the file holds a record beyond record 0
+  RecordsRead read;
+  std::exception_ptr failure;
+  bool failed_at_count = false;  // before anything of the walk is shown
+};
+
+void ReadMarriages(RecordFile& file, MarriagesRead& marriages) {
+  try {
+    marriages.failed_at_count = true;
+    marriages.walked = file.SizeInRecords() >= 2;
+    marriages.failed_at_count = false;
+    if (marriages.walked) marriages.read = ReadForWalk(paf::kMarriage, file);
+  } catch (...) {
+    marriages.failure = std::current_exception();
+  }
 }
 
 struct WalkMemory {
@@ -156,13 +195,21 @@ NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& ope
   paf::NameFile& names = *memory.names;
   names.ReadIntoMemory();
   OldTextResults& results = memory.results;
-  built.individuals = WalkRecords(run, console, paf::kIndividual, *open.individuals, names, builder,
-                                  results, observer);
-  if (open.marriages->SizeInRecords() >= 2) {
+  RecordsRead individuals = ReadForWalk(paf::kIndividual, *open.individuals);
+  MarriagesRead marriages;
+  const bool read_beside =
+      WalkRecords(run, console, paf::kIndividual, individuals, *open.individuals, names, builder,
+                  results, observer, [&] { ReadMarriages(*open.marriages, marriages); });
+  built.individuals = std::move(individuals.rewritten);
+  if (!read_beside) ReadMarriages(*open.marriages, marriages);
+  if (marriages.failure && marriages.failed_at_count) std::rethrow_exception(marriages.failure);
+  if (marriages.walked) {
     platform::WriteLineAt(console, 25, 8, "Processing names in ");
     platform::WriteLineAt(console, 21, 9, "Marriage record MRIN # ");
-    built.marriages = WalkRecords(run, console, paf::kMarriage, *open.marriages, names, builder,
-                                  results, observer);
+    if (marriages.failure) std::rethrow_exception(marriages.failure);
+    WalkRecords(run, console, paf::kMarriage, marriages.read, *open.marriages, names, builder,
+                results, observer);
+    built.marriages = std::move(marriages.read.rewritten);
   }
 
   builder.FinishNameTree(run.next_free);

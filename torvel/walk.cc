@@ -618,10 +618,12 @@ class PartedWalk {
 
 }  // namespace
 
-void WalkInParts(TorvelRun& run, Console& console, const WalkedRecords& records,
-                 paf::NameFile& names, paf::NameTreeBuilder& builder, OldTextResults& results) {
+bool WalkInParts(TorvelRun& run, Console& console, const WalkedRecords& records,
+                 paf::NameFile& names, paf::NameTreeBuilder& builder, OldTextResults& results,
+                 const std::function<void()>& beside) {
   if (records.end > records.whole) {
-    return WalkOneByOne(run, console, records, names, builder, results, nullptr);
+    WalkOneByOne(run, console, records, names, builder, results, nullptr);
+    return false;
   }
   platform::Workers& workers = *run.workers;
   PartedWalk walk(run, records, names, results);
@@ -629,7 +631,8 @@ void WalkInParts(TorvelRun& run, Console& console, const WalkedRecords& records,
   workers.Run(walk.part_count(), [&](int i) { walk.ListKeys(i); });
   // The read of such a text fails where the walk one by one meets it.
   if (walk.AnyBeyondNames()) {
-    return WalkOneByOne(run, console, records, names, builder, results, nullptr);
+    WalkOneByOne(run, console, records, names, builder, results, nullptr);
+    return false;
   }
   walk.FindEarlierKeys();
   workers.Run(walk.part_count(), [&](int i) { walk.KeepFreshKeys(i); });
@@ -639,6 +642,7 @@ void WalkInParts(TorvelRun& run, Console& console, const WalkedRecords& records,
   const uint32_t last = records.whole - 1;
   auto show_every_record = [&] {
     for (uint32_t shown = 1; shown <= last; ++shown) ShowProgress(console, records.kind, shown);
+    if (beside) beside();
   };
   uint32_t failed_at = 0;
   if (room) {
@@ -670,6 +674,7 @@ void WalkInParts(TorvelRun& run, Console& console, const WalkedRecords& records,
     });
   }
   if (last > 0) number = last;
+  return static_cast<bool>(beside);
 }
 
 }  // namespace torvel

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -86,9 +87,12 @@ void WalkOneByOne(TorvelRun& run, platform::Console& console, const WalkedRecord
 // texts stored in the same order, the same bytes, the same progress line,
 // and the same failure at the same record. A walk that could fail before
 // its texts are stored (a text beyond the old name file, a torn tail) is
-// made one by one.
-void WalkInParts(TorvelRun& run, platform::Console& console, const WalkedRecords& records,
-                 paf::NameFile& names, paf::NameTreeBuilder& builder, OldTextResults& results);
+// made one by one. `beside`, when given, is called on the calling thread
+// once the progress line is out, while the walk does work that calls no
+// file; the result says whether it was called.
+bool WalkInParts(TorvelRun& run, platform::Console& console, const WalkedRecords& records,
+                 paf::NameFile& names, paf::NameTreeBuilder& builder, OldTextResults& results,
+                 const std::function<void()>& beside = nullptr);
 
 }  // namespace torvel
 

@@ -11,6 +11,7 @@
 
 #include "platform/crash_files.h"
 #include "platform/error.h"
+#include "platform/fault_files.h"
 #include "platform/screen_model.h"
 #include "platform/workers.h"
 #include "testsupport/database.h"
@@ -51,7 +52,7 @@ struct Outcome {
   platform::DiskFiles files;
   std::string console;  // every call
   std::string error;    // the report of a failure; empty when none
-  uint64_t file_calls = 0;
+  std::vector<std::string> file_calls;
   uint32_t rin = 0;
   uint32_t mrin = 0;
 };
@@ -59,8 +60,12 @@ struct Outcome {
 // The ways to walk: one by one, and in parts on either Workers.
 enum class Walk { kOneByOne, kPartsInTurn, kPartsOnThreads };
 
-Outcome Rebuild(const testsupport::Database& db, const EditChoices& choices, Walk how) {
-  platform::CrashFileSystem files(db.Files());
+// Rebuilds `db` in memory; with `fail_at`, that file call fails.
+Outcome Rebuild(const testsupport::Database& db, const EditChoices& choices, Walk how,
+                uint64_t fail_at = 0) {
+  platform::CrashFileSystem disk(db.Files());
+  platform::FaultFileSystem files(disk);
+  files.FailCall(fail_at);
   TorvelRun run;
   run.DataPath = "C:\\PAF\\";
   run.choices = choices;
@@ -74,9 +79,9 @@ Outcome Rebuild(const testsupport::Database& db, const EditChoices& choices, Wal
   } catch (const platform::Failure& failure) {
     outcome.error = failure.what();
   }
-  outcome.files = files.Disk();
+  outcome.files = disk.Disk();
   outcome.console = screen.log();
-  outcome.file_calls = files.calls();
+  outcome.file_calls = files.log();
   outcome.rin = run.RIN;
   outcome.mrin = run.MRIN;
   return outcome;
@@ -130,12 +135,13 @@ testsupport::Database PooledDatabase(uint32_t seed, int individuals, int marriag
   return testsupport::PooledDatabase(areas, testsupport::Padding::kZeros, seed, pool);
 }
 
-// Compares the walks; returns the error of the walk one by one.
-std::string ExpectSameWalks(const testsupport::Database& db, const EditChoices& choices) {
-  const Outcome one_by_one = Rebuild(db, choices, Walk::kOneByOne);
+// Compares the walks; returns the outcome of the walk one by one.
+Outcome ExpectSameWalks(const testsupport::Database& db, const EditChoices& choices,
+                        uint64_t fail_at = 0) {
+  const Outcome one_by_one = Rebuild(db, choices, Walk::kOneByOne, fail_at);
   for (Walk how : {Walk::kPartsInTurn, Walk::kPartsOnThreads}) {
     SCOPED_TRACE(how == Walk::kPartsInTurn ? "parts in turn" : "parts on threads");
-    const Outcome parts = Rebuild(db, choices, how);
+    const Outcome parts = Rebuild(db, choices, how, fail_at);
     EXPECT_TRUE(one_by_one.files == parts.files);
     EXPECT_EQ(one_by_one.console, parts.console);
     EXPECT_EQ(one_by_one.error, parts.error);
@@ -143,7 +149,7 @@ std::string ExpectSameWalks(const testsupport::Database& db, const EditChoices& 
     EXPECT_EQ(one_by_one.rin, parts.rin);
     EXPECT_EQ(one_by_one.mrin, parts.mrin);
   }
-  return one_by_one.error;
+  return one_by_one;
 }
 
 TEST(WalkInPartsTest, RebuildsAsTheWalkOneByOne) {
@@ -230,7 +236,31 @@ TEST(WalkInPartsTest, FailsAsTheWalkOneByOne) {
       {"room for the texts that differ", FullDatabase(65534, true), "          5", false});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.fails, ExpectSameWalks(c.db, Choices(c.options)) != "");
+    EXPECT_EQ(c.fails, ExpectSameWalks(c.db, Choices(c.options)).error != "");
+  }
+}
+
+// The marriages are read while the texts of the individuals are stored: a
+// failing call, whichever it is, still fails at its place.
+TEST(WalkInPartsTest, FailsAtEveryFileCallAsTheWalkOneByOne) {
+  const testsupport::Database db = PooledDatabase(8, 60, 30);
+  const std::string marriages_shown = "WMarriage record MRIN # |";
+  for (const char* options : {"          ", "1233 3333 5"}) {
+    const std::vector<std::string> calls = ExpectSameWalks(db, Choices(options)).file_calls;
+    int marriage_sizes = 0;
+    for (uint64_t n = 1; n <= calls.size(); ++n) {
+      const std::string& call = calls[n - 1];
+      SCOPED_TRACE(std::string("options \"") + options + "\", call " + call);
+      const Outcome failed = ExpectSameWalks(db, Choices(options), n);
+      // Their walk is shown once the file is found to hold records, before
+      // they are read.
+      if (call == "size C:\\PAF\\marr2.dat" || call.starts_with("read C:\\PAF\\marr2.dat")) {
+        const bool shown = call.starts_with("read") || ++marriage_sizes > 1;
+        EXPECT_EQ(shown, failed.console.find(marriages_shown) != std::string::npos);
+        EXPECT_NE("", failed.error);
+      }
+      if (HasFailure()) return;
+    }
   }
 }
 
