@@ -391,12 +391,13 @@ class DatabaseChecker {
   static constexpr uint32_t kWalkedAlone = 12;
   static constexpr Visit kRoot = {1, 0, 0, 0, 1, false};
 
-  // The tree is walked in pieces side by side: the records down to
-  // kWalkedAlone first, then each subtree below them, while the texts are
-  // counted. The pieces mark nothing and report nothing: each lists the
-  // records it enters, and a tree where one finds anything wrong, or where
-  // they do not enter every record once between them, is walked again whole,
-  // to report what it finds in its order.
+  // The tree is walked in pieces side by side (on workers that run more
+  // than one task at once): the records down to kWalkedAlone first, then
+  // each subtree below them, while the texts are counted. The pieces mark
+  // nothing and report nothing: each lists the records it enters, and a
+  // tree where one finds anything wrong, or where they do not enter every
+  // record once between them, is walked again whole, to report what it
+  // finds in its order.
   void CheckTree() {
     state_.assign(names_, kUnseen);
     parent_.assign(names_, 0);
@@ -405,7 +406,10 @@ class DatabaseChecker {
     std::vector<Visit> subtrees;
     std::vector<uint16_t> top_entered;
     WalkStacks stacks;
-    const Walked top = Walk<false>(kRoot, &subtrees, &top_entered, &pieces, stacks);
+    // One after the other, the pieces would only cost more than the whole.
+    const bool in_pieces = workers_.width() > 1;
+    const Walked top =
+        in_pieces ? Walk<false>(kRoot, &subtrees, &top_entered, &pieces, stacks) : Walked{};
     // The subtrees are dealt out to more groups than there are threads.
     const std::size_t groups =
         std::min<std::size_t>(subtrees.size(), 4 * static_cast<std::size_t>(workers_.width()));
@@ -450,7 +454,7 @@ class DatabaseChecker {
       whole.depth = std::max(whole.depth, piece.depth);
     }
     // As many entries as records, and none entered twice: each entered once.
-    bool once_each = whole.sound && whole.entered == names_ - 1;
+    bool once_each = in_pieces && whole.sound && whole.entered == names_ - 1;
     entered.push_back(std::move(top_entered));
     for (std::size_t piece = 0; once_each && piece < entered.size(); ++piece) {
       for (const uint16_t record : entered[piece]) {

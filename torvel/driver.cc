@@ -235,13 +235,14 @@ NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& ope
 // The new name file and every rewritten record are complete here, and
 // nothing has been replaced yet: they pass the check that pafcheck makes of
 // any database, or the rebuild stops. `names` is name2.tmp as read back.
+// The check's own work is shared out over `workers`.
 void CheckNewDatabase(const TorvelRun& run, const paf::RebuiltNames& names,
-                      const NewDatabase& built) {
+                      const NewDatabase& built, platform::Workers& workers) {
   auto as_text = [](const RewrittenRecords& records) {
     return std::string_view(reinterpret_cast<const char*>(records.bytes.get()), records.size);
   };
   paf::CheckRebuiltDatabase(names, as_text(built.individuals), as_text(built.marriages),
-                            run.choices.UsaLevelFourChoice == '5', *run.workers);
+                            run.choices.UsaLevelFourChoice == '5', workers);
 }
 
 // Phase 2: writes each rewritten record file whole beside the old one.
@@ -377,7 +378,8 @@ KeptBackup WriteAndCheckNewDatabase(const TorvelRun& run, FileSystem& files,
     run.workers->Run(2, [&](int task) {
       if (task == 1) {
         try {
-          CheckNewDatabase(run, names, built);
+          // Inside a task the check goes one piece after the other.
+          CheckNewDatabase(run, names, built, platform::SequentialWorkers());
         } catch (const platform::Failure& failure) {
           check_failure = failure;
         }
@@ -459,7 +461,7 @@ void PreviewRebuild(TorvelRun& run, Console& console, FileSystem& files) {
   ChangeRecorder recorder(*open.names, run.choices);
   const NewDatabase built = BuildNewNameFile(run, console, open, new_names, &recorder);
   // A rebuild that would stop on its check stops the preview the same way.
-  CheckNewDatabase(run, paf::ReadRebuiltNames(new_names), built);
+  CheckNewDatabase(run, paf::ReadRebuiltNames(new_names), built, *run.workers);
   platform::WriteTextFile(run.preview_file, recorder.changes().Text());
   Report(console, built.old_size, built.new_size, run.preview_file);
   std::optional<platform::Failure> close_failure;
