@@ -111,6 +111,11 @@ class InterruptNotice {
 struct RecordsRead {
   RewrittenRecords rewritten;
   uint32_t end = 0;  // the first number past the walk
+
+  WalkedRecords ToWalk(paf::RecordKind kind, RecordFile& file) {
+    return {kind, rewritten.bytes.get(),
+            static_cast<uint32_t>(rewritten.size / paf::RecordSize(kind)), end, file};
+  }
 };
 
 RecordsRead ReadForWalk(paf::RecordKind kind, RecordFile& file) {
@@ -134,16 +139,14 @@ RecordsRead ReadForWalk(paf::RecordKind kind, RecordFile& file) {
 bool WalkRecords(TorvelRun& run, Console& console, paf::RecordKind kind, RecordsRead& read,
                  RecordFile& file, paf::NameFile& names, paf::NameTreeBuilder& builder,
                  OldTextResults& results, RecordObserver* observer,
-                 const std::function<void()>& beside = nullptr) {
+                 const std::function<void()>& beside = nullptr, StartedWalkPtr started = nullptr) {
   if (read.rewritten.size == 0) return false;
-  const WalkedRecords records{kind, read.rewritten.bytes.get(),
-                              static_cast<uint32_t>(read.rewritten.size / paf::RecordSize(kind)),
-                              read.end, file};
+  const WalkedRecords records = read.ToWalk(kind, file);
   if (observer != nullptr || !run.remember_edits || !run.walk_in_parts) {
     WalkOneByOne(run, console, records, names, builder, results, observer);
     return false;
   }
-  return WalkInParts(run, console, records, names, builder, results, beside);
+  return WalkInParts(run, console, records, names, builder, results, beside, std::move(started));
 }
 
 // What the walk of the marriages reads first, the number of records and
@@ -155,6 +158,7 @@ struct MarriagesRead {
   RecordsRead read;
   std::exception_ptr failure;
   bool failed_at_count = false;  // before anything of the walk is shown
+  StartedWalkPtr started;        // its first passes, when they went beside too
 };
 
 void ReadMarriages(RecordFile& file, MarriagesRead& marriages) {
@@ -166,6 +170,16 @@ void ReadMarriages(RecordFile& file, MarriagesRead& marriages) {
   } catch (...) {
     marriages.failure = std::current_exception();
   }
+}
+
+// ReadMarriages, and the first passes of their walk in parts, beside the
+// walk of the individuals.
+void ReadAndStartMarriages(TorvelRun& run, RecordFile& file, paf::NameFile& names,
+                           OldTextResults& results, MarriagesRead& marriages) {
+  ReadMarriages(file, marriages);
+  if (marriages.failure || marriages.read.rewritten.size == 0) return;
+  marriages.started =
+      StartWalkInParts(run, marriages.read.ToWalk(paf::kMarriage, file), names, results);
 }
 
 struct WalkMemory {
@@ -197,9 +211,9 @@ NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& ope
   OldTextResults& results = memory.results;
   RecordsRead individuals = ReadForWalk(paf::kIndividual, *open.individuals);
   MarriagesRead marriages;
-  const bool read_beside =
-      WalkRecords(run, console, paf::kIndividual, individuals, *open.individuals, names, builder,
-                  results, observer, [&] { ReadMarriages(*open.marriages, marriages); });
+  const bool read_beside = WalkRecords(
+      run, console, paf::kIndividual, individuals, *open.individuals, names, builder, results,
+      observer, [&] { ReadAndStartMarriages(run, *open.marriages, names, results, marriages); });
   built.individuals = std::move(individuals.rewritten);
   if (!read_beside) ReadMarriages(*open.marriages, marriages);
   if (marriages.failure && marriages.failed_at_count) std::rethrow_exception(marriages.failure);
@@ -208,7 +222,7 @@ NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& ope
     platform::WriteLineAt(console, 21, 9, "Marriage record MRIN # ");
     if (marriages.failure) std::rethrow_exception(marriages.failure);
     WalkRecords(run, console, paf::kMarriage, marriages.read, *open.marriages, names, builder,
-                results, observer);
+                results, observer, nullptr, std::move(marriages.started));
     built.marriages = std::move(marriages.read.rewritten);
   }
 

@@ -314,7 +314,7 @@ class PartedWalk {
   PartedWalk(TorvelRun& run, const WalkedRecords& records, paf::NameFile& names,
              OldTextResults& results)
       : run_(run),
-        records_(records),
+        records_(records),  // a copy: a walk started lives on
         names_(names),
         results_(results),
         plans_(SlotPlans(records.kind, run.choices)),
@@ -607,7 +607,7 @@ class PartedWalk {
   }
 
   TorvelRun& run_;
-  const WalkedRecords& records_;
+  const WalkedRecords records_;
   paf::NameFile& names_;
   OldTextResults& results_;
   const std::vector<SlotPlan> plans_;
@@ -618,22 +618,39 @@ class PartedWalk {
 
 }  // namespace
 
+class StartedWalk {
+ public:
+  StartedWalk(TorvelRun& run, const WalkedRecords& records, paf::NameFile& names,
+              OldTextResults& results)
+      : walk(run, records, names, results) {}
+  PartedWalk walk;
+};
+
+void EndStartedWalk::operator()(StartedWalk* walk) const { delete walk; }
+
+StartedWalkPtr StartWalkInParts(TorvelRun& run, const WalkedRecords& records, paf::NameFile& names,
+                                OldTextResults& results) {
+  if (records.end > records.whole) return nullptr;
+  StartedWalkPtr started(new StartedWalk(run, records, names, results));
+  PartedWalk& walk = started->walk;
+  platform::Workers& workers = *run.workers;
+  walk.MakeParts(workers);
+  workers.Run(walk.part_count(), [&](int i) { walk.ListKeys(i); });
+  // The read of such a text fails where the walk one by one meets it.
+  if (walk.AnyBeyondNames()) return nullptr;
+  return started;
+}
+
 bool WalkInParts(TorvelRun& run, Console& console, const WalkedRecords& records,
                  paf::NameFile& names, paf::NameTreeBuilder& builder, OldTextResults& results,
-                 const std::function<void()>& beside) {
-  if (records.end > records.whole) {
+                 const std::function<void()>& beside, StartedWalkPtr started) {
+  if (started == nullptr) started = StartWalkInParts(run, records, names, results);
+  if (started == nullptr) {
     WalkOneByOne(run, console, records, names, builder, results, nullptr);
     return false;
   }
   platform::Workers& workers = *run.workers;
-  PartedWalk walk(run, records, names, results);
-  walk.MakeParts(workers);
-  workers.Run(walk.part_count(), [&](int i) { walk.ListKeys(i); });
-  // The read of such a text fails where the walk one by one meets it.
-  if (walk.AnyBeyondNames()) {
-    WalkOneByOne(run, console, records, names, builder, results, nullptr);
-    return false;
-  }
+  PartedWalk& walk = started->walk;
   walk.FindEarlierKeys();
   workers.Run(walk.part_count(), [&](int i) { walk.KeepFreshKeys(i); });
   const bool room = walk.RoomForFreshKeys();

@@ -89,10 +89,23 @@ void WalkOneByOne(TorvelRun& run, platform::Console& console, const WalkedRecord
 // its texts are stored (a text beyond the old name file, a torn tail) is
 // made one by one. `beside`, when given, is called on the calling thread
 // once the progress line is out, while the walk does work that calls no
-// file; the result says whether it was called.
+// file; the result says whether it was called. `started`, when given, holds
+// the first passes of this walk, made by StartWalkInParts.
+class StartedWalk;
+struct EndStartedWalk {
+  void operator()(StartedWalk* walk) const;
+};
+using StartedWalkPtr = std::unique_ptr<StartedWalk, EndStartedWalk>;
 bool WalkInParts(TorvelRun& run, platform::Console& console, const WalkedRecords& records,
                  paf::NameFile& names, paf::NameTreeBuilder& builder, OldTextResults& results,
-                 const std::function<void()>& beside = nullptr);
+                 const std::function<void()>& beside = nullptr, StartedWalkPtr started = nullptr);
+
+// The first passes of WalkInParts on `records`, which read the records and
+// the old texts alone, and of `results` change only the judgements, which
+// follow from the old texts: they may go beside the storing of the texts of
+// the walk before. Null where the walk goes one by one.
+StartedWalkPtr StartWalkInParts(TorvelRun& run, const WalkedRecords& records, paf::NameFile& names,
+                                OldTextResults& results);
 
 }  // namespace torvel
 
