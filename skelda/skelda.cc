@@ -171,8 +171,9 @@ static_assert(LevelsSideBySide(paf::kMarriage, kMarriageEvents[0]));
 // Records come from the file in blocks of this many, each in one read.
 constexpr uint32_t kRecordsPerRead = 512;
 // The lines of this many blocks are made while those of the blocks before
-// them go out.
-constexpr std::size_t kBlocksPerStretch = 8;
+// them go out: stretches of about a megabyte of lines stay in the
+// processors' caches, and shorter ones cost more in handing work over.
+constexpr std::size_t kBlocksPerStretch = 4;
 
 // One read of a record file: records `first` to `first` + `count` - 1 of
 // `kind`, then the failure of the read that was to follow them, if any.
