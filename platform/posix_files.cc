@@ -166,11 +166,12 @@ class PosixRecordFile : public RecordFile {
   // A run of 256 KB or more starts on its way to the disk at once, so that
   // the Flush that will follow mostly finds it there: the programs write such
   // runs whole just before they flush them (a rebuild's new files, the copy
-  // of an undo). Only a hint: the Flush still waits for every byte.
+  // of an undo); not in a file that the program will not flush. Only a
+  // hint: the Flush still waits for every byte.
   void StartWriteBack(uint64_t offset, uint64_t end) {
 #ifdef SYNC_FILE_RANGE_WRITE
     constexpr uint64_t kLargeWrite = uint64_t{256} << 10;
-    if (end - offset >= kLargeWrite) {
+    if (flush_coming_ && end - offset >= kLargeWrite) {
       ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(end - offset),
                         SYNC_FILE_RANGE_WRITE);
     }
@@ -179,6 +180,8 @@ class PosixRecordFile : public RecordFile {
     (void)end;
 #endif
   }
+
+  void WillNotFlush() override { flush_coming_ = false; }
 
   void Flush() override {
     CheckOpen(Operation::kFlush, -1);
@@ -414,6 +417,7 @@ class PosixRecordFile : public RecordFile {
   uint64_t disk_size_;  // bytes of the file on the disk
   bool picture_taken_ = false;
   bool whole_picture_ = false;
+  bool flush_coming_ = true;  // as far as the file knows
   uint64_t picture_start_ = 0;
   std::vector<uint8_t> picture_;
   std::map<uint64_t, std::vector<uint8_t>> pages_;

@@ -160,15 +160,11 @@ void ShowPlaceLine(platform::Console& console, const uint8_t* line) {
   console.EndLine();
 }
 
-uint8_t* NextFiledLine(ReportState& report) {
-  if (report.choices.disk != 'Y') return report.line.data();
-  return report.disk_lines.data() + report.disk_lines_waiting * kPlaceLineSize;
-}
-
 namespace {
 
 void KeepForDisk(ReportState& report, const uint8_t* line) {
-  if (line != NextFiledLine(report)) std::memcpy(NextFiledLine(report), line, kPlaceLineSize);
+  std::memcpy(report.disk_lines.data() + report.disk_lines_waiting * kPlaceLineSize, line,
+              kPlaceLineSize);
   ++report.disk_lines_waiting;
   ++report.disk_record_number;
   if (report.disk_lines_waiting == kDiskLinesPerWrite) FinishReport(report);

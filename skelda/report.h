@@ -148,9 +148,6 @@ void PutPlaceLine(ReportState& report, const uint8_t* line);
 // order, so that the two can run side by side.
 void ShowPlaceLine(platform::Console& console, const uint8_t* line);
 void FilePlaceLine(ReportState& report, const uint8_t* line);
-// Where FilePlaceLine would have the next line made, to take it without a
-// copy; valid until the next FilePlaceLine.
-uint8_t* NextFiledLine(ReportState& report);
 
 // Makes the line of an event and sends it, when any level has a text, to the
 // screen, the printer and skelda.dat as chosen.

@@ -125,6 +125,8 @@ void OpenReportFiles(SkeldaRun& run) {
   run.place_texts = std::make_unique<PlaceTexts>(*run.names);
   if (run.choices.disk == 'Y') {
     run.disk_file = run.files.Create(run.data_path + "skelda.dat", kPlaceLineSize);
+    // skelda.dat is closed, not flushed: its blocks need not hurry to the disk.
+    run.disk_file->WillNotFlush();
   }
   StartReport(run.report, run.choices, run.disk_file.get());
 }
@@ -254,10 +256,9 @@ struct WalkPlace {
   std::size_t event = 0;
 };
 
-// Why a walk of lines stopped.
+// How the making of the lines of a stretch ended.
 enum class WalkEnd {
   kBlocksDone,     // the stretch's records are all walked
-  kLastLine,       // after the share's last line
   kNeedsNameFile,  // at an event with a place that only a read of NAME2.DAT gives
   kFailed,         // at a failed read of the records
 };
@@ -273,17 +274,34 @@ std::span<const ListedEvent> EventsOf(paf::RecordKind kind) {
   return kMarriageEvents;
 }
 
-// Walks the records of `stretch` from `from`, making their listed lines with
-// the columns that `texts` has made: `share.Dot()` for each progress dot and
-// `share.Line(line)` for each listed line, made at `share.LineBuffer()`;
-// when Line gives true, the walk stops after that line. It calls no file
-// but through the share.
-template <typename Share>
-WalkStop WalkLines(const PlaceTexts& texts, const std::vector<RecordBlock>& stretch, WalkPlace from,
-                   Share& share) {
+// The tasks that go side by side change only their own memory, and keep it
+// this far apart: memory that two processors change in turn goes back and
+// forth between them at every change.
+constexpr std::size_t kApart = 128;
+
+// The listed lines of a stretch of records, made ahead of their output,
+// with the progress dots between them and how the making ended.
+struct alignas(kApart) MadeStretch {
+  std::vector<RecordBlock> blocks;
+  std::vector<uint8_t> lines;  // kPlaceLineSize bytes each
+  std::size_t count = 0;
+  std::vector<std::size_t> dots;  // a '.' goes before line dots[i]
+  WalkStop end{WalkEnd::kBlocksDone, {}, nullptr};
+};
+
+// Walks the records of `made.blocks` from `from` on and makes their listed
+// lines, in place of those made before, with the columns that `texts` has
+// made. It calls no file.
+void MakeStretch(const PlaceTexts& texts, WalkPlace from, MadeStretch& made) {
+  std::size_t most = 0;
+  for (const RecordBlock& block : made.blocks) most += block.count * EventsOf(block.kind).size();
+  if (made.lines.size() < most * kPlaceLineSize) made.lines.resize(most * kPlaceLineSize);
+  made.count = 0;
+  made.dots.clear();
+  made.end = {WalkEnd::kBlocksDone, {}, nullptr};
   WalkPlace at = from;
-  for (; at.block < stretch.size(); ++at.block, at.record = 0, at.event = 0) {
-    const RecordBlock& block = stretch[at.block];
+  for (; at.block < made.blocks.size(); ++at.block, at.record = 0, at.event = 0) {
+    const RecordBlock& block = made.blocks[at.block];
     const std::span<const ListedEvent> events = EventsOf(block.kind);
     const char record_letter = block.kind == paf::kIndividual ? 'R' : 'M';
     const std::size_t size = paf::RecordSize(block.kind);
@@ -291,7 +309,7 @@ WalkStop WalkLines(const PlaceTexts& texts, const std::vector<RecordBlock>& stre
       const uint32_t number = block.first + at.record;
       const uint8_t* record = block.bytes.data() + std::size_t{at.record} * size;
       if (at.event == 0) {
-        if (number % kDotEvery == 0) share.Dot();
+        if (number % kDotEvery == 0) made.dots.push_back(made.count);
         // A deleted record is no part of the family tree, and after a
         // rebuild its pointers name texts that belong to nobody.
         if (paf::IsDeletedRecord(block.kind, record)) continue;
@@ -305,69 +323,61 @@ WalkStop WalkLines(const PlaceTexts& texts, const std::vector<RecordBlock>& stre
         EventPlaces levels;
         for (std::size_t l = 0; l < levels.size(); ++l) {
           levels[l] = texts.MadeColumn(paf::DecodeFixed16(pointers + 2 * l));
-          if (levels[l] == nullptr) return {WalkEnd::kNeedsNameFile, at, nullptr};
-        }
-        uint8_t* line = share.LineBuffer();
-        if (MakePlaceLine(levels, events[at.event].code, record_letter, number, line) &&
-            share.Line(line)) {
-          if (++at.event == events.size()) {
-            ++at.record;
-            at.event = 0;
+          if (levels[l] == nullptr) {
+            made.end = {WalkEnd::kNeedsNameFile, at, nullptr};
+            return;
           }
-          return {WalkEnd::kLastLine, at, nullptr};
+        }
+        uint8_t* line = made.lines.data() + made.count * kPlaceLineSize;
+        if (MakePlaceLine(levels, events[at.event].code, record_letter, number, line)) {
+          ++made.count;
         }
       }
     }
     if (block.failure) {
       // The dot of the record whose read failed comes before the failure.
-      if ((block.first + block.count) % kDotEvery == 0) share.Dot();
-      return {WalkEnd::kFailed, at, block.failure};
+      if ((block.first + block.count) % kDotEvery == 0) made.dots.push_back(made.count);
+      made.end = {WalkEnd::kFailed, at, block.failure};
+      return;
     }
   }
-  return {WalkEnd::kBlocksDone, at, nullptr};
+  made.end.place = at;
 }
 
-// Each line to every output in turn, as PutPlaceLine sends it.
-struct WholeShare {
-  SkeldaRun& run;
-  void Dot() { run.console.Write("."); }
-  uint8_t* LineBuffer() { return run.report.line.data(); }
-  bool Line(const uint8_t* line) {
-    PutPlaceLine(run.report, line);
-    return false;
+// Calls line(bytes) for each of the first `lines` lines of `made`, and dot()
+// for each progress dot before them, in their order; with SIZE_MAX for all
+// the lines and the dots after the last. The number of lines.
+template <typename Dot, typename Line>
+std::size_t ForMadeLines(const MadeStretch& made, std::size_t lines, Dot&& dot, Line&& line) {
+  const std::size_t count = std::min(lines, made.count);
+  std::size_t next_dot = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    for (; next_dot < made.dots.size() && made.dots[next_dot] == i; ++next_dot) dot();
+    line(made.lines.data() + i * kPlaceLineSize);
   }
-};
-
-// The two shares that go side by side change only their own memory, and
-// keep it this far apart: memory that two processors change in turn goes
-// back and forth between them at every change.
-constexpr std::size_t kApart = 128;
-
-// The screen's share of the lines, up to the `last`th.
-struct alignas(kApart) ScreenShare {
-  platform::Console& console;
-  std::size_t last = SIZE_MAX;
-  std::size_t shown = 0;
-  PlaceLine line = BlankPlaceLine();
-  void Dot() { console.Write("."); }
-  uint8_t* LineBuffer() { return line.data(); }
-  bool Line(const uint8_t* made) {
-    ShowPlaceLine(console, made);
-    return ++shown == last;
+  if (lines == SIZE_MAX) {
+    for (; next_dot < made.dots.size(); ++next_dot) dot();
   }
-};
+  return count;
+}
 
-// The printer's and skelda.dat's share of the lines.
-struct alignas(kApart) FilesShare {
-  ReportState& report;
-  std::size_t sent = 0;  // lines sent whole
-  void Dot() {}
-  uint8_t* LineBuffer() { return NextFiledLine(report); }
-  bool Line(const uint8_t* made) {
-    FilePlaceLine(report, made);
-    ++sent;
-    return false;
-  }
+// Shows the first `lines` lines of `made` as ForMadeLines takes them.
+std::size_t ShowMade(platform::Console& console, const MadeStretch& made, std::size_t lines) {
+  return ForMadeLines(
+      made, lines, [&] { console.Write("."); },
+      [&](const uint8_t* line) { ShowPlaceLine(console, line); });
+}
+
+// Sends every line of `made`, and the dots between them, to every output in
+// turn, as PutPlaceLine does.
+void PutMade(SkeldaRun& run, const MadeStretch& made) {
+  ForMadeLines(
+      made, SIZE_MAX, [&] { run.console.Write("."); },
+      [&](const uint8_t* line) { PutPlaceLine(run.report, line); });
+}
+
+struct alignas(kApart) Counted {
+  std::size_t count = 0;
 };
 
 // Reads the blocks of the next stretch into `stretch`, up to a block whose
@@ -398,100 +408,86 @@ void ListEventReadingNames(SkeldaRun& run, const RecordBlock& block, const WalkP
   }
 }
 
-// Lines that the files' share has sent and the screen has yet to show: those
-// of `stretch` from `from` on, up to the end of the walk of its blocks from
-// there, or up to the `last`th.
-struct ScreenDue {
-  const std::vector<RecordBlock>* stretch = nullptr;
-  WalkPlace from;
-  std::size_t last = SIZE_MAX;
-};
-
-// Shows the lines that are due with `screen`, which counts them.
-void ShowDue(const PlaceTexts& texts, const ScreenDue& due, ScreenShare& screen) {
-  if (due.stretch == nullptr) return;
-  screen.last = due.last;
-  WalkLines(texts, *due.stretch, due.from, screen);
-}
-
-// Shows the lines that are due, on this thread, and counts them on the report.
-void CatchUpScreen(SkeldaRun& run, const ScreenDue& due) {
-  ScreenShare screen{run.console};
-  ShowDue(*run.place_texts, due, screen);
-  run.report.screen_line_count += static_cast<int>(screen.shown);
-}
-
 // Hands every place level of every live individual and then of every live
 // marriage to the report.
 //
-// With the printer and the fast screen nothing waits for the user, and the
-// screen's share of the lines goes out beside the printer's and
-// skelda.dat's, one stretch of records behind it, each share making the
-// lines it sends. Where the files' share stops (a failed call of a device,
-// a failed read, a place that only a read of NAME2.DAT gives), the screen
-// first catches up to that line, so that it stands where it would one line
-// after the other.
+// The lines of a stretch of records are made while those of the stretch
+// before go out; the stretch after is read, in its turn, before that. With
+// the printer and the fast screen nothing waits for the user, and the
+// screen's share of the lines goes out beside the printer's and skelda.dat's,
+// one stretch behind it. Where the files' share stops (a failed call of a
+// device) or the making did (a failed read, a place that only a read of
+// NAME2.DAT gives), the screen first catches up to that line, so that it
+// stands where it would one line after the other.
 void ListPlaces(SkeldaRun& run) {
   run.place_texts->MakeColumnsInMemory(run.workers);
   const bool side_by_side =
       run.workers.width() > 1 && run.choices.printer == 'Y' && run.choices.speed == 'F';
   RecordReader reader(*run.individuals, *run.marriages);
-  std::vector<RecordBlock> stretches[2];
-  int now = 0;  // the stretch that the files' share walks
-  ScreenDue due;
-  WalkPlace place;
-  bool walked = true;  // the stretch in hand, none at first
+  MadeStretch stretches[3];
+  int ready = 0;  // made, for the files' share (or for all outputs)
+  int due = -1;   // sent to the files, not yet shown
+  if (!ReadStretch(reader, stretches[ready].blocks)) return;
+  MakeStretch(*run.place_texts, {}, stretches[ready]);
   for (;;) {
-    if (walked) {
-      now = 1 - now;
-      if (!ReadStretch(reader, stretches[now])) break;
-      place = WalkPlace();
-    }
-    std::vector<RecordBlock>& stretch = stretches[now];
-    WalkStop stop;
+    MadeStretch& out = stretches[ready];
+    int next = 0;
+    while (next == ready || next == due) ++next;
+    const bool ahead =
+        out.end.end == WalkEnd::kBlocksDone && ReadStretch(reader, stretches[next].blocks);
     if (side_by_side) {
-      ScreenShare screen{run.console};
-      FilesShare files{run.report};
+      Counted shown;
+      Counted sent;
       std::exception_ptr files_failure;
-      run.workers.Run(2, [&](int task) {
+      run.workers.Run(3, [&](int task) {
         if (task == 0) {
-          ShowDue(*run.place_texts, due, screen);
-        } else {
+          if (due >= 0) shown.count = ShowMade(run.console, stretches[due], SIZE_MAX);
+        } else if (task == 1) {
           try {
-            stop = WalkLines(*run.place_texts, stretch, place, files);
+            for (; sent.count < out.count; ++sent.count) {
+              FilePlaceLine(run.report, out.lines.data() + sent.count * kPlaceLineSize);
+            }
           } catch (...) {
             files_failure = std::current_exception();
           }
+        } else if (ahead) {
+          MakeStretch(*run.place_texts, {}, stretches[next]);
         }
       });
-      run.report.screen_line_count += static_cast<int>(screen.shown);
-      due = {&stretch, place, SIZE_MAX};
+      run.report.screen_line_count += static_cast<int>(shown.count);
       if (files_failure) {
         // The line that failed went to the screen before the printer.
-        due.last = files.sent + 1;
-        CatchUpScreen(run, due);
+        ShowMade(run.console, out, sent.count + 1);
         std::rethrow_exception(files_failure);
       }
-      if (stop.end != WalkEnd::kBlocksDone) {
-        CatchUpScreen(run, due);
-        due = ScreenDue();
+      due = -1;
+      if (out.end.end == WalkEnd::kBlocksDone) {
+        due = ready;
+      } else {
+        run.report.screen_line_count += static_cast<int>(ShowMade(run.console, out, SIZE_MAX));
       }
     } else {
-      WholeShare whole{run};
-      stop = WalkLines(*run.place_texts, stretch, place, whole);
+      if (ahead) MakeStretch(*run.place_texts, {}, stretches[next]);
+      PutMade(run, out);
     }
-    walked = stop.end == WalkEnd::kBlocksDone;
-    place = stop.place;
-    if (stop.end == WalkEnd::kFailed) std::rethrow_exception(stop.failure);
-    if (stop.end == WalkEnd::kNeedsNameFile) {
-      ListEventReadingNames(run, stretch[place.block], place);
-      if (++place.event == EventsOf(stretch[place.block].kind).size()) {
+    if (out.end.end == WalkEnd::kFailed) std::rethrow_exception(out.end.failure);
+    if (out.end.end == WalkEnd::kNeedsNameFile) {
+      WalkPlace place = out.end.place;
+      ListEventReadingNames(run, out.blocks[place.block], place);
+      if (++place.event == EventsOf(out.blocks[place.block].kind).size()) {
         ++place.record;
         place.event = 0;
       }
+      MakeStretch(*run.place_texts, place, out);
+      continue;
     }
+    if (!ahead) break;
+    ready = next;
   }
-  CatchUpScreen(run, due);
+  if (due >= 0) {
+    run.report.screen_line_count +=
+        static_cast<int>(ShowMade(run.console, stretches[due], SIZE_MAX));
+  }
 }
 
 void CloseReportFiles(SkeldaRun& run) {
