@@ -255,12 +255,14 @@ class KeySet {
   }
   // The table of the keys of `edit`, which has room.
   uint64_t* Words(int edit) { return bits_[edit].data(); }
-  // Adds every key of `other`, whose tables this set has room for.
+  // Adds every key of `other`.
   void AddAll(const KeySet& other) {
     for (int edit = 0; edit < kJudgedEditKinds; ++edit) {
       const std::vector<uint64_t>& from = other.bits_[edit];
+      if (from.empty()) continue;
+      MakeRoom(edit);
       std::vector<uint64_t>& to = bits_[edit];
-      for (std::size_t i = 0; i < from.size(); ++i) to[i] |= from[i];
+      for (std::size_t i = 0; i < kWords; ++i) to[i] |= from[i];
     }
   }
 
