@@ -136,17 +136,18 @@ RecordsRead ReadForWalk(paf::RecordKind kind, RecordFile& file) {
 // read. `observer`, when there is one, is told of every live record
 // rewritten. `beside`, when given, is called while the walk does work that
 // calls no file (WalkInParts); the result says whether it was called.
+// `walk` is as `started` of WalkInParts.
 bool WalkRecords(TorvelRun& run, Console& console, paf::RecordKind kind, RecordsRead& read,
                  RecordFile& file, paf::NameFile& names, paf::NameTreeBuilder& builder,
                  OldTextResults& results, RecordObserver* observer,
-                 const std::function<void()>& beside = nullptr, StartedWalkPtr started = nullptr) {
+                 const std::function<void()>& beside, StartedWalkPtr& walk) {
   if (read.rewritten.size == 0) return false;
   const WalkedRecords records = read.ToWalk(kind, file);
   if (observer != nullptr || !run.remember_edits || !run.walk_in_parts) {
     WalkOneByOne(run, console, records, names, builder, results, observer);
     return false;
   }
-  return WalkInParts(run, console, records, names, builder, results, beside, std::move(started));
+  return WalkInParts(run, console, records, names, builder, results, beside, walk);
 }
 
 // What the walk of the marriages reads first, the number of records and
@@ -186,6 +187,9 @@ struct WalkMemory {
   std::unique_ptr<paf::NameTreeBuilder> builder;
   std::unique_ptr<paf::NameFile> names;  // NAME2.DAT, read whole
   OldTextResults results;
+  // The tables of the walks in parts.
+  StartedWalkPtr individual_walk;
+  StartedWalkPtr marriage_walk;
 };
 
 // Phase 1: walks every record into memory and fills name2.tmp; nothing
@@ -213,7 +217,8 @@ NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& ope
   MarriagesRead marriages;
   const bool read_beside = WalkRecords(
       run, console, paf::kIndividual, individuals, *open.individuals, names, builder, results,
-      observer, [&] { ReadAndStartMarriages(run, *open.marriages, names, results, marriages); });
+      observer, [&] { ReadAndStartMarriages(run, *open.marriages, names, results, marriages); },
+      memory.individual_walk);
   built.individuals = std::move(individuals.rewritten);
   if (!read_beside) ReadMarriages(*open.marriages, marriages);
   if (marriages.failure && marriages.failed_at_count) std::rethrow_exception(marriages.failure);
@@ -221,8 +226,9 @@ NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& ope
     platform::WriteLineAt(console, 25, 8, "Processing names in ");
     platform::WriteLineAt(console, 21, 9, "Marriage record MRIN # ");
     if (marriages.failure) std::rethrow_exception(marriages.failure);
+    memory.marriage_walk = std::move(marriages.started);
     WalkRecords(run, console, paf::kMarriage, marriages.read, *open.marriages, names, builder,
-                results, observer, nullptr, std::move(marriages.started));
+                results, observer, nullptr, memory.marriage_walk);
     built.marriages = std::move(marriages.read.rewritten);
   }
 

@@ -295,7 +295,7 @@ struct WalkPart {
   KeySet earlier;  // the keys met in the parts before it
   // The keys the part meets, each the first time, in the order met; after
   // the second pass only those that the tree lacks and no part before meets.
-  std::unique_ptr<KeyMet[]> first_met;  // room for every slot of the part
+  KeyMet* first_met = nullptr;  // room for every slot of the part
   std::size_t first_met_count = 0;
   // The edited texts of the edited keys of first_met, one each, in order.
   std::vector<EditedText> edited;
@@ -351,6 +351,9 @@ class PartedWalk {
     }
     const uint32_t walked = records_.whole - 1;  // records 1 to whole - 1
     parts_.resize(std::min(walked, kWalkParts));
+    // Room for every slot, in one piece for all parts, as a piece this large
+    // is mapped and unmapped whole; only the pages the keys fill are touched.
+    first_met_room_ = std::make_unique_for_overwrite<KeyMet[]>(std::size_t{walked} * plans_.size());
     const uint32_t count = static_cast<uint32_t>(parts_.size());
     for (uint32_t i = 0; i < count; ++i) {
       WalkPart& part = parts_[i];
@@ -363,9 +366,7 @@ class PartedWalk {
         // No slot with pointer 0 is walked: a plain one leaves 0 in place.
         part.met.Words(edit)[0] |= 1;
       }
-      // Room for every slot; only the pages the keys fill are touched.
-      part.first_met = std::make_unique_for_overwrite<KeyMet[]>(std::size_t{part.end - part.begin} *
-                                                                plans_.size());
+      part.first_met = first_met_room_.get() + std::size_t{part.begin - 1} * plans_.size();
     }
   }
 
@@ -419,7 +420,7 @@ class PartedWalk {
   void ListKeys(int index) {
     WalkPart& part = parts_[static_cast<std::size_t>(index)];
     const paf::RecordKind kind = records_.kind;
-    KeyMet* const first_met = part.first_met.get();
+    KeyMet* const first_met = part.first_met;
     std::size_t count = 0;
     uint64_t* const plain = part.met.Words(kNoEdit);
     bool beyond = false;
@@ -616,6 +617,7 @@ class PartedWalk {
   const std::size_t size_;
   const uint32_t held_;  // records of the old name file held in memory
   std::vector<WalkPart> parts_;
+  std::unique_ptr<KeyMet[]> first_met_room_;  // the parts' first_met
 };
 
 }  // namespace
@@ -645,7 +647,7 @@ StartedWalkPtr StartWalkInParts(TorvelRun& run, const WalkedRecords& records, pa
 
 bool WalkInParts(TorvelRun& run, Console& console, const WalkedRecords& records,
                  paf::NameFile& names, paf::NameTreeBuilder& builder, OldTextResults& results,
-                 const std::function<void()>& beside, StartedWalkPtr started) {
+                 const std::function<void()>& beside, StartedWalkPtr& started) {
   if (started == nullptr) started = StartWalkInParts(run, records, names, results);
   if (started == nullptr) {
     WalkOneByOne(run, console, records, names, builder, results, nullptr);
