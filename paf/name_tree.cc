@@ -122,14 +122,22 @@ PlaceText NameTreeBuilder::StoredText(NamePointer pointer) {
   return PlaceTextOf(index_->record(pointer));
 }
 
-void NameTreeBuilder::FinishNameTree(uint32_t record_count) {
+void NameTreeBuilder::LinkNameTree() {
+  if (index_) index_->LinkRecords();
+}
+
+void NameTreeBuilder::WriteNameTree(uint32_t record_count) {
   if (!index_) {
     file_.Write(0, NameFileHeader(record_count).data());
     return;
   }
-  index_->LinkRecords();
   index_->record(0) = NameFileHeader(record_count);
   file_.WriteRecords(0, index_->size(), index_->bytes());
+}
+
+void NameTreeBuilder::FinishNameTree(uint32_t record_count) {
+  LinkNameTree();
+  WriteNameTree(record_count);
 }
 
 }  // namespace paf

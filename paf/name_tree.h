@@ -83,8 +83,14 @@ class NameTreeBuilder {
   // The PlaceText of record `pointer`, stored already, as the finished file
   // holds it; empty for 0.
   PlaceText StoredText(NamePointer pointer);
-  // Writes header record 0 for a file of `record_count` records and, with
-  // Search::kIndex, every record with its links: only then is the file whole.
+  // Works out, with Search::kIndex, the links of every record stored, in
+  // memory; calls no file. (A walk has written each link as it went.)
+  void LinkNameTree();
+  // After LinkNameTree: writes header record 0 for a file of `record_count`
+  // records and, with Search::kIndex, every record with its links: only
+  // then is the file whole.
+  void WriteNameTree(uint32_t record_count);
+  // LinkNameTree, then WriteNameTree.
   void FinishNameTree(uint32_t record_count);
 
  private:

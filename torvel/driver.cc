@@ -192,8 +192,8 @@ struct WalkMemory {
   StartedWalkPtr marriage_walk;
 };
 
-// Phase 1: walks every record into memory and fills name2.tmp; nothing
-// else is written.
+// Phase 1: walks every record into memory, the new name tree with them;
+// nothing is written yet.
 NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& open,
                              RecordFile& new_names, RecordObserver* observer = nullptr) {
   NewDatabase built;
@@ -231,11 +231,29 @@ NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& ope
                 results, observer, nullptr, memory.marriage_walk);
     built.marriages = std::move(marriages.read.rewritten);
   }
+  return built;
+}
 
-  builder.FinishNameTree(run.next_free);
+// Phase 1 ends: the links of the new tree are worked out, which calls no
+// file, and name2.tmp is written whole. `beside`, when given, makes its file
+// calls while the links are worked out.
+void FinishNewNameFile(TorvelRun& run, RebuildFiles& open, RecordFile& new_names,
+                       NewDatabase& built, const std::function<void()>& beside = nullptr) {
+  paf::NameTreeBuilder& builder = *built.walk_memory->builder;
+  if (beside) {
+    run.workers->Run(2, [&](int task) {
+      if (task == 0) {
+        beside();
+      } else {
+        builder.LinkNameTree();
+      }
+    });
+  } else {
+    builder.LinkNameTree();
+  }
+  builder.WriteNameTree(run.next_free);
   built.old_size = static_cast<int64_t>(open.names->SizeInRecords());
   built.new_size = static_cast<int64_t>(new_names.SizeInRecords());
-  return built;
 }
 
 // The new name file and every rewritten record are complete here, and
@@ -257,6 +275,13 @@ void WriteNewRecordFile(paf::NewFiles& new_files, const std::string& final_name,
   if (rewritten.size == 0) return;
   new_files.Create(final_name, record_size)
       .WriteRecords(0, rewritten.size / record_size, rewritten.bytes.get());
+}
+
+// The rewritten records do not depend on the links of the new tree: their
+// files go first, while the links are worked out.
+void WriteNewRecordFiles(paf::NewFiles& new_files, const NewDatabase& built) {
+  WriteNewRecordFile(new_files, "indiv2.dat", paf::kIndividualRecordSize, built.individuals);
+  WriteNewRecordFile(new_files, "marr2.dat", paf::kMarriageRecordSize, built.marriages);
 }
 
 // Phase 3: closes the old files and puts the new ones in their place, all
@@ -366,17 +391,16 @@ struct KeptBackup {
   std::optional<platform::Failure> failure;
 };
 
-// Phase 2, once name2.tmp is complete: writes the rewritten record files
-// beside the old ones and keeps the backup set, while the new database
-// passes the check that pafcheck makes of any database. The check judges
-// name2.tmp as it was read back from the disk, here, before the rest; its
-// judgement touches no file, so it goes on beside the file calls, which
-// keep their order; the memory of the walks goes beside them too. When the
-// check fails, the rebuild stops as if it had stopped before the rest: the
-// set goes here, the new files with `new_files`.
-KeptBackup WriteAndCheckNewDatabase(const TorvelRun& run, FileSystem& files,
-                                    paf::NewFiles& new_files, RecordFile& new_names,
-                                    NewDatabase& built) {
+// Phase 2, once every new file is complete: keeps the backup set while the
+// new database passes the check that pafcheck makes of any database. The
+// check judges name2.tmp as it was read back from the disk, here, before
+// the set; its judgement touches no file, so it goes on beside the file
+// calls of the set, which keep their order; the memory of the walks goes
+// beside them too. When the check fails, the rebuild stops as if it had
+// stopped before the set: the set goes here, the new files with their
+// NewFiles.
+KeptBackup KeepBackupAndCheck(const TorvelRun& run, FileSystem& files, RecordFile& new_names,
+                              NewDatabase& built) {
   paf::RebuiltNames names = paf::ReadRebuiltNames(new_names);
   KeptBackup kept;
   std::optional<platform::Failure> check_failure;
@@ -394,8 +418,6 @@ KeptBackup WriteAndCheckNewDatabase(const TorvelRun& run, FileSystem& files,
         return;
       }
       // Every file call of the two tasks.
-      WriteNewRecordFile(new_files, "indiv2.dat", paf::kIndividualRecordSize, built.individuals);
-      WriteNewRecordFile(new_files, "marr2.dat", paf::kMarriageRecordSize, built.marriages);
       if (!run.keep_backup) return;
       try {
         kept.set = paf::KeepBackupSet(files, run.DataPath, run.started, RebuildText(run, built));
@@ -404,7 +426,7 @@ KeptBackup WriteAndCheckNewDatabase(const TorvelRun& run, FileSystem& files,
       }
     });
   } catch (...) {
-    // A failed check stops the rebuild before any write would have.
+    // A failed check stops the rebuild before the set would have.
     if (!check_failure) throw;
   }
   if (check_failure) {
@@ -465,7 +487,8 @@ void PreviewRebuild(TorvelRun& run, Console& console, FileSystem& files) {
   RebuildFiles open = OpenPafFiles(run, files, OpenMode::kRead);
   platform::MemoryRecordFile new_names(run.DataPath + "name2.tmp", paf::kNameRecordSize);
   ChangeRecorder recorder(*open.names, run.choices);
-  const NewDatabase built = BuildNewNameFile(run, console, open, new_names, &recorder);
+  NewDatabase built = BuildNewNameFile(run, console, open, new_names, &recorder);
+  FinishNewNameFile(run, open, new_names, built);
   // A rebuild that would stop on its check stops the preview the same way.
   CheckNewDatabase(run, paf::ReadRebuiltNames(new_names), built, *run.workers);
   platform::WriteTextFile(run.preview_file, recorder.changes().Text());
@@ -490,7 +513,8 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
   RecordFile& new_names = new_files.Create("name2.dat", paf::kNameRecordSize);
 
   NewDatabase built = BuildNewNameFile(run, console, open, new_names);
-  const KeptBackup kept = WriteAndCheckNewDatabase(run, files, new_files, new_names, built);
+  FinishNewNameFile(run, open, new_names, built, [&] { WriteNewRecordFiles(new_files, built); });
+  const KeptBackup kept = KeepBackupAndCheck(run, files, new_names, built);
   const std::string& backup_set = kept.set;
   if (kept.failure) {
     const platform::Failure& failure = *kept.failure;
