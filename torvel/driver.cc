@@ -140,7 +140,7 @@ RecordsRead ReadForWalk(paf::RecordKind kind, RecordFile& file) {
 bool WalkRecords(TorvelRun& run, Console& console, paf::RecordKind kind, RecordsRead& read,
                  RecordFile& file, paf::NameFile& names, paf::NameTreeBuilder& builder,
                  OldTextResults& results, RecordObserver* observer,
-                 const std::function<void()>& beside, StartedWalkPtr& walk) {
+                 const std::function<StartedWalk*()>& beside, StartedWalkPtr& walk) {
   if (read.rewritten.size == 0) return false;
   const WalkedRecords records = read.ToWalk(kind, file);
   if (observer != nullptr || !run.remember_edits || !run.walk_in_parts) {
@@ -174,13 +174,14 @@ void ReadMarriages(RecordFile& file, MarriagesRead& marriages) {
 }
 
 // ReadMarriages, and the first passes of their walk in parts, beside the
-// walk of the individuals.
-void ReadAndStartMarriages(TorvelRun& run, RecordFile& file, paf::NameFile& names,
-                           OldTextResults& results, MarriagesRead& marriages) {
+// walk of the individuals; the result is their walk started, or null.
+StartedWalk* ReadAndStartMarriages(TorvelRun& run, RecordFile& file, paf::NameFile& names,
+                                   OldTextResults& results, MarriagesRead& marriages) {
   ReadMarriages(file, marriages);
-  if (marriages.failure || marriages.read.rewritten.size == 0) return;
+  if (marriages.failure || marriages.read.rewritten.size == 0) return nullptr;
   marriages.started =
       StartWalkInParts(run, marriages.read.ToWalk(paf::kMarriage, file), names, results);
+  return marriages.started.get();
 }
 
 struct WalkMemory {
@@ -217,7 +218,8 @@ NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& ope
   MarriagesRead marriages;
   const bool read_beside = WalkRecords(
       run, console, paf::kIndividual, individuals, *open.individuals, names, builder, results,
-      observer, [&] { ReadAndStartMarriages(run, *open.marriages, names, results, marriages); },
+      observer,
+      [&] { return ReadAndStartMarriages(run, *open.marriages, names, results, marriages); },
       memory.individual_walk);
   built.individuals = std::move(individuals.rewritten);
   if (!read_beside) ReadMarriages(*open.marriages, marriages);

@@ -628,6 +628,7 @@ class StartedWalk {
               OldTextResults& results)
       : walk(run, records, names, results) {}
   PartedWalk walk;
+  bool fresh_kept = false;  // its second pass went beside the walk before
 };
 
 void EndStartedWalk::operator()(StartedWalk* walk) const { delete walk; }
@@ -642,12 +643,13 @@ StartedWalkPtr StartWalkInParts(TorvelRun& run, const WalkedRecords& records, pa
   workers.Run(walk.part_count(), [&](int i) { walk.ListKeys(i); });
   // The read of such a text fails where the walk one by one meets it.
   if (walk.AnyBeyondNames()) return nullptr;
+  walk.FindEarlierKeys();
   return started;
 }
 
 bool WalkInParts(TorvelRun& run, Console& console, const WalkedRecords& records,
                  paf::NameFile& names, paf::NameTreeBuilder& builder, OldTextResults& results,
-                 const std::function<void()>& beside, StartedWalkPtr& started) {
+                 const std::function<StartedWalk*()>& beside, StartedWalkPtr& started) {
   if (started == nullptr) started = StartWalkInParts(run, records, names, results);
   if (started == nullptr) {
     WalkOneByOne(run, console, records, names, builder, results, nullptr);
@@ -655,15 +657,17 @@ bool WalkInParts(TorvelRun& run, Console& console, const WalkedRecords& records,
   }
   platform::Workers& workers = *run.workers;
   PartedWalk& walk = started->walk;
-  walk.FindEarlierKeys();
-  workers.Run(walk.part_count(), [&](int i) { walk.KeepFreshKeys(i); });
+  if (!started->fresh_kept) {
+    workers.Run(walk.part_count(), [&](int i) { walk.KeepFreshKeys(i); });
+  }
   const bool room = walk.RoomForFreshKeys();
 
   uint32_t& number = WalkedNumber(run, records.kind);
   const uint32_t last = records.whole - 1;
+  StartedWalk* next = nullptr;
   auto show_every_record = [&] {
     for (uint32_t shown = 1; shown <= last; ++shown) ShowProgress(console, records.kind, shown);
-    if (beside) beside();
+    if (beside) next = beside();
   };
   uint32_t failed_at = 0;
   if (room) {
@@ -676,7 +680,18 @@ bool WalkInParts(TorvelRun& run, Console& console, const WalkedRecords& records,
         walk.StoreKeys(builder, failed_at);
       }
     });
-    workers.Run(walk.part_count(), [&](int i) { walk.Rewrite(i); });
+    // The tree is complete for the next walk, whose second pass goes
+    // beside the rewriting.
+    const int parts = walk.part_count();
+    const int next_parts = next != nullptr ? next->walk.part_count() : 0;
+    workers.Run(parts + next_parts, [&](int i) {
+      if (i < parts) {
+        walk.Rewrite(i);
+      } else {
+        next->walk.KeepFreshKeys(i - parts);
+      }
+    });
+    if (next != nullptr) next->fresh_kept = true;
   } else {
     try {
       walk.StoreKeys(builder, failed_at);

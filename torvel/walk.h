@@ -89,7 +89,9 @@ void WalkOneByOne(TorvelRun& run, platform::Console& console, const WalkedRecord
 // its texts are stored (a text beyond the old name file, a torn tail) is
 // made one by one. `beside`, when given, is called on the calling thread
 // once the progress line is out, while the walk does work that calls no
-// file; the result says whether it was called. `started`, when not null,
+// file; the result says whether it was called. What `beside` gives, when not
+// null, is the next walk, started: its second pass goes beside the end of
+// this one, which changes nothing it reads. `started`, when not null,
 // holds the first passes of this walk, made by StartWalkInParts; the walk
 // leaves its tables there, to be freed beside other work (null for a walk
 // made one by one).
@@ -100,7 +102,7 @@ struct EndStartedWalk {
 using StartedWalkPtr = std::unique_ptr<StartedWalk, EndStartedWalk>;
 bool WalkInParts(TorvelRun& run, platform::Console& console, const WalkedRecords& records,
                  paf::NameFile& names, paf::NameTreeBuilder& builder, OldTextResults& results,
-                 const std::function<void()>& beside, StartedWalkPtr& started);
+                 const std::function<StartedWalk*()>& beside, StartedWalkPtr& started);
 
 // The first passes of WalkInParts on `records`, which read the records and
 // the old texts alone, and of `results` change only the judgements, which
