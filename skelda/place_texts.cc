@@ -19,7 +19,7 @@ PlaceTexts::PlaceTexts(platform::RecordFile& names) : names_(names), known_(kPoi
 }
 
 void PlaceTexts::MakeColumnsInMemory(platform::Workers& workers) {
-  const std::size_t held = names_.held_records();
+  const std::size_t held = names_.records_held();
   platform::RunInParts(
       workers, held, workers.width(), [this](int, std::size_t begin, std::size_t end) {
         std::string text;
