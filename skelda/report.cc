@@ -49,8 +49,7 @@ void PutRecordField(uint8_t* line, char record_letter, uint32_t record_number) {
 }
 
 void ShowLine(ReportState& report, const uint8_t* line) {
-  report.console.Write(Shown(line));
-  report.console.EndLine();
+  ShowPlaceLine(report.console, line);
   if (report.choices.printer == 'Y' && report.choices.speed == 'S') {
     report.console.Wait(kSlowScreenWaitMs);
   }
@@ -84,9 +83,6 @@ void StartReport(ReportState& report, const ReportChoices& choices,
   report.disk_record_number = 0;
   report.disk_lines_waiting = 0;
   if (choices.disk == 'Y') report.disk_lines.resize(kDiskLinesPerWrite * kPlaceLineSize);
-  report.line = BlankPlaceLine();
-  report.line[kLineEndOffset] = '\r';
-  report.line[kLineEndOffset + 1] = '\n';
   if (choices.printer == 'Y') {
     PrintPageHeader(report, 1);
     report.page_number = 2;
@@ -179,12 +175,12 @@ void FilePlaceLine(ReportState& report, const uint8_t* line) {
 
 void PutPlaceLine(ReportState& report, const uint8_t* line) {
   ShowLine(report, line);
-  if (report.choices.printer == 'Y') PrintTableLine(report, line);
+  // Only the screen alone pauses, so the pause and the printer never meet.
   if (report.choices.printer == 'N' && report.screen_line_count == kLinesPerPause + 1) {
     report.console.ReadKey();
     report.screen_line_count = 1;
   }
-  if (report.choices.disk == 'Y') KeepForDisk(report, line);
+  FilePlaceLine(report, line);
 }
 
 void PutEvent(ReportState& report, const EventPlaces& levels, std::string_view event_code,

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
@@ -403,10 +402,7 @@ void ListEventReadingNames(SkeldaRun& run, const RecordBlock& block, const WalkP
     levels[l] = &run.place_texts->Column(paf::GetSlotPointer(block.kind, record, slot).pointer);
   }
   const char record_letter = block.kind == paf::kIndividual ? 'R' : 'M';
-  if (MakePlaceLine(levels, event.code, record_letter, block.first + at.record,
-                    run.report.line.data())) {
-    PutPlaceLine(run.report, run.report.line.data());
-  }
+  PutEvent(run.report, levels, event.code, record_letter, block.first + at.record);
 }
 
 // Hands every place level of every live individual and then of every live

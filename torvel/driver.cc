@@ -1,7 +1,5 @@
 #include "torvel/driver.h"
 
-#include <array>
-#include <charconv>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -13,7 +11,6 @@
 
 #include "paf/backup_sets.h"
 #include "paf/check.h"
-#include "paf/coding.h"
 #include "paf/commit.h"
 #include "paf/name_file.h"
 #include "paf/name_tree.h"

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <string>
 
-#include "paf/record_walk.h"
 #include "paf/records.h"
 #include "platform/console.h"
 #include "platform/files.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "paf/record_walk.h"
+#include "paf/coding.h"
 #include "platform/error.h"
 #include "platform/workers.h"
 
@@ -100,6 +100,40 @@ void EditedSlots::Remember(int edit, paf::NamePointer own, paf::NamePointer stor
   if (marks_event) table.marks[own / 64] |= uint64_t{1} << (own % 64);
 }
 
+namespace {
+
+// What the edits made of a slot's old text.
+struct EditedText {
+  paf::PlaceText text;
+  bool unchanged = false;  // the edits left the old text as it was
+  bool marks_event = false;
+};
+
+// The edits of the slot of `plan`, judged by `judgement`, on its old text in
+// `old_texts`; pure. Only the slot's own event can be marked.
+EditedText EditJudged(paf::RecordKind kind, const SlotPlan& plan, const edits::SlotTexts& old_texts,
+                      char judgement, const EditChoices& choices) {
+  EditedText edited;
+  edited.text = old_texts[plan.slot];
+  UsaMarks marks = kNoUsaMarks;
+  EditJudgedSlotText(kind, plan.slot, old_texts, judgement, edited.text, choices, marks);
+  edited.marks_event = marks[plan.event - 1] == 'Y';
+  edited.unchanged = edited.text == old_texts[plan.slot];
+  return edited;
+}
+
+// The record that holds `edited`: a text the edits left as it was is the old
+// text's record, `known` (0 until that is stored), which learns it.
+paf::NamePointer StoreEdited(paf::NameTreeBuilder& builder, uint32_t& next_free,
+                             const EditedText& edited, paf::NamePointer& known) {
+  if (edited.unchanged && known != 0) return known;
+  const paf::NamePointer stored = builder.StoreName(edited.text, next_free);
+  if (edited.unchanged) known = stored;
+  return stored;
+}
+
+}  // namespace
+
 void WalkOneByOne(TorvelRun& run, Console& console, const WalkedRecords& records,
                   paf::NameFile& names, paf::NameTreeBuilder& builder, OldTextResults& results,
                   RecordObserver* observer) {
@@ -115,7 +149,6 @@ void WalkOneByOne(TorvelRun& run, Console& console, const WalkedRecords& records
   std::vector<paf::NamePointer>& renumbered = results.renumbered;
 
   edits::SlotTexts old_texts;
-  paf::PlaceText text;
   std::vector<uint8_t> as_read(size);  // for the observer
   // The progress line shows every record, deleted ones too, and so the one
   // where the walk stops on a failure.
@@ -178,25 +211,19 @@ void WalkOneByOne(TorvelRun& run, Console& console, const WalkedRecords& records
       } else {
         bool marks_event = false;
         if (edit == 0 || !results.edited.Find(edit, pointer, stored, marks_event)) {
-          // Marks of this slot alone, so that they can be remembered; only
-          // the slot's own event can be marked.
-          UsaMarks marks = kNoUsaMarks;
           read_old_text(slot);
-          text = old_texts[slot];
+          EditedText edited;
           if (edit == 0) {
-            EditSlotText(kind, slot, old_texts, text, run.choices, marks);
+            // Edited anew: marks of this slot alone, and nothing remembered.
+            UsaMarks marks = kNoUsaMarks;
+            edited.text = old_texts[slot];
+            EditSlotText(kind, slot, old_texts, edited.text, run.choices, marks);
+            edited.marks_event = marks[plan.event - 1] == 'Y';
           } else {
-            EditJudgedSlotText(kind, slot, old_texts, judgement, text, run.choices, marks);
+            edited = EditJudged(kind, plan, old_texts, judgement, run.choices);
           }
-          marks_event = marks[plan.event - 1] == 'Y';
-          // A text the edits left as it was is the old text stored.
-          const bool unchanged = edit != 0 && text == old_texts[slot];
-          if (unchanged && known != 0) {
-            stored = known;
-          } else {
-            stored = builder.StoreName(text, run.next_free);
-            if (unchanged) known = stored;
-          }
+          marks_event = edited.marks_event;
+          stored = StoreEdited(builder, run.next_free, edited, known);
           if (edit != 0) results.edited.Remember(edit, pointer, stored, marks_event);
         }
         marked_events |= static_cast<uint32_t>(marks_event) << plan.event;
@@ -280,12 +307,6 @@ struct KeyMet {
 };
 
 // The edited text of a key that the tree does not hold yet.
-struct EditedText {
-  paf::PlaceText text;
-  bool unchanged = false;  // the edits left the old text as it was
-  bool marks_event = false;
-};
-
 // One part of the records, walked on a worker of its own. Its tables are
 // made before the part is walked, on the thread that shares out the work.
 struct WalkPart {
@@ -524,13 +545,7 @@ class PartedWalk {
           continue;
         }
         const EditedText& edited = part.edited[next_edited++];
-        paf::NamePointer stored;
-        if (edited.unchanged && known != 0) {
-          stored = known;
-        } else {
-          stored = builder.StoreName(edited.text, run_.next_free);
-          if (edited.unchanged) known = stored;
-        }
+        const paf::NamePointer stored = StoreEdited(builder, run_.next_free, edited, known);
         results_.edited.Remember(edit, pointer, stored, edited.marks_event);
       }
     }
@@ -599,14 +614,7 @@ class PartedWalk {
             : '\0';
     edits::SlotTexts old_texts;
     names_.ReadPlaceText(PointerOf(met.key()), old_texts[plan.slot]);
-    EditedText edited;
-    edited.text = old_texts[plan.slot];
-    UsaMarks marks = kNoUsaMarks;
-    EditJudgedSlotText(records_.kind, plan.slot, old_texts, judgement, edited.text, run_.choices,
-                       marks);
-    edited.marks_event = marks[plan.event - 1] == 'Y';
-    edited.unchanged = edited.text == old_texts[plan.slot];
-    return edited;
+    return EditJudged(records_.kind, plan, old_texts, judgement, run_.choices);
   }
 
   TorvelRun& run_;
