@@ -1,7 +1,6 @@
 #include "paf/check.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -103,8 +102,6 @@ class DatabaseChecker {
   void CheckFiles(uint64_t individual_bytes, uint64_t marriage_bytes, std::string_view names,
                   int side_tasks = 0, const std::function<void(int)>& side_task = {}) {
     names_bytes_ = reinterpret_cast<const uint8_t*>(names.data());
-    side_tasks_ = side_tasks;
-    side_task_ = &side_task;
     // The individual walk reads every record after record 0; the marriage
     // walk runs only when the file holds a whole marriage. A piece at the
     // end stops a rebuild where the walk reaches it.
@@ -112,8 +109,11 @@ class DatabaseChecker {
                         result_.facts.individual_records);
     CheckRecordFileSize(DatabaseFile::kMarriages, marriage_bytes, kMarriageRecordSize, 2,
                         result_.facts.marriage_records);
-    CheckNameFile(names.size());
-    side_task_ = nullptr;
+    if (CheckNameFile(names.size())) {
+      CheckTree(side_tasks, side_task);
+    } else {
+      workers_.Run(side_tasks, side_task);
+    }
     if (options_.count_unused_names) referenced_.assign(std::size_t{kMaxNameRecord} + 1, 0);
   }
 
@@ -290,7 +290,8 @@ class DatabaseChecker {
     }
   }
 
-  void CheckNameFile(uint64_t bytes) {
+  // Whether the file holds a root, whose tree CheckTree then walks.
+  bool CheckNameFile(uint64_t bytes) {
     names_ = static_cast<uint32_t>(std::min<uint64_t>(bytes / kNameRecordSize, kMostRecords));
     result_.facts.name_records = bytes / kNameRecordSize;
     if (bytes % kNameRecordSize != 0) {
@@ -306,17 +307,15 @@ class DatabaseChecker {
     }
     if (names_ == 0) {
       Report(DatabaseFile::kNames, -1, "the file holds no header record", Remedy::kRebuildRepairs);
-      workers_.Run(side_tasks_, *side_task_);
-      return;
+      return false;
     }
     CheckHeader();
     if (names_ < 2) {
       Report(DatabaseFile::kNames, -1, "the file holds no root record", Remedy::kRebuildRepairs);
-      workers_.Run(side_tasks_, *side_task_);
-      return;
+      return false;
     }
     CheckRoots();
-    CheckTree();
+    return true;
   }
 
   // What one part counts of the texts of records `begin` to `end` - 1, and
@@ -397,10 +396,10 @@ class DatabaseChecker {
   // nothing and report nothing: each lists the records it enters, and a
   // tree where one finds anything wrong, or where they do not enter every
   // record once between them, is walked again whole, to report what it
-  // finds in its order.
-  void CheckTree() {
+  // finds in its order. side_task(0) to side_task(side_tasks - 1) run
+  // beside the pieces.
+  void CheckTree(int side_tasks, const std::function<void(int)>& side_task) {
     state_.assign(names_, kUnseen);
-    parent_.assign(names_, 0);
     Pieces pieces;
     pieces.most_entered = names_ - 1;
     std::vector<Visit> subtrees;
@@ -417,10 +416,9 @@ class DatabaseChecker {
     std::vector<std::vector<uint16_t>> entered(groups);
     const auto text_parts = static_cast<uint32_t>(std::max(1, workers_.width()));
     std::vector<TextCounts> counted(text_parts);
-    const int side_tasks = side_tasks_;
     const auto subtree_tasks = static_cast<int>(groups);
     workers_.Run(side_tasks + subtree_tasks + static_cast<int>(text_parts), [&](int task) {
-      if (task < side_tasks) return (*side_task_)(task);
+      if (task < side_tasks) return side_task(task);
       task -= side_tasks;
       if (task < subtree_tasks) {
         const auto group = static_cast<std::size_t>(task);
@@ -464,6 +462,7 @@ class DatabaseChecker {
     }
     if (!once_each) {
       state_.assign(names_, kUnseen);
+      parent_.assign(names_, 0);
       stacks.right_children.reserve(names_);
       stacks.path.reserve(names_);
       whole = Walk<true>(kRoot, nullptr, nullptr, nullptr, stacks);
@@ -676,8 +675,6 @@ class DatabaseChecker {
   const CheckOptions& options_;
   platform::Workers& workers_;
   // What CheckFiles runs beside the tree's pieces.
-  int side_tasks_ = 0;
-  const std::function<void(int)>* side_task_ = nullptr;
   CheckResult result_;
   const uint8_t* names_bytes_ = nullptr;
   uint32_t names_ = 0;         // whole records of NAME2.DAT that pointers can reach

@@ -8,7 +8,6 @@
 #include "paf/letters.h"
 
 namespace paf {
-namespace {}  // namespace
 
 static_assert(sizeof(NameRecord) == kNameRecordSize, "records lie one after the other");
 

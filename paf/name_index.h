@@ -37,7 +37,6 @@ class NameIndex {
   // Record `number`, taken already; its links are 0 until LinkRecords.
   // Record 0 is the header's place, all zeros until the builder fills it.
   NameRecord& record(uint32_t number) { return records_[number]; }
-  const NameRecord& record(uint32_t number) const { return records_[number]; }
   // The number of records, record 0 included.
   std::size_t size() const { return size_; }
   // Records 0 to size() - 1, one after the other.
