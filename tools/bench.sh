@@ -1,24 +1,42 @@
 #!/usr/bin/env bash
-# Times TORVEL, SKELDA and pafcheck on the largest databases users have, against the
-# time of copying the same three files and flushing them to disk.
+# Times TORVEL, SKELDA and pafcheck on the largest database PAF holds, each run
+# paired with a copy of the database's three files, synced, taken just before it.
 #
-#   tools/bench.sh [runs]      (default 5 runs a case; medians are reported)
+#   tools/bench.sh [--cores N] [--pairs N] [--profile random|sorted|both] [--build DIR]
 #
-# Needs /usr/bin/time (Debian package "time"). Builds a release build in
-# build-bench/ (or takes the programs of the build in $BENCH_BUILD, to compare
-# two builds on one machine) and works in a temporary directory. A copy is
-# timed before every run of every case, so that a machine whose load changes
-# during the benchmark weighs on the baseline as on the cases; each case's
-# ratio is its median over the median of all copies of its profile.
+#   --cores N     run everything (runs and copies) on N processors, through taskset;
+#                 by default on all the processors the shell may use
+#   --pairs N     pairs of a copy and a run for each case (default 11, at least 1)
+#   --profile P   the order of the texts in the name file (default both)
+#   --build DIR   the programs of that CMake build folder (torvel/torvel, skelda/skelda,
+#                 pafcheck/pafcheck, tools/pafgen), to compare builds on one machine;
+#                 by default a release build in build-bench/
+#
+# For each case it prints the run's time, the copy's time and their ratio, pair
+# by pair, as minimum, median and maximum, and the largest peak memory of the
+# runs. A machine whose load changes during the benchmark weighs on the copy as
+# on the run it is paired with, so the ratio is the figure to quote. Needs
+# /usr/bin/time (Debian package "time") and taskset (util-linux).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-runs=${1:-5}
-individuals=${BENCH_INDIVIDUALS:-65000}
-marriages=${BENCH_MARRIAGES:-30000}
-names=${BENCH_NAMES:-65535}
-used=${BENCH_USED:-45000}
+cores=
+pairs=11
+profiles="random sorted"
+bin=
+usage() { sed -n '5,12p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --cores) cores=${2:?}; shift 2 ;;
+    --pairs) pairs=${2:?}; shift 2 ;;
+    --profile) profiles=${2:?}; [[ $profiles == both ]] && profiles="random sorted"; shift 2 ;;
+    --build) bin=$(cd "${2:?}" && pwd); shift 2 ;;
+    *) usage ;;
+  esac
+done
+[[ $pairs =~ ^[1-9][0-9]*$ ]] || usage
+[[ -z $cores || $cores =~ ^[1-9][0-9]*$ ]] || usage
+for profile in $profiles; do [[ $profile == random || $profile == sorted ]] || usage; done
 
-bin=${BENCH_BUILD:-}
 if [[ -z $bin ]]; then
   bin="$top/build-bench"
   cmake -S "$top" -B "$bin" -DCMAKE_BUILD_TYPE=Release -DPAF_TESTS=OFF >/dev/null
@@ -30,10 +48,27 @@ skelda="$bin/skelda/skelda"
 pafcheck="$bin/pafcheck/pafcheck"
 pafgen="$bin/tools/pafgen"
 
+# The processors the shell may use, one a line.
+allowed_cpus() {
+  local list range
+  list=$(taskset -cp $$ | sed 's/.*: //')
+  for range in ${list//,/ }; do
+    if [[ $range == *-* ]]; then seq "${range%-*}" "${range#*-}"; else echo "$range"; fi
+  done
+}
+cpus=$(allowed_cpus | paste -sd, -)
+if [[ -n $cores ]]; then
+  # The last ones: the first processor is the one that most often handles interrupts.
+  [[ $cores -le $(allowed_cpus | wc -l) ]] || { echo "only $(allowed_cpus | wc -l) processors" >&2; exit 2; }
+  cpus=$(allowed_cpus | tail -n "$cores" | paste -sd, -)
+  # Every process started from here on inherits the shell's processors.
+  taskset -cp "$cpus" $$ >/dev/null
+fi
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/paf-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.5f\n", b - a }'; }
 
 # time_copy DB: the seconds of copying the three files of DB and syncing the copies.
 time_copy() {
@@ -43,68 +78,71 @@ time_copy() {
   local start=$EPOCHREALTIME
   mkdir "$dir" && cp "$db"/INDIV2.DAT "$db"/MARR2.DAT "$db"/NAME2.DAT "$dir"/ &&
     sync "$dir"/INDIV2.DAT "$dir"/MARR2.DAT "$dir"/NAME2.DAT "$dir"
-  local end=$EPOCHREALTIME
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
+  seconds_since "$start"
 }
 
-# run_case DB INPUT PROGRAM [ARG]...: prints "seconds max_rss_kb" per run,
-# and adds the time of a copy taken just before each run to $work/copies.
-# With $setup_input set, a plain run of TORVEL with that input goes first,
-# untimed, on each copy.
-setup_input=
+# run_case DB SETUP INPUT PROGRAM [ARG]...: one line "run_s copy_s peak_kb" a pair,
+# after one run that is not counted. SETUP, when not empty, is the input of a
+# plain TORVEL run made, untimed, on each fresh copy before the timed run.
 run_case() {
-  local db=$1 input=$2 program=$3
-  local i
-  for ((i = 0; i < runs; i++)); do
-    local dir="$work/run"
+  local db=$1 setup=$2 input=$3 program=$4
+  shift 4
+  printf "$input" >"$work/input"
+  local i dir="$work/run"
+  for ((i = 0; i <= pairs; i++)); do
     rm -rf "$dir"
     mkdir "$dir"
     cp "$db"/*.DAT "$dir"/
-    time_copy "$db" >>"$work/copies"
-    sync
-    if [[ -n $setup_input ]]; then
-      printf "$setup_input" | (cd "$dir" && "$torvel" >/dev/null)
-      sync
+    if [[ -n $setup ]]; then
+      printf "$setup" | (cd "$dir" && "$torvel" >/dev/null)
     fi
-    printf "$input" >"$work/input"
+    local copy
+    copy=$(time_copy "$db")
+    sync
     local start=$EPOCHREALTIME
-    (cd "$dir" && /usr/bin/time -f '%M' -o "$work/time" "$program" "${@:4}" <"$work/input" \
+    (cd "$dir" && /usr/bin/time -f '%M' -o "$work/time" "$program" "$@" <"$work/input" \
       >/dev/null 2>"$work/stderr") || { cat "$work/stderr" >&2; exit 1; }
-    local end=$EPOCHREALTIME
-    echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }') $(cat "$work/time")"
+    local run
+    run=$(seconds_since "$start")
+    ((i > 0)) && echo "$run $copy $(cat "$work/time")"
   done
+  return 0
 }
 
-printf '%-8s %-34s %10s %8s %12s\n' profile case "median s" ratio "peak RSS MB"
-for profile in random sorted; do
+# The minimum, median and maximum of the numbers on standard input.
+spread() {
+  sort -g | awk -v f="$1" '{ a[NR] = $1 } END { printf f " " f " " f, a[1], a[int((NR + 1) / 2)], a[NR] }'
+}
+
+# bench LABEL SETUP INPUT PROGRAM [ARG]...: times a case and prints its line.
+bench() {
+  local label=$1 results run copy ratio peak
+  shift
+  results=$(run_case "$@") || exit 1
+  run=$(awk '{ print $1 * 1000 }' <<<"$results" | spread %5.1f)
+  copy=$(awk '{ print $2 * 1000 }' <<<"$results" | spread %5.1f)
+  ratio=$(awk '{ print ($2 > 0 ? $1 / $2 : 0) }' <<<"$results" | spread %5.2f)
+  peak=$(awk '{ print $3 / 1024 }' <<<"$results" | sort -g | tail -1)
+  printf '%-34s %-19s %-19s %-17s %5.1f\n' "$label" "$run" "$copy" "$ratio" "$peak"
+}
+
+echo "processors $cpus; $pairs pairs a case; times in ms: minimum median maximum"
+individuals=65000 marriages=30000 names=65535 used=45000
+plain='\n\020C:\n7\n\n'
+for profile in $profiles; do
   db="$work/db-$profile"
-  "$pafgen" large "$db" --individuals "$individuals" --marriages "$marriages" \
-    --names "$names" --used "$used" --seed 1 --profile "$profile" >/dev/null
-  : >"$work/copies"
-  plain=$(run_case "$db" '\n\020C:\n7\n\n' "$torvel")
+  "$pafgen" large "$db" --individuals $individuals --marriages $marriages \
+    --names $names --used $used --seed 1 --profile "$profile" >/dev/null
+  echo
+  echo "profile $profile: $individuals individuals, $marriages marriages, $names names"
+  printf '%-34s %-19s %-19s %-17s %s\n' case "run ms" "copy + sync ms" "ratio" "peak MB"
+  bench "torvel plain rebuild" "$db" '' "$plain" "$torvel"
   # The backup set of a rebuild: hard links and a short text, synced.
-  no_backup=$(run_case "$db" '\n\020C:\n7\n\n' "$torvel" --no-backup)
+  bench "torvel plain, --no-backup" "$db" '' "$plain" "$torvel" --no-backup
+  bench "torvel options 1, 3, 5" "$db" '' '\n\020C:\n1233333357\n\n' "$torvel"
   # Putting the files of a rebuild's set back: a copy of them, and the commit.
-  undo=$(setup_input='\n\020C:\n7\n\n' run_case "$db" 'Y\n' "$torvel" --undo)
-  options=$(run_case "$db" '\n\020C:\n1233333357\n\n' "$torvel")
-  report=$(run_case "$db" 'C:\nYFY' "$skelda")
+  bench "torvel --undo of a plain rebuild" "$db" "$plain" 'Y\n' "$torvel" --undo
+  bench "skelda printer, fast, disk file" "$db" '' 'C:\nYFY' "$skelda"
   # The same check that TORVEL makes of its new files before it replaces any.
-  check=$(run_case "$db" '' "$pafcheck")
-  copy=$(median <"$work/copies")
-  printf '%-8s %-34s %10s %8s %12s\n' "$profile" "copy + sync (baseline)" "$copy" "1.00" "-"
-  show() {
-    local label=$1 results=$2
-    local seconds rss
-    seconds=$(awk '{ print $1 }' <<<"$results" | median)
-    rss=$(awk '{ print $2 }' <<<"$results" | sort -g | tail -1)
-    printf '%-8s %-34s %10s %8.2f %12.1f\n' "$profile" "$label" "$seconds" \
-      "$(awk -v s="$seconds" -v c="$copy" 'BEGIN { print (c > 0 ? s / c : 0) }')" \
-      "$(awk -v r="$rss" 'BEGIN { print r / 1024 }')"
-  }
-  show "torvel plain rebuild" "$plain"
-  show "torvel plain, --no-backup" "$no_backup"
-  show "torvel --undo of a plain rebuild" "$undo"
-  show "torvel options 1, 3, 5" "$options"
-  show "skelda printer, fast, disk file" "$report"
-  show "pafcheck" "$check"
+  bench "pafcheck" "$db" '' '' "$pafcheck"
 done
