@@ -1,11 +1,8 @@
 #include "paf/check.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <utility>
 
 #include "paf/coding.h"
@@ -62,135 +59,63 @@ struct SlotLayout<kMarriage> {
   static constexpr std::size_t kDeletedOffset = kMarriageDeletedOffset;
 };
 
-// The highest pointer of a live record of `kind`; with `mark`, the record of
-// each pointer is marked in `referenced`. (The slots unrolled: the walk reads
+// Marks in `referenced` the record of each pointer of a live record of
+// `kind`, and gives the highest pointer. (The slots unrolled: the check reads
 // every slot of every record.)
-template <RecordKind kind, bool mark, std::size_t... slot>
+template <RecordKind kind, std::size_t... slot>
 NamePointer MarkPointers(const uint8_t* record, uint8_t* referenced, std::index_sequence<slot...>) {
   NamePointer highest = 0;
   (
       [&] {
         const NamePointer pointer = DecodeFixed16(record + SlotLayout<kind>::kOffsets[slot]);
-        if constexpr (mark) referenced[pointer] = 1;
+        referenced[pointer] = 1;
         highest = std::max(highest, pointer);
       }(),
       ...);
   return highest;
 }
 
-// What a check of the pointers of some records found, to be taken into the
-// whole result in the order of the records.
-struct PointerPart {
-  RecordKind kind = kIndividual;
-  uint64_t first = 0;  // the number of the first record
-  const uint8_t* records = nullptr;
-  uint64_t count = 0;
-  CheckResult result;
-  std::vector<uint8_t> referenced;  // with CheckOptions::count_unused_names
-};
-
 class DatabaseChecker {
  public:
-  DatabaseChecker(const CheckOptions& options, platform::Workers& workers)
-      : options_(options), workers_(workers) {}
+  DatabaseChecker(const CheckOptions& options, std::string_view names)
+      : options_(options),
+        names_bytes_(reinterpret_cast<const uint8_t*>(names.data())),
+        name_file_bytes_(names.size()) {}
 
-  // The checks of the sizes of the record files and of the whole name file,
-  // in the order their problems are reported, before any pointer is checked.
-  // The tree is checked in pieces side by side, and side_task(0) to
-  // side_task(side_tasks - 1) run beside them: they may call CheckPart and
-  // nothing else of the checker.
-  void CheckFiles(uint64_t individual_bytes, uint64_t marriage_bytes, std::string_view names,
-                  int side_tasks = 0, const std::function<void(int)>& side_task = {}) {
-    names_bytes_ = reinterpret_cast<const uint8_t*>(names.data());
+  // Every check, in the order its problems are reported: the sizes of the
+  // record files, the whole name file, and then the pointers of the live
+  // records, individuals first.
+  CheckResult Check(std::string_view individuals, std::string_view marriages) {
     // The individual walk reads every record after record 0; the marriage
     // walk runs only when the file holds a whole marriage. A piece at the
     // end stops a rebuild where the walk reaches it.
-    CheckRecordFileSize(DatabaseFile::kIndividuals, individual_bytes, kIndividualRecordSize, 1,
+    CheckRecordFileSize(DatabaseFile::kIndividuals, individuals.size(), kIndividualRecordSize, 1,
                         result_.facts.individual_records);
-    CheckRecordFileSize(DatabaseFile::kMarriages, marriage_bytes, kMarriageRecordSize, 2,
+    CheckRecordFileSize(DatabaseFile::kMarriages, marriages.size(), kMarriageRecordSize, 2,
                         result_.facts.marriage_records);
-    if (CheckNameFile(names.size())) {
-      CheckTree(side_tasks, side_task);
-    } else {
-      workers_.Run(side_tasks, side_task);
-    }
-    if (options_.count_unused_names) referenced_.assign(std::size_t{kMaxNameRecord} + 1, 0);
-  }
-
-  // Checks the records of `part` into it; it may run beside CheckFiles'
-  // tree pieces, as a side task.
-  void CheckPart(PointerPart& part) const {
+    if (CheckNameFile()) CheckTree();
+    referenced_.assign(std::size_t{kMaxNameRecord} + 1, 0);
+    CheckPointers<kIndividual>(individuals, result_.facts.deleted_individuals);
+    CheckPointers<kMarriage>(marriages, result_.facts.deleted_marriages);
     if (options_.count_unused_names) {
-      part.referenced.assign(std::size_t{kMaxNameRecord} + 1, 0);
-      CheckPointersInto<true>(part);
-    } else {
-      CheckPointersInto<false>(part);
-    }
-  }
-  // Takes what `part`, checked, found into the result, after what is there.
-  void TakePart(PointerPart& part) {
-    CheckResult& found = part.result;
-    result_.problem_count += found.problem_count;
-    result_.rebuild_repairs += found.rebuild_repairs;
-    result_.stops_rebuild += found.stops_rebuild;
-    for (Problem& problem : found.problems) {
-      if (result_.problems.size() == options_.kept_problems) break;
-      result_.problems.push_back(std::move(problem));
-    }
-    result_.facts.deleted_individuals += found.facts.deleted_individuals;
-    result_.facts.deleted_marriages += found.facts.deleted_marriages;
-    if (!part.referenced.empty()) {
-      for (std::size_t n = 0; n < referenced_.size(); ++n) referenced_[n] |= part.referenced[n];
-    }
-  }
-
-  // The pointers of `count` whole records of `kind` that lie one after the
-  // other from record `first` on. Records 1, 2, ... of each file go through
-  // here in order, the individuals first.
-  template <RecordKind kind>
-  void CheckPointers(uint64_t first, const uint8_t* records, uint64_t count) {
-    PointerPart part;
-    part.kind = kind;
-    part.first = first;
-    part.records = records;
-    part.count = count;
-    if (options_.count_unused_names) {
-      CheckPointers<kind, true>(part, referenced_.data());
-    } else {
-      CheckPointers<kind, false>(part, referenced_.data());
-    }
-    TakePart(part);
-  }
-
-  CheckResult Finish() {
-    if (!options_.count_unused_names) return std::move(result_);
-    for (uint32_t n = 2; n < names_; ++n) {
-      if (!referenced_[n]) ++result_.facts.unused_names;
+      for (uint32_t n = 2; n < names_; ++n) {
+        if (!referenced_[n]) ++result_.facts.unused_names;
+      }
     }
     return std::move(result_);
   }
 
  private:
-  template <bool mark>
-  void CheckPointersInto(PointerPart& part) const {
-    uint8_t* const referenced = part.referenced.data();
-    if (part.kind == kIndividual) {
-      CheckPointers<kIndividual, mark>(part, referenced);
-    } else {
-      CheckPointers<kMarriage, mark>(part, referenced);
-    }
-  }
-
-  template <RecordKind kind, bool mark>
-  void CheckPointers(PointerPart& part, uint8_t* referenced) const {
+  // The pointers of the whole records of `bytes` after record 0.
+  template <RecordKind kind>
+  void CheckPointers(std::string_view bytes, uint64_t& deleted) {
     using Layout = SlotLayout<kind>;
     constexpr std::size_t kSize = RecordSize(kind);
     constexpr std::size_t kSlots = Layout::kOffsets.size();
-    uint64_t& deleted = kind == kIndividual ? part.result.facts.deleted_individuals
-                                            : part.result.facts.deleted_marriages;
-    const uint32_t names = names_;
-    for (uint64_t i = 0; i < part.count; ++i) {
-      const uint8_t* record = part.records + i * kSize;
+    const auto* records = reinterpret_cast<const uint8_t*>(bytes.data());
+    const uint64_t count = bytes.size() / kSize;
+    for (uint64_t n = 1; n < count; ++n) {
+      const uint8_t* record = records + n * kSize;
       if (record[Layout::kDeletedOffset] == kDeletedMark) {
         ++deleted;
         continue;
@@ -198,24 +123,18 @@ class DatabaseChecker {
       // Every pointer marks its record; one beyond the file is rare, and
       // only then are the slots looked at one by one.
       const NamePointer highest =
-          MarkPointers<kind, mark>(record, referenced, std::make_index_sequence<kSlots>());
-      if (highest >= names && highest != 0) {
-        ReportPointersBeyond(part.result, kind, part.first + i, record);
-      }
+          MarkPointers<kind>(record, referenced_.data(), std::make_index_sequence<kSlots>());
+      if (highest >= names_ && highest != 0) ReportPointersBeyond(kind, n, record);
     }
   }
 
-  void Report(CheckResult& into, DatabaseFile file, int64_t record, std::string what,
-              Remedy remedy) const {
-    ++into.problem_count;
-    if (remedy == Remedy::kRebuildRepairs) ++into.rebuild_repairs;
-    if (remedy == Remedy::kStopsRebuild) ++into.stops_rebuild;
-    if (into.problems.size() < options_.kept_problems) {
-      into.problems.push_back(Problem{file, record, std::move(what), remedy});
-    }
-  }
   void Report(DatabaseFile file, int64_t record, std::string what, Remedy remedy) {
-    Report(result_, file, record, std::move(what), remedy);
+    ++result_.problem_count;
+    if (remedy == Remedy::kRebuildRepairs) ++result_.rebuild_repairs;
+    if (remedy == Remedy::kStopsRebuild) ++result_.stops_rebuild;
+    if (result_.problems.size() < options_.kept_problems) {
+      result_.problems.push_back(Problem{file, record, std::move(what), remedy});
+    }
   }
   void ReportName(uint32_t record, std::string what) {
     Report(DatabaseFile::kNames, record, std::move(what), Remedy::kRebuildRepairs);
@@ -291,7 +210,8 @@ class DatabaseChecker {
   }
 
   // Whether the file holds a root, whose tree CheckTree then walks.
-  bool CheckNameFile(uint64_t bytes) {
+  bool CheckNameFile() {
+    const uint64_t bytes = name_file_bytes_;
     names_ = static_cast<uint32_t>(std::min<uint64_t>(bytes / kNameRecordSize, kMostRecords));
     result_.facts.name_records = bytes / kNameRecordSize;
     if (bytes % kNameRecordSize != 0) {
@@ -318,35 +238,26 @@ class DatabaseChecker {
     return true;
   }
 
-  // What one part counts of the texts of records `begin` to `end` - 1, and
-  // the highest of their links.
-  struct TextCounts {
-    uint64_t unclosed = 0;
-    uint64_t blank_padded = 0;
-    uint16_t highest_link = 0;
-  };
-  TextCounts CountTexts(uint32_t begin, uint32_t end) const {
-    TextCounts counts;
-    for (uint32_t n = begin; n < end; ++n) {
-      CountText(RecordAt(n) + kTextOffset, counts);
-      counts.highest_link = std::max({counts.highest_link, LeftLink(n), RightLink(n)});
+  // Counts the texts without a closing 0 and those padded with blanks, and
+  // finds the highest link.
+  void CountTexts() {
+    DatabaseFacts& facts = result_.facts;
+    for (uint32_t n = 1; n < names_; ++n) {
+      const uint8_t* text = RecordAt(n) + kTextOffset;
+      std::size_t end = kTextAreaSize;
+      if (text[kTextAreaSize - 1] != 0) {
+        ++facts.unclosed_texts;
+      } else {
+        // The last byte that is not 0 among the first 16, eight at a time.
+        const uint64_t first = LittleEndianWord(text);
+        const uint64_t second = LittleEndianWord(text + 8);
+        end = second != 0  ? 16 - __builtin_clzll(second) / 8
+              : first != 0 ? 8 - __builtin_clzll(first) / 8
+                           : 0;
+      }
+      if (end > 0 && text[end - 1] == ' ') ++facts.blank_padded_texts;
+      highest_link_ = std::max({highest_link_, LeftLink(n), RightLink(n)});
     }
-    return counts;
-  }
-
-  static void CountText(const uint8_t* text, TextCounts& counts) {
-    std::size_t end = kTextAreaSize;
-    if (text[kTextAreaSize - 1] != 0) {
-      ++counts.unclosed;
-    } else {
-      // The last byte that is not 0 among the first 16, eight at a time.
-      const uint64_t first = LittleEndianWord(text);
-      const uint64_t second = LittleEndianWord(text + 8);
-      end = second != 0  ? 16 - __builtin_clzll(second) / 8
-            : first != 0 ? 8 - __builtin_clzll(first) / 8
-                         : 0;
-    }
-    if (end > 0 && text[end - 1] == ' ') ++counts.blank_padded;
   }
 
   // The text of record n as the readers give it, as the tree compares it.
@@ -375,157 +286,45 @@ class DatabaseChecker {
     uint32_t depth;
     bool left;  // led here by the left link of `from`
   };
-  // The stacks of a walk, kept from one walk to the next.
-  struct WalkStacks {
-    std::vector<Visit> right_children;
-    std::vector<uint16_t> path;
-  };
-  struct Walked {
-    bool sound = true;  // without a problem (a walk that reports goes on past them)
-    uint32_t entered = 0;
-    uint32_t depth = 0;
-  };
 
-  // The tree is walked in pieces side by side below the records this deep.
-  static constexpr uint32_t kWalkedAlone = 12;
-  static constexpr Visit kRoot = {1, 0, 0, 0, 1, false};
-
-  // The tree is walked in pieces side by side (on workers that run more
-  // than one task at once): the records down to kWalkedAlone first, then
-  // each subtree below them, while the texts are counted. The pieces mark
-  // nothing and report nothing: each lists the records it enters, and a
-  // tree where one finds anything wrong, or where they do not enter every
-  // record once between them, is walked again whole, to report what it
-  // finds in its order. side_task(0) to side_task(side_tasks - 1) run
-  // beside the pieces.
-  void CheckTree(int side_tasks, const std::function<void(int)>& side_task) {
-    state_.assign(names_, kUnseen);
-    Pieces pieces;
-    pieces.most_entered = names_ - 1;
-    std::vector<Visit> subtrees;
-    std::vector<uint16_t> top_entered;
-    WalkStacks stacks;
-    // One after the other, the pieces would only cost more than the whole.
-    const bool in_pieces = workers_.width() > 1;
-    const Walked top =
-        in_pieces ? Walk<false>(kRoot, &subtrees, &top_entered, &pieces, stacks) : Walked{};
-    // The subtrees are dealt out to more groups than there are threads.
-    const std::size_t groups =
-        std::min<std::size_t>(subtrees.size(), 4 * static_cast<std::size_t>(workers_.width()));
-    std::vector<Walked> walked(groups);
-    std::vector<std::vector<uint16_t>> entered(groups);
-    const auto text_parts = static_cast<uint32_t>(std::max(1, workers_.width()));
-    std::vector<TextCounts> counted(text_parts);
-    const auto subtree_tasks = static_cast<int>(groups);
-    workers_.Run(side_tasks + subtree_tasks + static_cast<int>(text_parts), [&](int task) {
-      if (task < side_tasks) return side_task(task);
-      task -= side_tasks;
-      if (task < subtree_tasks) {
-        const auto group = static_cast<std::size_t>(task);
-        WalkStacks stacks;
-        Walked& group_walked = walked[group];
-        for (std::size_t subtree = group; subtree < subtrees.size(); subtree += groups) {
-          const Walked piece =
-              Walk<false>(subtrees[subtree], nullptr, &entered[group], &pieces, stacks);
-          group_walked.sound = piece.sound;
-          group_walked.entered += piece.entered;
-          group_walked.depth = std::max(group_walked.depth, piece.depth);
-          if (!piece.sound) break;
-        }
-        return;
-      }
-      const auto part = static_cast<uint32_t>(task - subtree_tasks);
-      const uint32_t records = names_ - 1;
-      counted[part] =
-          CountTexts(1 + static_cast<uint32_t>(uint64_t{records} * part / text_parts),
-                     1 + static_cast<uint32_t>(uint64_t{records} * (part + 1) / text_parts));
-    });
-    for (const TextCounts& counts : counted) {
-      result_.facts.unclosed_texts += counts.unclosed;
-      result_.facts.blank_padded_texts += counts.blank_padded;
-      highest_link_ = std::max(highest_link_, counts.highest_link);
-    }
-    Walked whole = top;
-    for (const Walked& piece : walked) {
-      whole.sound = whole.sound && piece.sound;
-      whole.entered += piece.entered;
-      whole.depth = std::max(whole.depth, piece.depth);
-    }
-    // As many entries as records, and none entered twice: each entered once.
-    bool once_each = in_pieces && whole.sound && whole.entered == names_ - 1;
-    entered.push_back(std::move(top_entered));
-    for (std::size_t piece = 0; once_each && piece < entered.size(); ++piece) {
-      for (const uint16_t record : entered[piece]) {
-        if (state_[record] != kUnseen) once_each = false;
-        state_[record] = kDone;
-      }
-    }
-    if (!once_each) {
-      state_.assign(names_, kUnseen);
-      parent_.assign(names_, 0);
-      stacks.right_children.reserve(names_);
-      stacks.path.reserve(names_);
-      whole = Walk<true>(kRoot, nullptr, nullptr, nullptr, stacks);
-    }
-    result_.facts.tree_depth = whole.depth;
-    CheckLinksAndReach(whole.entered);
+  // The tree from the root, then the links beyond the file and the records
+  // that the tree does not reach.
+  void CheckTree() {
+    CountTexts();
+    CheckLinksAndReach(WalkTree());
   }
 
-  // What the pieces of a walk share: the records they have entered between
-  // them, counted some at a time, which stop them all once there are more
-  // than the tree's records (a faulty tree can lead round a cycle for ever).
-  struct Pieces {
-    static constexpr uint32_t kCountedAtOnce = 256;
-    std::atomic<uint64_t> entered{0};
-    uint64_t most_entered = 0;
-  };
-
-  // One walk without recursion from `start`. Each record is entered once,
-  // with the records whose texts bound its subtree from below and above; a
-  // link to a record on the path above is a cycle, a link to a record left
-  // behind is a second parent. With `report`, each problem is reported.
-  // Without, the walk is one of `pieces`: it marks no record, puts those it
-  // enters in `entered`, and ends at the first problem of order. With
-  // `below`, the records deeper than kWalkedAlone are not entered but put there.
-  template <bool report>
-  Walked Walk(Visit v, std::vector<Visit>* below, std::vector<uint16_t>* entered, Pieces* pieces,
-              WalkStacks& stacks) {
+  // One walk of the tree from the root, without recursion; the number of
+  // records entered. Each record is entered once, with the records whose
+  // texts bound its subtree from below and above; a link to a record on the
+  // path above is a cycle, a link to a record left behind is a second parent.
+  uint32_t WalkTree() {
+    state_.assign(names_, kUnseen);
+    parent_.assign(names_, 0);
     // The walk goes on to a child straight away, the left one first, and
     // keeps the right children it comes back to. `path` holds the records
     // entered whose subtrees have not ended; coming back to the right child
     // of a record ends the subtrees of those entered after that record.
     // Each holds a record at most once.
-    std::vector<Visit>& right_children = stacks.right_children;
-    std::vector<uint16_t>& path = stacks.path;
-    right_children.clear();
-    path.clear();
-    Walked walked;
-    const Walked unsound = {false, 0, 0};
+    std::vector<Visit> right_children;
+    std::vector<uint16_t> path;
+    right_children.reserve(names_);
+    path.reserve(names_);
+    uint32_t entered = 0;
+    Visit v = {1, 0, 0, 0, 1, false};
     for (;;) {
-      if (below != nullptr && v.depth > kWalkedAlone) {
-        below->push_back(v);
-      } else if (report && state_[v.record] == kOnPath) {
+      if (state_[v.record] == kOnPath) {
         ReportName(v.from, std::string("the ") + (v.left ? "left" : "right") +
                                " link leads back to record " + std::to_string(v.record) +
                                ", above it: the tree has a cycle");
-      } else if (report && state_[v.record] == kDone) {
+      } else if (state_[v.record] == kDone) {
         ReportName(v.record, "the record has two parents, records " +
                                  std::to_string(parent_[v.record]) + " and " +
                                  std::to_string(v.from));
       } else {
-        ++walked.entered;
-        if constexpr (report) {
-          parent_[v.record] = v.from;
-        } else {
-          entered->push_back(v.record);
-          if (walked.entered % Pieces::kCountedAtOnce == 0 &&
-              pieces->entered.fetch_add(Pieces::kCountedAtOnce, std::memory_order_relaxed) +
-                      Pieces::kCountedAtOnce >
-                  pieces->most_entered) {
-            return unsound;
-          }
-        }
-        walked.depth = std::max(walked.depth, v.depth);
+        ++entered;
+        parent_[v.record] = v.from;
+        result_.facts.tree_depth = std::max<uint64_t>(result_.facts.tree_depth, v.depth);
         const uint16_t right = RightLink(v.record);
         const uint16_t left = LeftLink(v.record);
         const bool right_in = right != 0 && right < names_;
@@ -533,13 +332,9 @@ class DatabaseChecker {
         // The children's records are fetched while this one is compared.
         if (left_in) __builtin_prefetch(RecordAt(left));
         if (right_in) __builtin_prefetch(RecordAt(right));
-        if constexpr (report) {
-          CheckOrder(v.record, v.low, v.high);
-        } else if (OrderFault(v.record, v.low, v.high).bound != 0) {
-          return unsound;
-        }
+        CheckOrder(v.record, v.low, v.high);
         if (left_in || right_in) {
-          if (report) state_[v.record] = kOnPath;
+          state_[v.record] = kOnPath;
           path.push_back(v.record);
           const Visit right_visit = {right, v.record, v.record, v.high, v.depth + 1, false};
           if (left_in) {
@@ -551,20 +346,18 @@ class DatabaseChecker {
           continue;
         }
         // A leaf's subtree ends where it begins.
-        if (report) state_[v.record] = kDone;
+        state_[v.record] = kDone;
       }
       if (right_children.empty()) break;
       v = right_children.back();
       right_children.pop_back();
       while (path.back() != v.from) {
-        if (report) state_[path.back()] = kDone;
+        state_[path.back()] = kDone;
         path.pop_back();
       }
     }
-    if (report) {
-      for (const uint16_t record : path) state_[record] = kDone;
-    }
-    return walked;
+    for (const uint16_t record : path) state_[record] = kDone;
+    return entered;
   }
 
   // The bound of record n's subtree that its text does not keep to, 0 for
@@ -656,12 +449,11 @@ class DatabaseChecker {
   }
 
   // The problem of each slot of a live record that points beyond the name file.
-  void ReportPointersBeyond(CheckResult& into, RecordKind kind, uint64_t n,
-                            const uint8_t* record) const {
+  void ReportPointersBeyond(RecordKind kind, uint64_t n, const uint8_t* record) {
     for (int slot = 1; slot <= SlotCount(kind); ++slot) {
       const NamePointer pointer = GetSlotPointer(kind, record, slot).pointer;
       if (pointer == 0 || pointer < names_) continue;
-      Report(into, kind == kIndividual ? DatabaseFile::kIndividuals : DatabaseFile::kMarriages,
+      Report(kind == kIndividual ? DatabaseFile::kIndividuals : DatabaseFile::kMarriages,
              static_cast<int64_t>(n),
              "slot " + std::to_string(slot) + " points to name record " + std::to_string(pointer) +
                  ", beyond the end of NAME2.DAT, " +
@@ -673,10 +465,9 @@ class DatabaseChecker {
   }
 
   const CheckOptions& options_;
-  platform::Workers& workers_;
-  // What CheckFiles runs beside the tree's pieces.
+  const uint8_t* names_bytes_;
+  uint64_t name_file_bytes_;
   CheckResult result_;
-  const uint8_t* names_bytes_ = nullptr;
   uint32_t names_ = 0;         // whole records of NAME2.DAT that pointers can reach
   uint16_t highest_link_ = 0;  // of the links of records 1 to names_ - 1
   // Of each record number a pointer can hold, whether a live record holds it.
@@ -685,59 +476,37 @@ class DatabaseChecker {
   std::vector<uint16_t> parent_;  // of each name record entered, the record above it
 };
 
-// The whole records of `bytes` after record 0, the records of `kind`, cut
-// into at most `count` parts one after the other.
-template <RecordKind kind>
-void AddPointerParts(std::vector<PointerPart>& parts, std::string_view bytes, uint64_t count) {
-  constexpr std::size_t kSize = RecordSize(kind);
-  const uint64_t records = bytes.size() / kSize;
-  if (records < 2) return;
-  const uint64_t total = records - 1;
-  count = std::min(count, total);
-  for (uint64_t i = 0; i < count; ++i) {
-    const uint64_t begin = total * i / count;
-    const uint64_t end = total * (i + 1) / count;
-    PointerPart& part = parts.emplace_back();
-    part.kind = kind;
-    part.first = 1 + begin;
-    part.records = reinterpret_cast<const uint8_t*>(bytes.data()) + (1 + begin) * kSize;
-    part.count = end - begin;
-  }
-}
-
-// One file of a database as it is read: open, its size in bytes, and the
-// report of the call on it that failed, if one did. After a failure nothing
-// more is asked of the file.
+// One file of a database as it is read: its bytes, and the report of the
+// call on it that failed, if one did. After a failure nothing more is asked
+// of the file.
 struct FileRead {
   std::unique_ptr<platform::RecordFile> file;
-  std::size_t record_size = 0;
-  uint64_t bytes = 0;
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
   bool failed = false;
   std::string failure;
 
-  void Open(platform::FileSystem& files, const std::string& name, std::size_t size) {
-    record_size = size;
+  void Open(platform::FileSystem& files, const std::string& name, std::size_t record_size) {
     Try([&] {
-      file = files.Open(name, size, platform::OpenMode::kRead);
-      bytes = file->SizeInBytes();
+      file = files.Open(name, record_size, platform::OpenMode::kRead);
+      size = static_cast<std::size_t>(file->SizeInBytes());
     });
   }
-  // Reads the file's whole records in order, record 0 first, `stretch`
-  // records at a time into `buffer`, calling take(first, records, count)
-  // with each stretch; then closes the file.
-  template <typename Take>
-  void ReadInStretches(uint64_t stretch, uint8_t* buffer, Take&& take) {
+  // Reads the file's whole records in one call and closes the file. A piece
+  // of a record at the end is left as zeros: only its size matters.
+  void ReadWhole() {
     Try([&] {
-      const uint64_t records = bytes / record_size;
-      for (uint64_t first = 0; first < records; first += stretch) {
-        const uint64_t count = std::min(stretch, records - first);
-        file->ReadRecords(first, count, buffer);
-        take(first, buffer, count);
-      }
+      // Every byte is read over or cleared: the memory needs no clearing first.
+      bytes = std::make_unique_for_overwrite<char[]>(size);
+      const uint64_t records = file->SizeInRecords();
+      const std::size_t whole = static_cast<std::size_t>(records * file->record_size());
+      std::memset(bytes.get() + whole, 0, size - whole);
+      file->ReadRecords(0, records, reinterpret_cast<uint8_t*>(bytes.get()));
       file->Close();
     });
     file.reset();
   }
+  std::string_view text() const { return {bytes.get(), size}; }
 
   template <typename Call>
   void Try(Call&& call) {
@@ -751,23 +520,6 @@ struct FileRead {
     }
   }
 };
-
-// The records of a record file after record 0 go to the check; record 0 is
-// read, like every other, but checked for nothing.
-template <RecordKind kind>
-void StreamPointers(FileRead& read, DatabaseChecker* checker, std::vector<uint8_t>& buffer) {
-  constexpr std::size_t kSize = RecordSize(kind);
-  read.ReadInStretches(buffer.size() / kSize, buffer.data(),
-                       [&](uint64_t first, const uint8_t* records, uint64_t count) {
-                         if (checker == nullptr) return;
-                         if (first == 0) {
-                           ++first;
-                           records += kSize;
-                           --count;
-                         }
-                         checker->CheckPointers<kind>(first, records, count);
-                       });
-}
 
 }  // namespace
 
@@ -802,47 +554,22 @@ int CompareTextAreas(const uint8_t* a, const uint8_t* b) {
   return CompareFolded(FoldedTextOf(a), FoldedTextOf(b));
 }
 
-CheckResult CheckDatabase(const DatabaseBytes& files, const CheckOptions& options,
-                          platform::Workers& workers) {
-  DatabaseChecker checker(options, workers);
-  // The pointers are checked in parts beside the name file, and what each
-  // part finds is taken after what the name file's checks found, in the
-  // order of the records.
-  const auto width = static_cast<uint64_t>(std::max(1, workers.width()));
-  std::vector<PointerPart> parts;
-  AddPointerParts<kIndividual>(parts, files.individuals, width);
-  AddPointerParts<kMarriage>(parts, files.marriages, std::max<uint64_t>(1, width / 4));
-  checker.CheckFiles(files.individuals.size(), files.marriages.size(), files.names,
-                     static_cast<int>(parts.size()),
-                     [&](int part) { checker.CheckPart(parts[static_cast<std::size_t>(part)]); });
-  for (PointerPart& part : parts) checker.TakePart(part);
-  return checker.Finish();
+CheckResult CheckDatabase(const DatabaseBytes& files, const CheckOptions& options) {
+  return DatabaseChecker(options, files.names).Check(files.individuals, files.marriages);
 }
 
 void CheckRebuiltDatabase(platform::RecordFile& new_names, std::string_view individuals,
-                          std::string_view marriages, bool usa_record, platform::Workers& workers) {
-  CheckRebuiltDatabase(ReadRebuiltNames(new_names), individuals, marriages, usa_record, workers);
-}
-
-RebuiltNames ReadRebuiltNames(platform::RecordFile& new_names) {
-  RebuiltNames names;
-  names.file_name = new_names.name();
+                          std::string_view marriages, bool usa_record) {
   const uint64_t records = new_names.SizeInRecords();
-  names.size = static_cast<std::size_t>(records * kNameRecordSize);
-  // Every byte is read over: the copy needs no clearing first.
-  names.bytes = std::make_unique_for_overwrite<char[]>(names.size);
-  new_names.ReadRecords(0, records, reinterpret_cast<uint8_t*>(names.bytes.get()));
-  return names;
-}
-
-void CheckRebuiltDatabase(const RebuiltNames& names, std::string_view individuals,
-                          std::string_view marriages, bool usa_record, platform::Workers& workers) {
+  const auto size = static_cast<std::size_t>(records * kNameRecordSize);
+  // Every byte is read over: the memory needs no clearing first.
+  const std::unique_ptr<char[]> names = std::make_unique_for_overwrite<char[]>(size);
+  new_names.ReadRecords(0, records, reinterpret_cast<uint8_t*>(names.get()));
   CheckOptions options;
   options.kept_problems = 1;
   options.usa_record = usa_record;
   options.count_unused_names = false;
-  const CheckResult result =
-      CheckDatabase({individuals, marriages, names.text()}, options, workers);
+  const CheckResult result = CheckDatabase({individuals, marriages, {names.get(), size}}, options);
   if (result.sound()) return;
   const Problem& first = result.problems[0];
   std::string detail =
@@ -852,7 +579,7 @@ void CheckRebuiltDatabase(const RebuiltNames& names, std::string_view individual
   }
   platform::Fail(
       platform::kRebuildCheckFailed, platform::Operation::kCheck,
-      first.file == DatabaseFile::kNames ? names.file_name : DatabaseFileName(first.file),
+      first.file == DatabaseFile::kNames ? new_names.name() : DatabaseFileName(first.file),
       first.record, detail);
 }
 
@@ -882,36 +609,20 @@ DirectoryCheck CheckDataDirectory(platform::FileSystem& files, const std::string
 
 DirectoryCheck CheckDatabaseFiles(platform::FileSystem& files, const std::string& path,
                                   const CheckOptions& options) {
-  // The name file is read whole; the record files pass through the check a
-  // stretch at a time, after it, so that they are never held whole. Each
-  // file gets the calls it would get read alone, and the reports of the
+  // Each file gets the calls it would get read alone, and the reports of the
   // files that fail keep the order of the files.
   FileRead individuals, marriages, names;
   individuals.Open(files, path + "indiv2.dat", kIndividualRecordSize);
   marriages.Open(files, path + "marr2.dat", kMarriageRecordSize);
   names.Open(files, path + "name2.dat", kNameRecordSize);
-  // A piece at the end of the name file is left as zeros: only its size matters.
-  std::string name_bytes(names.failed ? 0 : names.bytes, '\0');
-  names.ReadInStretches(name_bytes.size() / kNameRecordSize,
-                        reinterpret_cast<uint8_t*>(name_bytes.data()),
-                        [](uint64_t, const uint8_t*, uint64_t) {});
-
-  std::optional<DatabaseChecker> checker;
-  if (!individuals.failed && !marriages.failed && !names.failed) {
-    checker.emplace(options, platform::SequentialWorkers());
-    checker->CheckFiles(individuals.bytes, marriages.bytes, name_bytes);
-  }
-  constexpr std::size_t kStretchRecords = 512;
-  std::vector<uint8_t> buffer(kStretchRecords * kIndividualRecordSize);
-  DatabaseChecker* check_pointers = checker ? &*checker : nullptr;
-  StreamPointers<kIndividual>(individuals, check_pointers, buffer);
-  StreamPointers<kMarriage>(marriages, check_pointers, buffer);
-
+  for (FileRead* read : {&names, &individuals, &marriages}) read->ReadWhole();
   DirectoryCheck check;
   for (const FileRead* read : {&individuals, &marriages, &names}) {
     if (read->failed) check.unreadable.push_back(read->failure);
   }
-  if (check.checked()) check.result = checker->Finish();
+  if (check.checked()) {
+    check.result = CheckDatabase({individuals.text(), marriages.text(), names.text()}, options);
+  }
   return check;
 }
 

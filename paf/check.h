@@ -17,14 +17,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "paf/commit.h"
 #include "platform/files.h"
-#include "platform/workers.h"
 
 namespace paf {
 
@@ -96,9 +94,7 @@ struct DatabaseBytes {
   std::string_view names;
 };
 
-// The checks run side by side on `workers`; the result is the same on any.
-CheckResult CheckDatabase(const DatabaseBytes& files, const CheckOptions& options = {},
-                          platform::Workers& workers = platform::SequentialWorkers());
+CheckResult CheckDatabase(const DatabaseBytes& files, const CheckOptions& options = {});
 
 // <0, 0 or >0 as the text area of 17 bytes at `a` sorts before, with or
 // after the one at `b`, in the order of CompareNames: the comparison the
@@ -109,26 +105,9 @@ int CompareTextAreas(const uint8_t* a, const uint8_t* b);
 // anything: `new_names`, the new name file as written (read back whole),
 // and the rewritten record files, each whole, record 0 included. A result
 // that is not sound is a fault of the rebuild itself: a Failure, run-time
-// error 202, that gives the first problem and the count of the others. The
-// checks run side by side on `workers`; only the caller's thread reads.
+// error 202, that gives the first problem and the count of the others.
 void CheckRebuiltDatabase(platform::RecordFile& new_names, std::string_view individuals,
-                          std::string_view marriages, bool usa_record,
-                          platform::Workers& workers = platform::SequentialWorkers());
-
-// The new name file as read back whole from the disk, for its check.
-struct RebuiltNames {
-  std::string file_name;  // as the report of a failure names it
-  std::unique_ptr<char[]> bytes;
-  std::size_t size = 0;
-  std::string_view text() const { return {bytes.get(), size}; }
-};
-RebuiltNames ReadRebuiltNames(platform::RecordFile& new_names);
-
-// The same check in two steps: the read above, with the file calls, and the
-// judgement of what it read, which touches no file.
-void CheckRebuiltDatabase(const RebuiltNames& names, std::string_view individuals,
-                          std::string_view marriages, bool usa_record,
-                          platform::Workers& workers = platform::SequentialWorkers());
+                          std::string_view marriages, bool usa_record);
 
 // The check of the files of a data directory.
 struct DirectoryCheck {

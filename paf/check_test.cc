@@ -18,7 +18,6 @@
 #include "platform/files.h"
 #include "platform/memory_files.h"
 #include "platform/testing.h"
-#include "platform/workers.h"
 #include "testsupport/database.h"
 #include "tools/paf_builder.h"
 
@@ -374,13 +373,12 @@ struct ReferenceWalk {
   }
 };
 
-// The check, on `workers`, meets the cycles and second parents that the
-// recursion meets, in its order, and goes as deep.
-void ExpectWalkedAsTheRecursion(const Files& files, uint32_t records, platform::Workers& workers) {
+// The check meets the cycles and second parents that the recursion meets,
+// in its order, and goes as deep.
+void ExpectWalkedAsTheRecursion(const Files& files, uint32_t records) {
   ReferenceWalk reference(files.names, records);
   reference.Enter(1, 0, false, 1);
-  const CheckResult result =
-      CheckDatabase({files.individuals, files.marriages, files.names}, {}, workers);
+  const CheckResult result = CheckDatabase({files.individuals, files.marriages, files.names});
   std::vector<std::string> walked;
   for (const std::string& line : Lines(result)) {
     if (line.find("leads back") != std::string::npos ||
@@ -411,15 +409,15 @@ TEST(CheckDatabaseTest, TheTreeWalkMeetsWhatARecursionMeets) {
         SetLink(files, n, offset, static_cast<uint16_t>(link));
       }
     }
-    ExpectWalkedAsTheRecursion(files, records, platform::SequentialWorkers());
+    ExpectWalkedAsTheRecursion(files, records);
     if (HasFatalFailure()) return;
   }
 }
 
-// Name trees deep enough to be walked in pieces, with a few links changed at
-// random, into cycles, shared children, records cut off and links beyond
-// the file: on either workers the check meets what the recursion meets.
-TEST(CheckDatabaseTest, TheTreeWalkedInPiecesMeetsWhatARecursionMeets) {
+// Name trees of some hundred records, with a few links changed at random,
+// into cycles, shared children, records cut off and links beyond the file:
+// the check meets what the recursion meets.
+TEST(CheckDatabaseTest, ALargerTreeWithChangedLinksIsWalkedAsARecursionWalksIt) {
   std::mt19937 random(23);
   for (int round = 0; round < 400; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -440,11 +438,8 @@ TEST(CheckDatabaseTest, TheTreeWalkedInPiecesMeetsWhatARecursionMeets) {
               random() % 2 == 0 ? kLeftLinkOffset : kRightLinkOffset,
               static_cast<uint16_t>(random() % 3 == 0 ? 0 : random() % (records + 2)));
     }
-    for (platform::Workers* workers :
-         {&platform::SequentialWorkers(), &platform::MachineWorkers()}) {
-      ExpectWalkedAsTheRecursion(files, records, *workers);
-      if (HasFatalFailure()) return;
-    }
+    ExpectWalkedAsTheRecursion(files, records);
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -529,30 +524,9 @@ TEST(CheckDatabaseTest, LeavingOutTheUnusedTextsChangesNoProblem) {
   }
 }
 
-// On the machine's threads the check finds what it finds one piece after
-// the other: the same lines in the same order, the same counts and facts.
-TEST(CheckDatabaseTest, OnTheMachinesThreadsTheResultIsTheSame) {
-  for (uint64_t seed = 1; seed <= 24; ++seed) {
-    SCOPED_TRACE(seed);
-    const Files files = DamagedDatabase(seed);
-    CheckOptions options;
-    options.kept_problems = seed % 3 == 0 ? 1 : 1000;
-    options.count_unused_names = seed % 4 != 0;
-    const DatabaseBytes bytes = {files.individuals, files.marriages, files.names};
-    const CheckResult alone = CheckDatabase(bytes, options, platform::SequentialWorkers());
-    const CheckResult threads = CheckDatabase(bytes, options, platform::MachineWorkers());
-    EXPECT_EQ(Lines(alone), Lines(threads));
-    EXPECT_EQ(alone.problem_count, threads.problem_count);
-    EXPECT_EQ(alone.rebuild_repairs, threads.rebuild_repairs);
-    EXPECT_EQ(alone.stops_rebuild, threads.stops_rebuild);
-    EXPECT_EQ(Facts(alone.facts), Facts(threads.facts));
-  }
-}
-
-// The files of a directory, checked as they are read a stretch at a time,
-// give what the check of the same bytes held whole gives: each line, the
-// counts and the facts.
-TEST(CheckDatabaseFilesTest, ReadingAStretchAtATimeChecksAsTheWholeBytes) {
+// The files of a directory, pieces at their ends included, give what the
+// check of the same bytes gives: each line, the counts and the facts.
+TEST(CheckDatabaseFilesTest, TheFilesOfADirectoryCheckAsTheirBytes) {
   for (uint64_t seed = 1; seed <= 24; ++seed) {
     SCOPED_TRACE(seed);
     const Files files = DamagedDatabase(seed);
@@ -607,17 +581,15 @@ TEST(CheckRebuiltDatabaseTest, ANewNameFileThatFailsIsARunTimeError) {
   SetLink(files, 6, kLeftLinkOffset, 0);
   files.individuals[2 * 92 + 2] = 10;
   write_names();
-  for (platform::Workers* workers : {&platform::SequentialWorkers(), &platform::MachineWorkers()}) {
-    try {
-      CheckRebuiltDatabase(new_names, files.individuals, files.marriages, false, *workers);
-      FAIL() << "passed";
-    } catch (const platform::Failure& failure) {
-      EXPECT_EQ(
-          "Runtime error 202: checking record 8 of C:\\PAF\\name2.tmp: the rebuilt files fail "
-          "their check, and no file has been changed: the record is not reached from the root "
-          "(and 1 problem more)",
-          std::string(failure.what()));
-    }
+  try {
+    CheckRebuiltDatabase(new_names, files.individuals, files.marriages, false);
+    FAIL() << "passed";
+  } catch (const platform::Failure& failure) {
+    EXPECT_EQ(
+        "Runtime error 202: checking record 8 of C:\\PAF\\name2.tmp: the rebuilt files fail "
+        "their check, and no file has been changed: the record is not reached from the root "
+        "(and 1 problem more)",
+        std::string(failure.what()));
   }
 }
 

@@ -257,15 +257,13 @@ void FinishNewNameFile(TorvelRun& run, RebuildFiles& open, RecordFile& new_names
 
 // The new name file and every rewritten record are complete here, and
 // nothing has been replaced yet: they pass the check that pafcheck makes of
-// any database, or the rebuild stops. `names` is name2.tmp as read back.
-// The check's own work is shared out over `workers`.
-void CheckNewDatabase(const TorvelRun& run, const paf::RebuiltNames& names,
-                      const NewDatabase& built, platform::Workers& workers) {
+// any database, or the rebuild stops. The check reads name2.tmp back.
+void CheckNewDatabase(const TorvelRun& run, RecordFile& new_names, const NewDatabase& built) {
   auto as_text = [](const RewrittenRecords& records) {
     return std::string_view(reinterpret_cast<const char*>(records.bytes.get()), records.size);
   };
-  paf::CheckRebuiltDatabase(names, as_text(built.individuals), as_text(built.marriages),
-                            run.choices.UsaLevelFourChoice == '5', workers);
+  paf::CheckRebuiltDatabase(new_names, as_text(built.individuals), as_text(built.marriages),
+                            run.choices.UsaLevelFourChoice == '5');
 }
 
 // Phase 2: writes each rewritten record file whole beside the old one.
@@ -390,47 +388,20 @@ struct KeptBackup {
   std::optional<platform::Failure> failure;
 };
 
-// Phase 2, once every new file is complete: keeps the backup set while the
-// new database passes the check that pafcheck makes of any database. The
-// check judges name2.tmp as it was read back from the disk, here, before
-// the set; its judgement touches no file, so it goes on beside the file
-// calls of the set, which keep their order; the memory of the walks goes
-// beside them too. When the check fails, the rebuild stops as if it had
-// stopped before the set: the set goes here, the new files with their
-// NewFiles.
+// Phase 2, once every new file is complete: checks the new database as
+// pafcheck checks any database, as name2.tmp was read back from the disk,
+// and keeps the backup set. When the check fails, the rebuild stops before
+// the set, and the new files go with their NewFiles.
 KeptBackup KeepBackupAndCheck(const TorvelRun& run, FileSystem& files, RecordFile& new_names,
                               NewDatabase& built) {
-  paf::RebuiltNames names = paf::ReadRebuiltNames(new_names);
+  CheckNewDatabase(run, new_names, built);
+  built.walk_memory.reset();
   KeptBackup kept;
-  std::optional<platform::Failure> check_failure;
+  if (!run.keep_backup) return kept;
   try {
-    run.workers->Run(2, [&](int task) {
-      if (task == 1) {
-        try {
-          // Inside a task the check goes one piece after the other.
-          CheckNewDatabase(run, names, built, platform::SequentialWorkers());
-        } catch (const platform::Failure& failure) {
-          check_failure = failure;
-        }
-        names = paf::RebuiltNames();
-        built.walk_memory.reset();
-        return;
-      }
-      // Every file call of the two tasks.
-      if (!run.keep_backup) return;
-      try {
-        kept.set = paf::KeepBackupSet(files, run.DataPath, run.started, RebuildText(run, built));
-      } catch (const platform::Failure& failure) {
-        kept.failure = failure;
-      }
-    });
-  } catch (...) {
-    // A failed check stops the rebuild before the set would have.
-    if (!check_failure) throw;
-  }
-  if (check_failure) {
-    if (!kept.set.empty()) paf::RemoveBackupSet(files, run.DataPath, kept.set);
-    throw *check_failure;
+    kept.set = paf::KeepBackupSet(files, run.DataPath, run.started, RebuildText(run, built));
+  } catch (const platform::Failure& failure) {
+    kept.failure = failure;
   }
   return kept;
 }
@@ -489,7 +460,7 @@ void PreviewRebuild(TorvelRun& run, Console& console, FileSystem& files) {
   NewDatabase built = BuildNewNameFile(run, console, open, new_names, &recorder);
   FinishNewNameFile(run, open, new_names, built);
   // A rebuild that would stop on its check stops the preview the same way.
-  CheckNewDatabase(run, paf::ReadRebuiltNames(new_names), built, *run.workers);
+  CheckNewDatabase(run, new_names, built);
   platform::WriteTextFile(run.preview_file, recorder.changes().Text());
   Report(console, built.old_size, built.new_size, run.preview_file);
   std::optional<platform::Failure> close_failure;
