@@ -329,7 +329,7 @@ TEST(SkeldaDiskFileTest, ALongReportArrivesWholeAndAFailedWriteIsARunTimeError) 
   std::string all;
   for (int i = 1; i <= individuals; ++i) {
     db.AddIndividual({{IndividualPlaceSlot(kBurial, 4), usa}});
-    all += Line("", "", "", "USA", "bur", "R" + std::to_string(i));
+    all += Line("", "", "", "USA", "bur", std::string(1, 'R').append(std::to_string(i)));
   }
   db.WriteTo(dir);
   const std::string keys = std::string(individuals / 17 + 2, ' ');

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything twice (plain, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test in both builds.
+# UndefinedBehaviorSanitizer) and runs every test in both builds. A test
+# without a time limit of its own gets 600 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -12,7 +13,7 @@ cmake --build build-asan -j"$jobs"
 
 status=0
 echo "== tests"
-(cd build && ctest -j"$jobs" --output-on-failure) || status=1
+(cd build && ctest -j"$jobs" --timeout 600 --output-on-failure) || status=1
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest -j"$jobs" --output-on-failure) || status=1
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest -j"$jobs" --timeout 600 --output-on-failure) || status=1
 exit $status
