@@ -68,7 +68,8 @@ if [ "$program" = torvel ]; then
 
 TORVEL: press Enter at the title and Ctrl-P at the warning; at the prompt
 "Enter drive:\path\  of PAF data files" type  .  and Enter (the copy is the
-current directory). Choose options from the menu (1 to 6), then 7.
+current directory). Choose options from the menu, for example 1 (answer 2
+to each of the three level questions) and 5, then 7.
 TEXT
 else
   cat <<'TEXT'
@@ -77,6 +78,26 @@ SKELDA: at "Enter drive:\path of your PAF data files :" type  .  and Enter;
 answer N for the printer (Y appends the report to demo-run/lpt1.prn) and Y
 for the disk file demo-run/skelda.dat. Any key goes on after each page.
 TEXT
+fi
+# The program needs 80x25, and most terminals open at 80x24: say so before
+# the start, and wait until the terminal is large enough.
+terminal_size() { stty size 2>/dev/null || echo "25 80"; }
+if [ -t 0 ] && [ -t 1 ]; then
+  read -r rows columns < <(terminal_size)
+  if [ "$rows" -lt 25 ] || [ "$columns" -lt 80 ]; then
+    echo
+    echo "$program needs a terminal of 80 columns and 25 rows; this one has $columns and $rows."
+    echo "Make the window larger (drag its corner, or maximise it)."
+    if [ -n "${TMUX:-}" ]; then
+      echo "In tmux: tmux resize-window -x 80 -y 25"
+    fi
+    echo "This goes on by itself once it is large enough (Ctrl-C stops here)."
+    while [ "$rows" -lt 25 ] || [ "$columns" -lt 80 ]; do
+      read -r -t 1 _ || true
+      read -r rows columns < <(terminal_size)
+    done
+    echo "The terminal has $columns columns and $rows rows now."
+  fi
 fi
 if [ -t 0 ]; then
   read -r -p "Press Enter to start $program. " _
