@@ -39,34 +39,53 @@ char CheckClassify(const paf::PlaceText& text, char mode) {
   return answer;
 }
 
-// Where the name of `text` ends: at the first of the words that end a name
-// wherever they stand (" County Seat" goes with its term), else at the end
-// of the text.
-std::size_t NameLength(const paf::PlaceText& text) {
+// The text before the first character 0 among positions 1 to 17.
+std::string_view TextProper(const paf::PlaceText& text) {
   const std::string_view field = std::string_view(text).substr(0, kPositions);
-  std::size_t end = std::min(field.find('\0'), kPositions);
-  for (std::string_view word : {" County", " Parish", " PARISH"}) {
-    end = std::min(end, field.find(word));
-  }
-  return end;
+  return field.substr(0, field.find('\0'));
 }
 
-// Whether `edited` holds a county or parish term at some position p with
-// every character of the name of `text` before p in front of it, where p in
-// `text` is a blank or the end of the text: the name stands whole before
-// the term.
-bool NameStandsBeforeTerm(const paf::PlaceText& text, const paf::PlaceText& edited) {
-  const std::size_t name = NameLength(text);
-  for (std::size_t p = 0; p < kPositions; ++p) {
-    std::string_view rest = std::string_view(edited).substr(p, kPositions - p);
-    if (!rest.starts_with(" Co.") && !rest.starts_with(" Par.")) continue;
-    if (text[p] != ' ' && text[p] != '\0') continue;
-    const std::size_t kept = std::min(p, name);
-    if (text.compare(0, kept, edited, 0, kept) == 0) return true;
-  }
-  return false;
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Whether `word`, a whole word of letters, is a county or parish term in
+// some mix of capitals.
+bool IsTermWord(std::string_view word) {
+  std::string folded(word);
+  paf::FoldLetters(folded);
+  return folded == "CO" || folded == "COUNTY" || folded == "PAR" || folded == "PARISH";
 }
 
+// The terms in `proper`: whole words of letters, at the start or after a
+// blank, that are county or parish terms.
+int CountTerms(std::string_view proper) {
+  int terms = 0;
+  for (std::size_t i = 0; i < proper.size();) {
+    std::size_t end = i;
+    while (end < proper.size() && IsLetter(proper[end])) ++end;
+    if (end == i) {
+      ++i;
+      continue;
+    }
+    if ((i == 0 || proper[i - 1] == ' ') && IsTermWord(proper.substr(i, end - i))) ++terms;
+    i = end;
+  }
+  return terms;
+}
+
+// Whether `rest`, what followed the name, is blanks and then at most one term
+// with points and commas behind it: all that adding the term may take away.
+bool IsBlanksAndTerm(std::string_view rest) {
+  std::size_t word = rest.find_first_not_of(' ');
+  if (word == std::string_view::npos) return true;
+  std::size_t end = word;
+  while (end < rest.size() && IsLetter(rest[end])) ++end;
+  return word > 0 && IsTermWord(rest.substr(word, end - word)) &&
+         rest.find_first_not_of(" .,", end) == std::string_view::npos;
+}
+
+// A changed text holds exactly one term, the standard one, at its end, its
+// name stands whole before it, it fits the 16 characters that the name file
+// keeps, and character 0 fills every position behind it.
 paf::PlaceText CheckAdd(const paf::PlaceText& text, char answer) {
   paf::PlaceText edited = text;
   edits::AddCountyTerm(edited, answer);
@@ -75,11 +94,23 @@ paf::PlaceText CheckAdd(const paf::PlaceText& text, char answer) {
   if (answer != 'S' && answer != 'P') {
     Violation("AddCountyTerm changed a text for an answer other than S or P");
   }
-  // In the padded form nothing stands behind the name that a term could be
-  // found in or written over.
-  const std::size_t end = std::min(text.find('\0'), kPositions);
-  const bool padded = text.find_first_not_of('\0', end) >= kPositions;
-  if (padded && !NameStandsBeforeTerm(text, edited)) Violation("AddCountyTerm cut the name");
+  const std::string_view before = TextProper(text);
+  const std::string_view after = TextProper(edited);
+  const std::string_view term = after.ends_with(" Co.") ? " Co." : " Par.";
+  if (!after.ends_with(term) || CountTerms(after) != 1 || (answer == 'P' && term != " Par.")) {
+    Violation("AddCountyTerm left other than one standard term at the end");
+  }
+  if (after.size() > paf::kStoredTextSize ||
+      std::string_view(edited)
+              .substr(after.size(), kPositions - after.size())
+              .find_first_not_of('\0') != std::string_view::npos) {
+    Violation("AddCountyTerm left more than 16 characters, or something behind the text");
+  }
+  const std::string_view name = after.substr(0, after.size() - term.size());
+  if (name.find_first_not_of(' ') == std::string_view::npos || !before.starts_with(name) ||
+      !IsBlanksAndTerm(before.substr(name.size()))) {
+    Violation("AddCountyTerm cut the name");
+  }
   return edited;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/screen_model.h"
 #include "testsupport/database.h"
 #include "testsupport/helpers.h"
+#include "testsupport/torvel_runner.h"
 #include "torvel/driver.h"
 
 namespace torvel {
@@ -283,13 +284,13 @@ TEST(EditRebuildTest, NoEditCutsANameOrGivesAWrongState) {
        {16, "California", "CA", "CA"},
        {19, "Contra Costa", "Contra Costa Co.", "Contra Costa"},
        {20, "CA.", "CA", "CA"}},
-      {{7, "Orleans PARISH", "Orleans PARISH", "Orleans PARISH"},
+      {{7, "Orleans PARISH", "Orleans Par.", "Orleans PARISH"},
        {8, "La.", "LA", "LA"},
        {11, "Adams County", "Adams Co.", "Adams"},
        {12, "Iowa", "IA", "IA"},
        {15, "ABCDEFGHIJKLM Co", "ABCDEFGHIJKLM Co", "ABCDEFGHIJKLM"},
        {16, "Texas", "TX", "TX"},
-       {19, "ADAMS COUNTY", "ADAMS COUNTY", "ADAMS COUNTY"},
+       {19, "ADAMS COUNTY", "ADAMS Par.", "ADAMS COUNTY"},
        {20, "Louisiana", "LA", "LA"}},
       {{7, "Lake Como", "Lake Como Co.", "Lake Como"},
        {8, "Ohio", "OH", "OH"},
@@ -297,7 +298,7 @@ TEST(EditRebuildTest, NoEditCutsANameOrGivesAWrongState) {
        {12, "Iowa", "IA", "IA"},
        {15, "Deer Park", "Deer Park Par.", "Deer Park"},
        {16, "Louisiana", "LA", "LA"},
-       {19, "Cook Co.,", "Cook Co.,", "Cook"},
+       {19, "Cook Co.,", "Cook Co.", "Cook"},
        {20, "Illinois", "IL", "IL"}},
       {{7, "Red Cow", "Red Cow Co.", "Red Cow"},
        {8, "Maine", "ME", "ME"},
@@ -354,6 +355,62 @@ TEST(EditRebuildTest, NoEditCutsANameOrGivesAWrongState) {
       }
       EXPECT_EQ(expected_record, record) << "RIN " << rin;
     }
+  }
+}
+
+// Option 1 on county texts that carry a term in some form of their own,
+// each the birth county of one individual below a state that makes it a
+// county ('S') or a Louisiana parish ('P'): one standard term at the end,
+// never two, and no word cut away. (Texts that differ only in capitals
+// share one record of the new name file, so each name appears once.)
+TEST(EditRebuildTest, AddingTheCountyTermLeavesOneTerm) {
+  struct County {
+    const char* text;
+    const char* state;
+    const char* added;
+  };
+  const County counties[] = {
+      {"ADAMS COUNTY", "Iowa", "ADAMS Co."},
+      {"Lake co", "Ohio", "Lake Co."},
+      {"Orleans PAR.", "La.", "Orleans Par."},
+      {"Orleans PARISH", "La.", "Orleans Par."},
+      {"LA COSTA CO", "California", "LA COSTA Co."},
+      {"Adams Co", "Louisiana", "Adams Par."},
+      {"Adams CO,", "Louisiana", "Adams Par."},
+      {"Polk County Seat", "Iowa", "Polk County Seat"},
+      {"Kent Co. Road", "Louisiana", "Kent Co. Road"},
+      {"Essex", "Iowa", "Essex Co."},
+      {"Story CO.", "Iowa", "Story Co."},
+      {"Grant County", "Louisiana", "Grant Par."},
+      {"Orleans Par", "Louisiana", "Orleans Par."},
+      {"Contra Costa", "California", "Contra Costa Co."},
+      {"East Baton Rouge", "Louisiana", "East Baton Rouge"},
+      {"Lake Como", "Ohio", "Lake Como Co."},
+  };
+  std::vector<std::string> texts;
+  std::vector<std::string> records;
+  for (const County& county : counties) {
+    texts.push_back(county.text);
+    const auto county_record = static_cast<paf::NamePointer>(texts.size());
+    texts.push_back(county.state);
+    const auto state_record = static_cast<paf::NamePointer>(texts.size());
+    records.push_back(testsupport::Individual({{7, county_record}, {8, state_record}}));
+  }
+  const testsupport::Database db{testsupport::IndividualFile(records),
+                                 testsupport::MarriageFile({}),
+                                 testsupport::NameFile(texts, testsupport::Padding::kBlanks)};
+  testsupport::TorvelRunOptions options;
+  options.menu_keys =
+      "1222"
+      "7";
+  const testsupport::TorvelOutcome outcome = testsupport::RunTorvel(db, options);
+  ASSERT_EQ("", outcome.error);
+  const Rebuilt rebuilt{outcome.database()};
+  for (uint32_t rin = 1; rin <= std::size(counties); ++rin) {
+    const County& county = counties[rin - 1];
+    EXPECT_EQ(Stored(county.added), rebuilt.Area(paf::kIndividual, rin, 7))
+        << county.text << " in " << county.state;
+    EXPECT_EQ(county.state, rebuilt.Text(paf::kIndividual, rin, 8));
   }
 }
 

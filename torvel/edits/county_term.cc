@@ -1,6 +1,7 @@
 #include "torvel/edits/county_term.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,101 +10,58 @@
 namespace edits {
 namespace {
 
-// The last positions at which an appended term, or a parish term put in the
-// standard form, may start, so that it ends at position 16 and the new name
-// file keeps it whole.
-constexpr int kLastCountyTermStart = 13;
-constexpr int kLastParishTermStart = 12;
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-int Length(std::string_view term) { return static_cast<int>(term.size()); }
+enum class TermKind { kNone, kCounty, kParish };
 
-// The position of the first occurrence of `term` when that occurrence ends
-// the text; 0 otherwise.
-int EndingAt(const paf::PlaceText& text, std::string_view term) {
-  int p = FindTerm(text, term);
-  if (p == 0 || CharAt(text, p + Length(term)) != '\0') return 0;
-  return p;
+// What a word of letters is as a term, in any mix of capitals.
+TermKind KindOfWord(std::string_view word) {
+  std::string folded(word);
+  paf::FoldLetters(folded);
+  if (folded == "CO" || folded == "COUNTY") return TermKind::kCounty;
+  if (folded == "PAR" || folded == "PARISH") return TermKind::kParish;
+  return TermKind::kNone;
 }
 
-// A term without its point that ends the text gets the point behind it.
-void PointAfter(paf::PlaceText& text, std::string_view term) {
-  if (int p = EndingAt(text, term)) PutChar(text, p + Length(term), '.');
+// A text proper read as a name with at most one term at its end.
+struct NameAndTerm {
+  std::string_view name;  // without the blanks before the term
+  TermKind term;
+};
+
+// Whether `rest` may stand behind a term that ends the text: a point or a
+// comma, or slips of the typing such as "Kent Co.," and "Kent Co .".
+bool OnlyPunctuation(std::string_view rest) {
+  return rest.find_first_not_of(" .,") == std::string_view::npos;
 }
 
-// A term ending in a comma that ends the text gets a point for the comma.
-void PointForComma(paf::PlaceText& text, std::string_view term) {
-  if (int p = EndingAt(text, term)) PutChar(text, p + Length(term) - 1, '.');
-}
-
-void ClearEnding(paf::PlaceText& text, std::string_view term) {
-  if (int p = EndingAt(text, term)) ClearPositions(text, p, p + Length(term) - 1);
-}
-
-// The steps below answer false where the term would need a position that a
-// character of the name holds; the caller then gives the text back as it
-// came in.
-
-// Clears the text from its first character 0 on and writes `term` behind
-// the text proper, when it starts no later than `last_start`. A text without
-// character 0 has no room and stays as it is.
-bool AppendTerm(paf::PlaceText& text, std::string_view term, int last_start) {
-  int q = FirstZero(text);
-  if (q == 0) return true;
-  if (q > last_start) return false;
-  ClearPositions(text, q, kLastPosition);
-  PutText(text, q, term);
-  PutChar(text, q + Length(term), '\0');
-  return true;
-}
-
-// Writes " Par." at p, when p is no later than position 12, and character 0
-// behind it; whatever stood further behind stays.
-bool PutParishTerm(paf::PlaceText& text, int p) {
-  if (p > kLastParishTermStart) return false;
-  PutText(text, p, " Par.");
-  PutChar(text, p + 5, '\0');
-  return true;
-}
-
-bool AddParishTerm(paf::PlaceText& text) {
-  PointAfter(text, " PAR");
-  PointAfter(text, " Par");
-  PointForComma(text, " PAR,");
-  ClearEnding(text, " Co,");
-  ClearEnding(text, " Co.");
-  ClearEnding(text, " County");
-  if (int p = FindTerm(text, " PAR.")) return PutParishTerm(text, p);
-  if (int p = FindTerm(text, " Par.")) return PutParishTerm(text, p);
-  if (int p = FindTerm(text, " Parish")) PutChar(text, p, '\0');
-  if (int p = FindTerm(text, " PARISH")) PutChar(text, p, '\0');
-  return AppendTerm(text, " Par.", kLastParishTermStart);
-}
-
-bool AddCountyTermProper(paf::PlaceText& text) {
-  PointAfter(text, " CO");
-  PointAfter(text, " Co");
-  PointForComma(text, " CO,");
-  PointForComma(text, " Co,");
-  if (int p = FindTerm(text, " CO.")) {
-    PutChar(text, p + 2, 'o');
-    return true;
+// Reads the text proper as a name and at most one term behind it. A term is
+// a whole word of letters with a blank, or the start of the text, before
+// it: "Co" in "Kent Co.", not in "Lake Como". Gives nothing where the text
+// reads otherwise: a term before another word ("Adams County Seat", "Kent
+// Co. Co."), or no name before the term ("County", " Co", an empty text).
+std::optional<NameAndTerm> ReadNameAndTerm(std::string_view proper) {
+  NameAndTerm read{proper, TermKind::kNone};
+  for (std::size_t i = 0; i < proper.size();) {
+    std::size_t end = i;
+    while (end < proper.size() && IsLetter(proper[end])) ++end;
+    if (end == i) {
+      ++i;
+      continue;
+    }
+    const bool starts_word = i == 0 || proper[i - 1] == ' ';
+    if (TermKind kind = KindOfWord(proper.substr(i, end - i));
+        starts_word && kind != TermKind::kNone) {
+      if (!OnlyPunctuation(proper.substr(end))) return std::nullopt;
+      read = {proper.substr(0, i), kind};
+      break;
+    }
+    i = end;
   }
-  // A term behind position 13 would move over the end of the name.
-  if (int p = FindTerm(text, " Co.")) return p <= kLastCountyTermStart;
-  // The rest of the word stays behind the character 0 until the term is
-  // appended, which clears it.
-  if (int p = FindTerm(text, " County")) PutChar(text, p, '\0');
-  // A text that already carries a parish term is a parish whatever the answer.
-  if (int p = EndingAt(text, " Parish")) {
-    ClearPositions(text, p, p + 6);
-    return AddParishTerm(text);
-  }
-  // " Par" with at most one more character, such as " Par.", ends the text.
-  if (int p = FindTerm(text, " Par"); p != 0 && CharAt(text, p + 5) == '\0') {
-    ClearPositions(text, p, p + 4);
-    return AddParishTerm(text);
-  }
-  return AppendTerm(text, " Co.", kLastCountyTermStart);
+  const std::size_t name_end = read.name.find_last_not_of(' ');
+  if (name_end == std::string_view::npos) return std::nullopt;
+  read.name = read.name.substr(0, name_end + 1);
+  return read;
 }
 
 // One step of the removal: a term, whether it is looked for in the
@@ -144,13 +102,11 @@ constexpr std::array<RemovalStep, 9> kParishRemovalSteps = {{
 // The term's blank must have at least two characters before it.
 constexpr int kFirstRemovableTermPosition = 3;
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // Whether a letter stands between the end of the term at p and the end of
 // the text: then the term only begins another word, such as " Co" in
 // "Lake Como" or " Par" in "Deer Park".
 bool BeginsAnotherWord(const paf::PlaceText& text, int p, std::string_view term) {
-  for (int q = p + Length(term); CharAt(text, q) != '\0'; ++q) {
+  for (int q = p + static_cast<int>(term.size()); CharAt(text, q) != '\0'; ++q) {
     if (IsLetter(CharAt(text, q))) return true;
   }
   return false;
@@ -169,10 +125,19 @@ bool MayCut(const paf::PlaceText& text, const RemovalStep& step, int p) {
 
 void AddCountyTerm(paf::PlaceText& text, char answer) {
   if (answer != 'S' && answer != 'P') return;
-  const paf::PlaceText as_given = text;
-  bool fits = answer == 'S' ? AddCountyTermProper(text) : AddParishTerm(text);
-  // A cut name names no place, and its letters would be gone for good.
-  if (!fits) text = as_given;
+  const int first_zero = FirstZero(text);
+  const std::string_view proper =
+      Field(text).substr(0, first_zero == 0 ? kLastPosition : first_zero - 1);
+  const std::optional<NameAndTerm> read = ReadNameAndTerm(proper);
+  if (!read) return;
+  // A text that carries a parish term is a parish whatever the answer.
+  const std::string_view term = answer == 'S' && read->term != TermKind::kParish ? " Co." : " Par.";
+  std::string result(read->name);
+  result += term;
+  // A longer text would lose letters of the name in the new name file.
+  if (result.size() > paf::kStoredTextSize || result == proper) return;
+  PutText(text, 1, result);
+  ClearPositions(text, static_cast<int>(result.size()) + 1, kLastPosition);
 }
 
 void RemoveCountyTerm(paf::PlaceText& text, char answer) {

@@ -38,77 +38,137 @@ void ExpectEdits(const Case& c, Edit edit) {
   EXPECT_EQ(Shown(c.after_p), Shown(p)) << "answer P on " << Shown(c.text);
 }
 
-TEST(AddCountyTermTest, ResultsTable) {
-  const Case cases[] = {
-      {ZeroPadded("Adams"), ZeroPadded("Adams Co."), ZeroPadded("Adams Par.")},
-      {ZeroPadded("Adams Co"), ZeroPadded("Adams Co."), ZeroPadded("Adams Co Par.")},
-      {ZeroPadded("Adams CO,"), ZeroPadded("Adams Co."), ZeroPadded("Adams CO, Par.")},
-      {ZeroPadded("Adams CO."), ZeroPadded("Adams Co."), ZeroPadded("Adams CO. Par.")},
-      {ZeroPadded("Adams Co."), ZeroPadded("Adams Co."), ZeroPadded("Adams Par.")},
-      {ZeroPadded("Adams County"), ZeroPadded("Adams Co."), ZeroPadded("Adams Par.")},
-      {ZeroPadded("ADAMS COUNTY"), ZeroPadded("ADAMS COUNTY Co."), ZeroPadded("ADAMS COUNTY")},
-      {ZeroPadded("Orleans Parish"), ZeroPadded("Orleans Par."), ZeroPadded("Orleans Par.")},
-      {ZeroPadded("Orleans PARISH"), ZeroPadded("Orleans PARISH"), ZeroPadded("Orleans Par.")},
-      {ZeroPadded("Orleans Par"), ZeroPadded("Orleans Par."), ZeroPadded("Orleans Par.")},
-      {ZeroPadded("Orleans PAR."), ZeroPadded("Orleans PAR. Co."), ZeroPadded("Orleans Par.")},
-      {ZeroPadded("Contra Costa"), ZeroPadded("Contra Costa Co."), ZeroPadded("Contra Costa")},
-      {ZeroPadded("Lake Cowichan"), ZeroPadded("Lake Cowichan"), ZeroPadded("Lake Cowichan")},
-      {ZeroPadded("East Baton Rouge"), ZeroPadded("East Baton Rouge"),
-       ZeroPadded("East Baton Rouge")},
+// A text and what AddCountyTerm makes of it with answer 'S' and with 'P':
+// texts proper with '~' for character 0, filled up with character 0 to 17
+// positions; kUnchanged where the text stays exactly as it was.
+struct AddCase {
+  const char* text;
+  const char* after_s;
+  const char* after_p;
+};
+
+constexpr const char* kUnchanged = "";
+
+void ExpectAdds(const AddCase& c) {
+  const paf::PlaceText text = ZeroPadded(WithZeros(c.text));
+  auto expected = [&](const char* after) {
+    return *after == '\0' ? text : ZeroPadded(WithZeros(after));
   };
-  for (const Case& c : cases) ExpectEdits(c, AddCountyTerm);
+  ExpectEdits({text, expected(c.after_s), expected(c.after_p)}, AddCountyTerm);
+}
+
+TEST(AddCountyTermTest, ResultsTable) {
+  const AddCase cases[] = {
+      {"Adams", "Adams Co.", "Adams Par."},
+      {"Adams Co", "Adams Co.", "Adams Par."},
+      {"Adams CO,", "Adams Co.", "Adams Par."},
+      {"Adams CO.", "Adams Co.", "Adams Par."},
+      {"Adams Co.", kUnchanged, "Adams Par."},
+      {"Adams County", "Adams Co.", "Adams Par."},
+      {"ADAMS COUNTY", "ADAMS Co.", "ADAMS Par."},
+      {"Orleans Parish", "Orleans Par.", "Orleans Par."},
+      {"Orleans PARISH", "Orleans Par.", "Orleans Par."},
+      {"Orleans Par", "Orleans Par.", "Orleans Par."},
+      {"Orleans PAR.", "Orleans Par.", "Orleans Par."},
+      {"Contra Costa", "Contra Costa Co.", kUnchanged},
+      {"Lake Cowichan", kUnchanged, kUnchanged},
+      {"East Baton Rouge", kUnchanged, kUnchanged},
+  };
+  for (const AddCase& c : cases) ExpectAdds(c);
+}
+
+// A term at the end in any form becomes the one standard term; a text with
+// none gets it. Only whole words are terms.
+TEST(AddCountyTermTest, OneTermNeverTwo) {
+  const AddCase cases[] = {
+      {"Lake co", "Lake Co.", "Lake Par."},
+      {"Lake co.", "Lake Co.", "Lake Par."},
+      {"Lake cO,", "Lake Co.", "Lake Par."},
+      {"Adams county", "Adams Co.", "Adams Par."},
+      {"Adams County,", "Adams Co.", "Adams Par."},
+      {"Adams COUNTY.", "Adams Co.", "Adams Par."},
+      {"Orleans par", "Orleans Par.", "Orleans Par."},
+      {"Orleans Par,", "Orleans Par.", "Orleans Par."},
+      {"Orleans parish.", "Orleans Par.", "Orleans Par."},
+      {"Orleans Par.", kUnchanged, kUnchanged},
+      // The first " CO", of COSTA, is no term.
+      {"LA COSTA CO", "LA COSTA Co.", "LA COSTA Par."},
+      {"Contra Costa Co.", kUnchanged, kUnchanged},
+      // Near misses: words that only begin like a term.
+      {"Lake Como", "Lake Como Co.", "Lake Como Par."},
+      {"Deer Park", "Deer Park Co.", "Deer Park Par."},
+      {"Paris", "Paris Co.", "Paris Par."},
+      {"Adams Cove", "Adams Cove Co.", "Adams Cove Par."},
+      {"Lake Cottage", "Lake Cottage Co.", kUnchanged},
+      {"Colorado", "Colorado Co.", "Colorado Par."},
+      // Too long for a term, but no term either.
+      {"Colorado Springs", kUnchanged, kUnchanged},
+      {"Cottage Grove", kUnchanged, kUnchanged},
+  };
+  for (const AddCase& c : cases) ExpectAdds(c);
+}
+
+// A term before another word is part of a longer name, or the text holds
+// two terms: the text is not read as a name and its term, and stays.
+TEST(AddCountyTermTest, TermBeforeAnotherWordLeavesTheText) {
+  const AddCase cases[] = {
+      {"Adams County Seat", kUnchanged, kUnchanged},
+      {"Kent Co. Road", kUnchanged, kUnchanged},
+      {"X PAR. Y", kUnchanged, kUnchanged},
+      {"Adams Co, Iowa", kUnchanged, kUnchanged},
+      {"Adams Co,Iowa", kUnchanged, kUnchanged},
+      {"Adams County Co.", kUnchanged, kUnchanged},
+      {"Adams Co Par", kUnchanged, kUnchanged},
+      {"Adams Co-op", kUnchanged, kUnchanged},
+      // A term first, with no name before it, names no place.
+      {"County", kUnchanged, kUnchanged},
+      {" Co", kUnchanged, kUnchanged},
+      {"Par.", kUnchanged, kUnchanged},
+      {"County Cork", kUnchanged, kUnchanged},
+      {"", kUnchanged, kUnchanged},
+  };
+  for (const AddCase& c : cases) ExpectAdds(c);
 }
 
 // Where the term would need a position that a character of the name holds,
-// the text stays exactly as it came in, also after the steps that bring a
-// term into the standard form had changed it.
+// the text stays exactly as it came in, also when it carries a term in
+// another form: 12 characters of name for " Co.", 11 for " Par.".
 TEST(AddCountyTermTest, NeverCutsTheName) {
-  const Case cases[] = {
-      // Room for the term right behind the name: 12 characters for " Co.",
-      // 11 for " Par.".
-      {ZeroPadded("Contra Costa"), ZeroPadded("Contra Costa Co."), ZeroPadded("Contra Costa")},
-      {ZeroPadded("San Bernardi"), ZeroPadded("San Bernardi Co."), ZeroPadded("San Bernardi")},
-      {ZeroPadded("San Bernard"), ZeroPadded("San Bernard Co."), ZeroPadded("San Bernard Par.")},
-      {ZeroPadded("San Bernardino"), ZeroPadded("San Bernardino"), ZeroPadded("San Bernardino")},
-      {ZeroPadded("Orleans PARISH"), ZeroPadded("Orleans PARISH"), ZeroPadded("Orleans Par.")},
-      // A term that ends the text is taken off first; the name is what is left.
-      {ZeroPadded("Contra Costa Co."), ZeroPadded("Contra Costa Co."),
-       ZeroPadded("Contra Costa Co.")},
-      {ZeroPadded("Contra Costa Co,"), ZeroPadded("Contra Costa Co."),
-       ZeroPadded("Contra Costa Co,")},
-      {ZeroPadded("San Bernardi CO"), ZeroPadded("San Bernardi Co."),
-       ZeroPadded("San Bernardi CO")},
-      // An existing term behind position 13 (12 for the parish) would move
-      // over the name, even after its point was added.
-      {"ABCDEFGHIJKLM Co.", "ABCDEFGHIJKLM Co.", "ABCDEFGHIJKLM Co."},
-      {ZeroPadded("ABCDEFGHIJKLM Co"), ZeroPadded("ABCDEFGHIJKLM Co"),
-       ZeroPadded("ABCDEFGHIJKLM Co")},
-      {"ABCDEFGHIJKL Par.", "ABCDEFGHIJKL Par.", "ABCDEFGHIJKL Par."},
-      {ZeroPadded("ABCDEFGHIJK PAR."), ZeroPadded("ABCDEFGHIJK PAR."),
-       ZeroPadded("ABCDEFGHIJK Par.")},
-      {ZeroPadded("ABCDEFGHIJKL PAR"), ZeroPadded("ABCDEFGHIJKL PAR"),
-       ZeroPadded("ABCDEFGHIJKL PAR")},
+  const AddCase cases[] = {
+      {"San Bernardi", "San Bernardi Co.", kUnchanged},
+      {"San Bernard", "San Bernard Co.", "San Bernard Par."},
+      {"San Bernardino", kUnchanged, kUnchanged},
+      {"Contra Costa Co,", "Contra Costa Co.", kUnchanged},
+      {"San Bernardi CO", "San Bernardi Co.", kUnchanged},
+      {"ABCDEFGHIJKLM Co", kUnchanged, kUnchanged},
+      {"ABCDEFGHIJKLM Co.", kUnchanged, kUnchanged},
+      {"ABCDEFGHIJK PAR.", "ABCDEFGHIJK Par.", "ABCDEFGHIJK Par."},
+      {"ABCDEFGHIJKL PAR", kUnchanged, kUnchanged},
+      {"ABCDEFGHIJKL Par.", kUnchanged, kUnchanged},
   };
-  for (const Case& c : cases) ExpectEdits(c, AddCountyTerm);
+  for (const AddCase& c : cases) ExpectAdds(c);
 }
 
 TEST(AddCountyTermTest, EdgeCases) {
-  const Case cases[] = {
-      // Full field without a character 0: no room to append.
-      {"ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQ"},
-      // The county word is cut and the rest cleared before appending; for a
-      // parish " County" does not end the text and there is no room.
-      {"Adams County Seat", ZeroPadded("Adams Co."), "Adams County Seat"},
-      // Only position p + 5 is cleared: the Y stays behind it.
-      {ZeroPadded("X PAR. Y"), ZeroPadded("X PAR. Y Co."), WithZeros("X Par.~Y~~~~~~~~~")},
-      // Only the first " CO" is looked at, and it does not end the text.
-      {ZeroPadded("LA COSTA CO"), ZeroPadded("LA COSTA CO Co."), ZeroPadded("LA COSTA CO Par.")},
-      // A term ending at position 17 ends the text; its point would land
-      // beyond the field and is not written.
-      {"ABCDEFGHIJKLMN CO", "ABCDEFGHIJKLMN CO", "ABCDEFGHIJKLMN CO"},
-      {"ABCDEFGHIJKLM Par", "ABCDEFGHIJKLM Par", "ABCDEFGHIJKLM Par"},
+  const AddCase cases[] = {
+      // All 17 positions used, with no character 0 behind them.
+      {"ABCDEFGHIJKLMNOPQ", kUnchanged, kUnchanged},
+      {"ABCDEFGHIJKLMN CO", kUnchanged, kUnchanged},
+      {"Pointe Coupee Par", kUnchanged, kUnchanged},
+      {"Saint Mary Parish", "Saint Mary Par.", "Saint Mary Par."},
+      // Points, commas and blanks behind the term go with it.
+      {"Cook Co.,", "Cook Co.", "Cook Par."},
+      {"Cook Co .", "Cook Co.", "Cook Par."},
+      {"Cook  County", "Cook Co.", "Cook Par."},
+      // Whatever stood behind the first character 0 is cleared where the
+      // text changes, and kept where it does not.
+      {"Adams~X", "Adams Co.", "Adams Par."},
+      {"Orleans Parish~X", "Orleans Par.", "Orleans Par."},
+      {"Adams Co.~X", kUnchanged, "Adams Par."},
+      // A term behind the first character 0 is not part of the text.
+      {"Adams~Co", "Adams Co.", "Adams Par."},
   };
-  for (const Case& c : cases) ExpectEdits(c, AddCountyTerm);
+  for (const AddCase& c : cases) ExpectAdds(c);
 }
 
 TEST(RemoveCountyTermTest, ResultsTable) {
