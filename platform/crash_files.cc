@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -211,6 +212,14 @@ void CrashFileSystem::SyncDirectory(const std::string&) {
 bool CrashFileSystem::Exists(const std::string& name) {
   if (!Count()) throw PowerLoss();
   return !Find(name).empty();
+}
+
+Entry CrashFileSystem::Inspect(const std::string& name) {
+  if (!Count()) throw PowerLoss();
+  const std::string found = Find(name);
+  if (found.empty()) return Entry{};
+  // A file's inode is its place in memory.
+  return Entry{EntryKind::kFile, 1, reinterpret_cast<uintptr_t>(seen_.at(found).get())};
 }
 
 void CrashFileSystem::CopyOwnerAndMode(const std::string&, const std::string& name) {

@@ -72,6 +72,7 @@ class CrashFileSystem : public FileSystem {
   bool Rename(const std::string& from, const std::string& to) override;
   void SyncDirectory(const std::string& name) override;
   bool Exists(const std::string& name) override;
+  Entry Inspect(const std::string& name) override;
   void CopyOwnerAndMode(const std::string& model, const std::string& name) override;
   std::unique_ptr<DirectoryLock> LockDirectory(const std::string& name, LockMode mode) override;
   void MakeDirectory(const std::string& name) override;

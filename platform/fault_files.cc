@@ -120,6 +120,8 @@ const char* FileCallName(FileCall call) {
       return "list";
     case FileCall::kRemoveDirectory:
       return "remove-directory";
+    case FileCall::kInspect:
+      return "inspect";
   }
   return "call";
 }
@@ -161,6 +163,11 @@ void FaultFileSystem::SyncDirectory(const std::string& name) {
 bool FaultFileSystem::Exists(const std::string& name) {
   if (Count(FileCall::kExists, name)) return false;
   return base_.Exists(name);
+}
+
+Entry FaultFileSystem::Inspect(const std::string& name) {
+  if (Count(FileCall::kInspect, name)) Throw(Operation::kOpen, name, -1, EIO);
+  return base_.Inspect(name);
 }
 
 void FaultFileSystem::CopyOwnerAndMode(const std::string& model, const std::string& name) {

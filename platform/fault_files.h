@@ -4,12 +4,13 @@
 // on the RecordFiles it hands out to the file underneath. All calls share
 // one counter, counted from 1 in the order they are made: open, create,
 // size, read, write, flush, close, erase, rename, sync-directory, exists,
-// copy-owner, lock, make-directory, link, list and remove-directory. The
+// copy-owner, lock, make-directory, link, list, remove-directory and
+// inspect. The
 // call whose number was set with FailCall does not reach the file
 // underneath; instead it fails as the host would:
 //
 //   open, create, size, read, flush, close, sync-directory, copy-owner,
-//   lock                  throw a Failure for EIO
+//   lock, inspect         throw a Failure for EIO
 //   write, make-directory throw a Failure for ENOSPC (a full disk)
 //   erase, rename, link,
 //   remove-directory      return false
@@ -54,8 +55,9 @@ enum class FileCall {
   kLink,
   kListDirectory,
   kRemoveDirectory,
+  kInspect,
 };
-constexpr std::size_t kFileCallKinds = 17;
+constexpr std::size_t kFileCallKinds = 18;
 
 // The word a log entry starts with: "open", "sync-directory", ...
 const char* FileCallName(FileCall call);
@@ -87,6 +89,7 @@ class FaultFileSystem : public FileSystem {
   bool Rename(const std::string& from, const std::string& to) override;
   void SyncDirectory(const std::string& name) override;
   bool Exists(const std::string& name) override;
+  Entry Inspect(const std::string& name) override;
   void CopyOwnerAndMode(const std::string& model, const std::string& name) override;
   std::unique_ptr<DirectoryLock> LockDirectory(const std::string& name, LockMode mode) override;
   void MakeDirectory(const std::string& name) override;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/error.h"
+#include "platform/host_entries.h"
 #include "platform/printer.h"
 
 namespace platform {
@@ -56,8 +57,13 @@ class FilePrinter : public Printer {
   }
 
   void Open() {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw Failure(PosixError(Operation::kOpen, path_, -1, errno));
+    // Appended to only as a regular file, no link followed; a FIFO or a
+    // device makes no open wait.
+    const int fd = ::open(
+        path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd < 0) FailOnEntry(Operation::kOpen, path_, path_, errno);
+    RegularFileSize(fd, Operation::kOpen, path_, path_);
+    fd_ = fd;
     // Room for a block and a line more, taken once.
     buffer_.reserve(kBufferSize + 4096);
   }

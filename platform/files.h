@@ -57,6 +57,25 @@ class RecordFile {
 
 enum class LockMode { kShared, kExclusive };
 
+// What a directory entry is, as the entry itself says: a symbolic link is
+// the link, never what it points to.
+enum class EntryKind { kNone, kFile, kDirectory, kLink, kPipe, kDevice, kOther };
+
+struct Entry {
+  EntryKind kind = EntryKind::kNone;
+  // Two entries with the same device and inode are one file under two names
+  // (hard links); both are 0 for no entry.
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool SameFileAs(const Entry& other) const {
+    return kind != EntryKind::kNone && device == other.device && inode == other.inode;
+  }
+};
+
+// "a symbolic link", "a directory", "a named pipe (FIFO)", ... for a kind
+// that is no regular file; "a file" for one.
+const char* EntryKindWords(EntryKind kind);
+
 // A lock on a directory. It is released when the object goes, and by the
 // system when the process ends in any way.
 class DirectoryLock {
@@ -68,10 +87,14 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Opens an existing file in records of `record_size` bytes.
+  // Opens an existing regular file in records of `record_size` bytes. A
+  // symbolic link, a directory, a FIFO or a device under that name is a
+  // failure at once: no link is followed and the open never waits.
   virtual std::unique_ptr<RecordFile> Open(const std::string& name, std::size_t record_size,
                                            OpenMode mode) = 0;
-  // Creates a new, empty file for reading and writing, replacing a file of that name.
+  // Creates a new, empty file for reading and writing. A regular file of
+  // that name is replaced by a new one (never written into: another name it
+  // has keeps its bytes); anything else of that name is a failure.
   virtual std::unique_ptr<RecordFile> Create(const std::string& name, std::size_t record_size) = 0;
   // Removes a file; false when that fails.
   virtual bool Erase(const std::string& name) = 0;
@@ -81,6 +104,9 @@ class FileSystem {
   virtual void SyncDirectory(const std::string& name) = 0;
   // Whether a file of that name exists.
   virtual bool Exists(const std::string& name) = 0;
+  // What the entry `name` is, following no link at its end; kind kNone when
+  // there is none. A failure to tell throws.
+  virtual Entry Inspect(const std::string& name) = 0;
   // Gives file `name` the permissions of file `model` and, where the system
   // allows it, its owner and group.
   virtual void CopyOwnerAndMode(const std::string& model, const std::string& name) = 0;

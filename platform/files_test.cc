@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/error.h"
 #include "platform/testing.h"
@@ -205,6 +206,65 @@ TEST(FileSystemTest, MissingFileRenameAndErase) {
   EXPECT_EQ("new", dir.ReadFile("NAME2.DAT"));
   EXPECT_FALSE(dir.Exists("name2.tmp"));
   EXPECT_FALSE(HostFileSystem().Erase(dir.DosPath() + "name2.tmp"));
+}
+
+// Open and Create act only on regular files: no link at the end of the name
+// is followed, a FIFO or a device fails at once, and what is refused keeps
+// its bytes, as does every other name of a file that Create replaces.
+TEST(FileSystemTest, OnlyRegularFilesAreOpenedOrReplaced) {
+  ScopedTempDir dir;
+  FileSystem& files = HostFileSystem();
+  dir.WriteFile("target", "kept");
+  ::mkdir((dir.path() + "directory").c_str(), 0755);
+  ASSERT_EQ(0, ::symlink((dir.path() + "target").c_str(), (dir.path() + "link").c_str()));
+  ASSERT_EQ(0, ::mkfifo((dir.path() + "fifo").c_str(), 0644));
+  ASSERT_EQ(0, ::symlink("/dev/null", (dir.path() + "device").c_str()));
+  const struct {
+    const char* name;
+    EntryKind kind;
+    const char* words;
+  } cases[] = {
+      {"directory", EntryKind::kDirectory, "it is a directory, not a file"},
+      {"link", EntryKind::kLink, "it is a symbolic link, which is not followed"},
+      {"fifo", EntryKind::kPipe, "it is a named pipe (FIFO), not a file"},
+      {"device", EntryKind::kLink, "it is a symbolic link, which is not followed"},
+  };
+  for (const auto& c : cases) {
+    const std::string name = dir.path() + c.name;
+    EXPECT_EQ(c.kind, files.Inspect(name).kind) << c.name;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      try {
+        if (attempt == 0) files.Open(name, 1, OpenMode::kRead);
+        if (attempt == 1) files.Open(name, 1, OpenMode::kReadWrite);
+        if (attempt == 2) files.Create(name, 1);
+        ADD_FAILURE() << c.name << " " << attempt << ": no failure";
+      } catch (const Failure& failure) {
+        EXPECT_EQ(kAccessDenied, failure.error().number) << c.name;
+        EXPECT_EQ(c.words, failure.error().detail) << c.name << " " << attempt;
+      }
+    }
+    EXPECT_EQ(c.kind, files.Inspect(name).kind) << c.name;
+  }
+  EXPECT_EQ("kept", dir.ReadFile("target"));
+  try {
+    files.Open("/dev/null", 1, OpenMode::kRead);
+    ADD_FAILURE() << "a device opened";
+  } catch (const Failure& failure) {
+    EXPECT_EQ("it is a device, not a file", failure.error().detail);
+  }
+
+  // A file of two names: Create gives one of them a new file.
+  ASSERT_EQ(0, ::link((dir.path() + "target").c_str(), (dir.path() + "second").c_str()));
+  EXPECT_TRUE(
+      files.Inspect(dir.path() + "second").SameFileAs(files.Inspect(dir.path() + "target")));
+  std::unique_ptr<RecordFile> created = files.Create(dir.path() + "second", 1);
+  created->Write(0, reinterpret_cast<const uint8_t*>("n"));
+  created->Close();
+  EXPECT_EQ("n", dir.ReadFile("second"));
+  EXPECT_EQ("kept", dir.ReadFile("target"));
+  EXPECT_FALSE(
+      files.Inspect(dir.path() + "second").SameFileAs(files.Inspect(dir.path() + "target")));
+  EXPECT_EQ(EntryKind::kNone, files.Inspect(dir.path() + "missing").kind);
 }
 
 }  // namespace

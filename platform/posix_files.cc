@@ -16,6 +16,7 @@
 #include "platform/cp437.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/host_entries.h"
 #include "platform/workers.h"
 
 namespace platform {
@@ -452,22 +453,30 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<RecordFile> Open(const std::string& name, std::size_t record_size,
                                    OpenMode mode) override {
     std::string path = ResolveDosPath(name);
-    int fd = ::open(path.c_str(), (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0) throw Failure(PosixError(Operation::kOpen, name, -1, errno, path));
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-      ::close(fd);
-      throw Failure(PosixError(Operation::kOpen, name, -1, error == 0 ? EINVAL : error, path));
-    }
-    return std::make_unique<PosixRecordFile>(name, path, record_size, fd,
-                                             static_cast<uint64_t>(st.st_size));
+    // No link is followed, and a FIFO or a device makes no open wait.
+    const int flags =
+        (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int fd = ::open(path.c_str(), flags);
+    if (fd < 0) FailOnEntry(Operation::kOpen, name, path, errno);
+    const uint64_t size = RegularFileSize(fd, Operation::kOpen, name, path);
+    return std::make_unique<PosixRecordFile>(name, path, record_size, fd, size);
   }
 
   std::unique_ptr<RecordFile> Create(const std::string& name, std::size_t record_size) override {
     std::string path = ResolveDosPath(name);
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw Failure(PosixError(Operation::kCreate, name, -1, errno, path));
+    // A file of that name goes first: truncating it would write into every
+    // other name it has. Anything but a regular file is left alone.
+    const Entry found = InspectHostPath(path, Operation::kCreate, name);
+    if (found.kind != EntryKind::kNone && found.kind != EntryKind::kFile) {
+      FailNotAFile(Operation::kCreate, name, path, found.kind);
+    }
+    if (found.kind == EntryKind::kFile && ::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      throw Failure(PosixError(Operation::kCreate, name, -1, errno, path));
+    }
+    int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd < 0) FailOnEntry(Operation::kCreate, name, path, errno);
+    RegularFileSize(fd, Operation::kCreate, name, path);
     return std::make_unique<PosixRecordFile>(name, path, record_size, fd, 0);
   }
 
@@ -494,6 +503,10 @@ class PosixFileSystem : public FileSystem {
   }
 
   bool Exists(const std::string& name) override { return EntryExists(ResolveDosPath(name)); }
+
+  Entry Inspect(const std::string& name) override {
+    return InspectHostPath(ResolveDosPath(name), Operation::kOpen, name);
+  }
 
   void CopyOwnerAndMode(const std::string& model, const std::string& name) override {
     struct stat st;
