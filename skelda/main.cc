@@ -8,7 +8,6 @@
 #include "platform/files.h"
 #include "platform/printer.h"
 #include "platform/program.h"
-#include "platform/workers.h"
 #include "skelda/skelda.h"
 
 namespace {
@@ -55,11 +54,9 @@ int main(int argc, char** argv) {
   if (std::optional<int> status = platform::ReadCommandLine(argc, argv, kUsage, line)) {
     return *status;
   }
-  // The threads start now, to be ready when the table is made.
-  platform::Workers& workers = platform::MachineWorkers();
-  return platform::RunProgram("skelda", [&workers](platform::Console& console) {
+  return platform::RunProgram("skelda", [](platform::Console& console) {
     // LPT1 is taken at the start, whatever the user answers later.
     std::unique_ptr<platform::Printer> printer = platform::NewFilePrinter();
-    skelda::RunSkelda(console, platform::HostFileSystem(), *printer, workers);
+    skelda::RunSkelda(console, platform::HostFileSystem(), *printer);
   });
 }

@@ -10,7 +10,6 @@
 #include "paf/name_file.h"
 #include "paf/records.h"
 #include "platform/files.h"
-#include "platform/workers.h"
 #include "skelda/report.h"
 
 namespace skelda {
@@ -25,16 +24,6 @@ class PlaceTexts {
   const PlaceColumn& Column(paf::NamePointer pointer) {
     const Known& known = known_[pointer];
     return known.read ? known.column : ReadColumn(pointer);
-  }
-
-  // Makes the column of every record that the name file holds in memory,
-  // side by side on `workers`; it calls no file.
-  void MakeColumnsInMemory(platform::Workers& workers);
-  // The column of `pointer` when it is made; nullptr when it takes a read of
-  // the name file. It changes nothing, so that lines can be made side by side.
-  const PlaceColumn* MadeColumn(paf::NamePointer pointer) const {
-    const Known& known = known_[pointer];
-    return known.read ? &known.column : nullptr;
   }
 
  private:

@@ -49,7 +49,8 @@ void PutRecordField(uint8_t* line, char record_letter, uint32_t record_number) {
 }
 
 void ShowLine(ReportState& report, const uint8_t* line) {
-  ShowPlaceLine(report.console, line);
+  report.console.Write(Shown(line));
+  report.console.EndLine();
   if (report.choices.printer == 'Y' && report.choices.speed == 'S') {
     report.console.Wait(kSlowScreenWaitMs);
   }
@@ -131,6 +132,11 @@ PlaceColumn PlaceColumnOf(std::string_view text) {
   return column;
 }
 
+namespace {
+
+// Makes in `line` the line of an event, with its place levels and its event
+// code of 3 letters; whether any level has a text, for only then is the
+// line listed. A line made for nothing may be left in part.
 bool MakePlaceLine(const EventPlaces& levels, std::string_view event_code, char record_letter,
                    uint32_t record_number, uint8_t* line) {
   bool used = false;
@@ -151,13 +157,6 @@ bool MakePlaceLine(const EventPlaces& levels, std::string_view event_code, char 
   return true;
 }
 
-void ShowPlaceLine(platform::Console& console, const uint8_t* line) {
-  console.Write(Shown(line));
-  console.EndLine();
-}
-
-namespace {
-
 void KeepForDisk(ReportState& report, const uint8_t* line) {
   std::memcpy(report.disk_lines.data() + report.disk_lines_waiting * kPlaceLineSize, line,
               kPlaceLineSize);
@@ -166,13 +165,7 @@ void KeepForDisk(ReportState& report, const uint8_t* line) {
   if (report.disk_lines_waiting == kDiskLinesPerWrite) FinishReport(report);
 }
 
-}  // namespace
-
-void FilePlaceLine(ReportState& report, const uint8_t* line) {
-  if (report.choices.printer == 'Y') PrintTableLine(report, line);
-  if (report.choices.disk == 'Y') KeepForDisk(report, line);
-}
-
+// Sends a listed line to the screen, the printer and skelda.dat as chosen.
 void PutPlaceLine(ReportState& report, const uint8_t* line) {
   ShowLine(report, line);
   // Only the screen alone pauses, so the pause and the printer never meet.
@@ -180,8 +173,11 @@ void PutPlaceLine(ReportState& report, const uint8_t* line) {
     report.console.ReadKey();
     report.screen_line_count = 1;
   }
-  FilePlaceLine(report, line);
+  if (report.choices.printer == 'Y') PrintTableLine(report, line);
+  if (report.choices.disk == 'Y') KeepForDisk(report, line);
 }
+
+}  // namespace
 
 void PutEvent(ReportState& report, const EventPlaces& levels, std::string_view event_code,
               char record_letter, uint32_t record_number) {

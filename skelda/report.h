@@ -130,25 +130,6 @@ void FinishReport(ReportState& report);
 // The place levels 1 to 4 of an event.
 using EventPlaces = std::array<const PlaceColumn*, 4>;
 
-// Makes in `line` (kPlaceLineSize bytes) the line of an event, with its
-// place levels and its event code of 3 letters; whether any level has a
-// text, for only then is the line listed. A line made for nothing may be
-// left in part.
-bool MakePlaceLine(const EventPlaces& levels, std::string_view event_code, char record_letter,
-                   uint32_t record_number, uint8_t* line);
-
-// Sends a listed line, made by MakePlaceLine, to the screen, the printer and
-// skelda.dat as chosen.
-void PutPlaceLine(ReportState& report, const uint8_t* line);
-
-// PutPlaceLine in two shares, for a report that never pauses and never
-// waits (the printer with the fast screen): the screen's, which uses only the
-// console and leaves the report's screen line count to the caller, and the
-// printer's and skelda.dat's, FilePlaceLine. Each share takes the lines in
-// order, so that the two can run side by side.
-void ShowPlaceLine(platform::Console& console, const uint8_t* line);
-void FilePlaceLine(ReportState& report, const uint8_t* line);
-
 // Makes the line of an event and sends it, when any level has a text, to the
 // screen, the printer and skelda.dat as chosen.
 void PutEvent(ReportState& report, const EventPlaces& levels, std::string_view event_code,

@@ -9,7 +9,6 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/printer.h"
-#include "platform/workers.h"
 
 namespace skelda {
 
@@ -18,11 +17,9 @@ namespace skelda {
 // directly. A host path gets a '/' instead (platform/data_path.h).
 std::string NormaliseDataPath(const std::string& typed);
 
-// Runs SKELDA once, from the title screen to the cleared screen at the end,
-// its work side by side on `workers`. Failures other than a missing
-// INDIV2.DAT propagate as platform::Failure.
-void RunSkelda(platform::Console& console, platform::FileSystem& files, platform::Printer& printer,
-               platform::Workers& workers = platform::SequentialWorkers());
+// Runs SKELDA once, from the title screen to the cleared screen at the end.
+// Failures other than a missing INDIV2.DAT propagate as platform::Failure.
+void RunSkelda(platform::Console& console, platform::FileSystem& files, platform::Printer& printer);
 
 }  // namespace skelda
 
