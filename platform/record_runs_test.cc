@@ -35,7 +35,7 @@ class RecordRunsTest : public ::testing::Test {
     }
     if (kind == "crash") {
       crash_ = std::make_unique<CrashFileSystem>(DiskFiles{{"F.DAT", bytes}});
-      return crash_->Open("C:\\F.DAT", 3, OpenMode::kReadWrite);
+      return crash_->Open("C:\\PAF\\F.DAT", 3, OpenMode::kReadWrite);
     }
     dir_ = std::make_unique<ScopedTempDir>();
     dir_->WriteFile("F.DAT", bytes);
@@ -172,9 +172,9 @@ TEST(CrashRecordRunsTest, APowerLossTearsTheLastPageOfARun) {
   for (Loss loss : {Loss::kLastPageTorn, Loss::kUnsyncedLost}) {
     CrashFileSystem files(DiskFiles{});
     files.CrashAtCall(3, loss);
-    auto file = files.Create("C:\\F.DAT", 3);
+    auto file = files.Create("C:\\PAF\\F.DAT", 3);
     file->WriteRecords(0, run.size() / 3, Of(run));
-    EXPECT_THROW(files.Exists("C:\\F.DAT"), PowerLoss);
+    EXPECT_THROW(files.Exists("C:\\PAF\\F.DAT"), PowerLoss);
     const DiskFiles disk = files.Disk();
     if (loss == Loss::kLastPageTorn) {
       // What the disk held there before: nothing, so the file ends at the tear.
