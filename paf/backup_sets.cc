@@ -23,6 +23,9 @@ using platform::RecordFile;
 // The PAF files a set keeps, named after the data path.
 constexpr std::array<const char*, 3> kPafFiles = {"indiv2.dat", "marr2.dat", "name2.dat"};
 
+// rebuild.txt while it is written.
+constexpr char kBackupTextWritten[] = "rebuild.tmp";
+
 // Bytes copied at a time: a copy needs no room for a whole file.
 constexpr uint64_t kCopyStretch = 256 << 10;
 
@@ -143,7 +146,14 @@ std::string KeepBackupSet(FileSystem& files, const std::string& data_path,
       copy->Close();
       source->Close();
     }
-    platform::WriteSmallFile(files, set_path + kBackupTextName, text);
+    // The files' entries reach the disk before rebuild.txt, which makes the
+    // set whole; it is written under another name and takes its own whole.
+    files.SyncDirectory(set_path + kBackupTextName);
+    platform::WriteSmallFile(files, set_path + kBackupTextWritten, text);
+    if (!files.Rename(set_path + kBackupTextWritten, set_path + kBackupTextName)) {
+      platform::Fail(platform::kAccessDenied, platform::Operation::kRename,
+                     set_path + kBackupTextWritten, -1, "it could not take the name rebuild.txt");
+    }
     files.SyncDirectory(set_path + kBackupTextName);
     files.SyncDirectory(SetFolder(data_path, set));
     files.SyncDirectory(BackupFolder(data_path));
@@ -167,12 +177,13 @@ std::string ReadBackupText(FileSystem& files, const std::string& data_path,
 
 bool RemoveBackupSet(FileSystem& files, const std::string& data_path, const std::string& set) {
   const std::string set_path = BackupSetPath(data_path, set);
-  // rebuild.txt first: a set that is only partly removed is no set.
-  files.Erase(set_path + kBackupTextName);
+  // rebuild.txt first, and on the disk before the files go: a set that is
+  // only partly removed is no set.
+  if (files.Erase(set_path + kBackupTextName)) files.SyncDirectory(set_path + kBackupTextName);
   // Only the files that TORVEL kept there go; a file that somebody else put
   // into the folder keeps it, and the folder with it.
   for (const std::string& entry : files.ListDirectory(SetFolder(data_path, set))) {
-    if (IsKeptPafFile(entry)) files.Erase(set_path + entry);
+    if (IsKeptPafFile(entry) || entry == kBackupTextWritten) files.Erase(set_path + entry);
   }
   const bool removed = files.RemoveDirectory(SetFolder(data_path, set));
   // The folder of sets goes with the last of them; with others it stays.

@@ -8,8 +8,9 @@
 // lines on what was run. The old files are kept as second names of the old
 // files themselves (hard links): the rebuild puts new files in their place
 // and never writes into the old ones. Where the system makes no links, they
-// are copied. rebuild.txt is written last, so a set without it is not whole
-// and counts as no set.
+// are copied. rebuild.txt is written last, under another name, and takes
+// its own once it and the files are on the disk, so a set without it is not
+// whole and counts as no set.
 #ifndef PAF_BACKUP_SETS_H_
 #define PAF_BACKUP_SETS_H_
 

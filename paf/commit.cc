@@ -145,6 +145,10 @@ bool NewFiles::Commit() {
     renames.push_back({NewFileName(new_file.final_name), new_file.final_name});
   }
   const std::string marker = data_path_ + kCommitMarkerName;
+  // The new files' entries reach the disk before the marker that names
+  // them: a recovery takes a listed new file that is missing for one
+  // renamed already.
+  if (!renames.empty()) files_.SyncDirectory(data_path_ + renames.front().from);
   try {
     platform::WriteSmallFile(files_, marker, MarkerBytes(restored_set_, renames));
     files_.SyncDirectory(marker);

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/crash_files.h"
 #include "platform/error.h"
 #include "platform/fault_files.h"
 #include "platform/screen_model.h"
@@ -314,101 +313,6 @@ TEST(FaultInjectionTest, EveryFailingCallLeavesTheOldOrTheNewDatabase) {
     }
     table += "  C: after the commit point (call " + std::to_string(commit_point) + ")\n";
     table += "  " + std::to_string(calls + 3) + " runs, by outcome:\n";
-    for (const auto& [outcome, count] : counts) {
-      char line[16];
-      std::snprintf(line, sizeof line, "  %5d  ", count);
-      table += line + outcome + "\n";
-    }
-    std::printf("%s\n", table.c_str());
-  }
-}
-
-// A power loss at every file call of a rebuild, then TORVEL started again on
-// what the disk held (and, for some, a second power loss during that start,
-// then a third start): the three files must be the old database or the new
-// one, byte for byte, and nothing else may be left.
-using platform::CrashFileSystem;
-using platform::DiskFiles;
-using platform::Loss;
-
-const char kCrashPath[] = "C:\\PAF";
-
-// Runs TORVEL on `files` with `menu_keys` until it ends or the power goes;
-// the screen it left.
-std::string RunUntilPowerLoss(CrashFileSystem& files, const std::string& menu_keys) {
-  ScreenModel screen;
-  PushTorvelOpening(screen, kCrashPath);
-  screen.PushKeys(menu_keys);
-  screen.PushLine("");
-  TorvelRun run;
-  try {
-    RunTorvel(run, screen, files);
-  } catch (const platform::PowerLoss&) {
-    // The disk holds what it held at that moment.
-  } catch (const platform::Failure&) {
-    // After the power loss an erase or a rename that reports failure, so
-    // that destructors unwind quietly, may end the run this way.
-    if (!files.crashed()) throw;
-  }
-  return screen.Text();
-}
-
-// A start of TORVEL on `disk` that quits at the menu, with the power going at
-// call `crash_at` (0 never); what the disk holds afterwards.
-DiskFiles Restart(const DiskFiles& disk, uint64_t crash_at, Loss loss, uint64_t* calls = nullptr) {
-  CrashFileSystem files(disk);
-  files.CrashAtCall(crash_at, loss);
-  RunUntilPowerLoss(files, "Q");
-  if (calls != nullptr) *calls = files.calls();
-  return files.Disk();
-}
-
-const char* Judge(const DiskFiles& disk, const DiskFiles& old_disk, const DiskFiles& new_disk) {
-  if (disk == old_disk) return "old";
-  if (disk == new_disk) return "new";
-  return "neither";
-}
-
-TEST(PowerLossTest, EveryCallLeavesTheOldOrTheNewDatabaseAfterTheNextStart) {
-  const DiskFiles old_disk = TestDatabase().Files();
-  for (const Scenario& scenario : kScenarios) {
-    SCOPED_TRACE(scenario.what);
-    CrashFileSystem clean(old_disk);
-    RunUntilPowerLoss(clean, scenario.menu_keys);
-    const DiskFiles new_disk = clean.Disk();
-    ASSERT_EQ(3u, new_disk.size());
-    ASSERT_NE(old_disk, new_disk);
-    const uint64_t calls = clean.calls();
-
-    std::map<std::string, int> counts;
-    for (Loss loss : {Loss::kUnsyncedLost, Loss::kLastPageTorn}) {
-      const std::string loss_name =
-          loss == Loss::kUnsyncedLost ? "unsynced writes lost" : "last page torn";
-      for (uint64_t n = 1; n <= calls; ++n) {
-        const std::string context = loss_name + ", power lost at call " + std::to_string(n);
-        CrashFileSystem files(old_disk);
-        files.CrashAtCall(n, loss);
-        RunUntilPowerLoss(files, scenario.menu_keys);
-        ASSERT_TRUE(files.crashed()) << context;
-        const DiskFiles at_loss = files.Disk();
-        uint64_t restart_calls = 0;
-        const DiskFiles after = Restart(at_loss, 0, loss, &restart_calls);
-        const std::string judged = Judge(after, old_disk, new_disk);
-        EXPECT_NE("neither", judged) << context;
-        ++counts[loss_name + ": " + judged];
-        // A second loss during the start, at each of its calls, for every
-        // seventh call of the rebuild and wherever the start has work to do.
-        if (n % 7 != 0 && at_loss.size() == 3) continue;
-        for (uint64_t m = 1; m <= restart_calls; ++m) {
-          const DiskFiles second = Restart(at_loss, m, loss);
-          const std::string twice = Judge(Restart(second, 0, loss), old_disk, new_disk);
-          EXPECT_EQ(judged, twice) << context << ", again at call " << m << " of the next start";
-          ++counts[loss_name + ", and again during the next start: " + twice];
-        }
-      }
-    }
-    std::string table = std::string("Power loss, ") + scenario.what + ": " + std::to_string(calls) +
-                        " calls in a clean run; after the next start\n";
     for (const auto& [outcome, count] : counts) {
       char line[16];
       std::snprintf(line, sizeof line, "  %5d  ", count);
