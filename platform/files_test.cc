@@ -126,12 +126,12 @@ TEST(RecordFileTest, APartialOrMissingRecordIsARunTimeError) {
   }
 }
 
-// Writes wait in pages and reads come from a picture of the file: a run of
-// random reads and writes, of records and of runs of them, must see, and
-// leave, exactly the bytes of a plain file written record by record.
-TEST(RecordFileTest, WaitingWritesAndThePictureMatchAPlainFile) {
-  // A small file is pictured whole; a large one by stretches. Written mostly
-  // at its end, a file gathers the records there in its tail, among pages.
+// A run of random reads and writes, of records and of runs of them, some
+// beyond the end, must see, and leave, exactly the bytes of a model of the
+// file written record by record.
+TEST(RecordFileTest, ReadsAndWritesMatchAModelOfTheFile) {
+  // Records of the name file, the individual file and a large size; written
+  // anywhere, or mostly at the end, as a new file is.
   for (bool at_end : {false, true}) {
     for (std::size_t size : {21u, 92u, 4000u}) {
       ScopedTempDir dir;

@@ -13,7 +13,6 @@
 #include "platform/files.h"
 #include "platform/memory_files.h"
 #include "platform/testing.h"
-#include "platform/workers.h"
 
 namespace platform {
 namespace {
@@ -121,12 +120,10 @@ TEST_F(RecordRunsTest, ARunThatTheFileDoesNotHoldWholeFailsAsItsFirstSuchRecord)
   }
 }
 
-// Runs of a megabyte and more are read in stretches on the machine's threads,
-// once a program has started them: into memory at any alignment, from any
-// record, and from a file that is shorter on the disk than when it was
-// opened, whose missing end reads as 0.
-TEST(LargeRecordRunsTest, AreReadInStretchesIntoTheSameBytes) {
-  MachineWorkers();
+// Runs of megabytes are read into memory at any alignment, from any record,
+// and from a file that is shorter on the disk than when it was opened, whose
+// missing end reads as 0.
+TEST(LargeRecordRunsTest, AreReadWholeIntoTheSameBytes) {
   constexpr std::size_t kRecord = 92;
   std::string bytes(3 * 1024 * 1024 + 37, '\0');
   uint32_t state = 12345;
