@@ -128,6 +128,14 @@ int Cp437ByteOfTyped(char32_t code_point) {
   return -1;
 }
 
+int Cp437ByteOfGlyph(char32_t code_point) {
+  if (code_point >= 0x20 && code_point < 0x7F) return static_cast<int>(code_point);
+  for (int byte = 1; byte < 256; ++byte) {
+    if (CodePointOf(static_cast<unsigned char>(byte)) == code_point) return byte;
+  }
+  return -1;
+}
+
 void AppendCp437Glyph(unsigned char byte, bool utf8, std::string& out) {
   const GlyphBytes& glyph = (utf8 ? kUtf8Glyphs : kAsciiGlyphs)[byte];
   out.append(glyph.bytes, glyph.size);

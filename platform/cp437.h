@@ -20,6 +20,11 @@ char32_t Cp437CodePoint(unsigned char byte);
 // character must never become a control code.
 int Cp437ByteOfTyped(char32_t code_point);
 
+// The byte whose glyph is `code_point`, for reading back text written with
+// AppendCp437Glyphs in UTF-8: any glyph of the bytes 1 to 255, those of the
+// control codes included, and the blank as 0x20; -1 for any other character.
+int Cp437ByteOfGlyph(char32_t code_point);
+
 // Appends the glyph of `byte`: in UTF-8 when `utf8`, otherwise as the byte
 // itself when it is printable ASCII, a blank for the blank glyphs 0 and 255,
 // and '?' for every other byte.

@@ -85,6 +85,16 @@ TEST(Cp437Test, EveryGlyphIsItsCodePointInUtf8) {
   }
 }
 
+TEST(Cp437Test, EveryGlyphButThatOfCharacterZeroReadsBackAsItsByte) {
+  for (int byte = 1; byte < 256; ++byte) {
+    EXPECT_EQ(Cp437ByteOfGlyph(Cp437CodePoint(static_cast<unsigned char>(byte))), byte);
+  }
+  // The control codes themselves, and characters the code page lacks.
+  for (char32_t other : {U'\u0001', U'\u0009', U'\u007F', U'\u00A9', U'\u20AC', U'\U0001F600'}) {
+    EXPECT_EQ(Cp437ByteOfGlyph(other), -1) << static_cast<uint32_t>(other);
+  }
+}
+
 TEST(Cp437Test, TextShowsAsTheGlyphsOfItsBytesInOrder) {
   std::mt19937 random(437);
   std::vector<std::string> texts = {"", "plain ASCII text", std::string("\0\x01 A\x7F\xFF", 6)};

@@ -1,0 +1,237 @@
+#include "torvel/change_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace torvel {
+namespace {
+
+const std::string kHeader = std::string(kChangeListColumns) + "\n";
+
+// The new text that `rules` give a slot, "(none)" when no rule does.
+std::string NewTextOf(const ChangeRules& rules, ChangeKind kind, int group,
+                      std::string_view old_text, std::string_view above = "") {
+  const uint32_t id = rules.Find(kind, group, old_text, above);
+  return id == ChangeRules::kNone ? "(none)" : rules.rule(id).new_text;
+}
+
+ChangeRules Judged(const std::string& list) {
+  JudgedChangeList judged = JudgeChangeList(list);
+  EXPECT_TRUE(judged.refusals.empty()) << judged.refusals.front();
+  return std::move(judged.rules);
+}
+
+constexpr int kBirthDeath2 = 1;  // birth/death level 2
+constexpr int kBirthDeath4 = 3;
+constexpr int kMarriage3 = 14;
+
+TEST(ChangeListTest, SlotsFallIntoTheGroupsThatShareTheirLevelQuestions) {
+  struct Case {
+    paf::RecordKind kind;
+    int slot;
+    const char* places;
+    int above;  // the slot that Level above names
+  };
+  const Case cases[] = {
+      {paf::kIndividual, 1, "name", 0},
+      {paf::kIndividual, 5, "name", 0},
+      {paf::kIndividual, 6, "birth/death level 1", 7},
+      {paf::kIndividual, 7, "birth/death level 2", 8},
+      {paf::kIndividual, 15, "birth/death level 2", 16},
+      {paf::kIndividual, 9, "birth/death level 4", 8},
+      {paf::kIndividual, 11, "christening level 2", 12},
+      {paf::kIndividual, 21, "burial level 4", 20},
+      {paf::kIndividual, 22, "name", 0},
+      {paf::kMarriage, 1, "marriage level 1", 2},
+      {paf::kMarriage, 3, "marriage level 3", 4},
+      {paf::kMarriage, 4, "marriage level 4", 3},
+      {paf::kMarriage, 5, "name", 0},
+  };
+  for (const Case& c : cases) {
+    const int group = PlaceGroupOf(c.kind, c.slot);
+    EXPECT_EQ(PlaceGroupName(group), c.places) << "slot " << c.slot;
+    EXPECT_EQ(SlotAbove(c.kind, c.slot), c.above) << "slot " << c.slot;
+    const std::string places = c.places;
+    EXPECT_EQ(PlaceGroupLevel(group), group == kNameSlots ? 0 : places.back() - '0');
+  }
+  EXPECT_EQ(PlaceGroupOf(paf::kIndividual, 15), kBirthDeath2);
+  EXPECT_EQ(PlaceGroupOf(paf::kMarriage, 3), kMarriage3);
+}
+
+TEST(ChangeListTest, AListReadsBackAsItWasWrittenWhateverBytesItsTextsHold) {
+  // A control code, a tab, a no-break space, a leading blank and a text of
+  // 17 characters, as NAME2.DAT may hold them, each one glyph of the list.
+  const std::vector<ListedChange> changes = {
+      {3, false, kBirthDeath2, "", "Franklin", "Franklin Co."},
+      {2, false, kBirthDeath2, "Louisiana", "Orleans", "Orleans Par."},
+      {1, false, kBirthDeath2, "Vermont", "Orleans", "Orleans Co."},
+      {1, false, kMarriage3, "", std::string("Tab\tand\x01", 8), "  Leading \xFF"},
+      {1, false, kMarriage3, "", "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOP"},
+      {15, true, kBirthDeath4, "Ohio", "", "USA"},
+      {2, true, kBirthDeath4, "", "USA.", ""},
+      {1, false, kNameSlots, "", "SMITH", "Smith"},
+  };
+  const std::string text = ChangeListText(changes);
+  EXPECT_EQ(text.substr(0, text.find('\n')),
+            "Count\tChange\tPlaces\tLevel above\tOld text\tNew text");
+  EXPECT_NE(text.find("1\ttext\tmarriage level 3\t\tTab○and☺\t  Leading \u00A0\n"),
+            std::string::npos)
+      << text;
+  const ChangeRules rules = Judged(text);
+  EXPECT_EQ(NewTextOf(rules, ChangeKind::kText, kBirthDeath2, "Franklin", "Ohio"), "Franklin Co.");
+  EXPECT_EQ(NewTextOf(rules, ChangeKind::kText, kBirthDeath2, "Orleans", "Louisiana"),
+            "Orleans Par.");
+  EXPECT_EQ(NewTextOf(rules, ChangeKind::kText, kBirthDeath2, "Orleans", "Vermont"), "Orleans Co.");
+  EXPECT_EQ(NewTextOf(rules, ChangeKind::kText, kBirthDeath2, "Orleans", "France"), "(none)");
+  EXPECT_EQ(NewTextOf(rules, ChangeKind::kText, kMarriage3, std::string("Tab\tand\x01", 8)),
+            "  Leading \xFF");
+  EXPECT_EQ(NewTextOf(rules, ChangeKind::kText, kMarriage3, "ABCDEFGHIJKLMNOPQ"),
+            "ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(NewTextOf(rules, ChangeKind::kUsaSet, kBirthDeath4, "", "Ohio"), "USA");
+  EXPECT_EQ(NewTextOf(rules, ChangeKind::kUsaSet, kBirthDeath4, "", "Ontario"), "(none)");
+  EXPECT_EQ(NewTextOf(rules, ChangeKind::kUsaClear, kBirthDeath4, "USA."), "");
+  EXPECT_EQ(NewTextOf(rules, ChangeKind::kText, kBirthDeath4, "USA."), "(none)");
+  EXPECT_EQ(rules.name_lines(), std::vector<int>{9});
+  EXPECT_FALSE(rules.NamesOldText("SMITH"));
+}
+
+TEST(ChangeListTest, ALineThatSaysMoreOfWhereItHoldsWins) {
+  const ChangeRules rules = Judged(kHeader +
+                                   "\ttext\tevery place\t\tOrleans\tEvery\n"
+                                   "\ttext\tevery place\tLouisiana\tOrleans\tEvery under\n"
+                                   "\ttext\tbirth/death level 2\t\tOrleans\tGroup\n"
+                                   "\ttext\tbirth/death level 2\tLouisiana\tOrleans\tGroup under\n"
+                                   "\ttext\tmarriage level 3\t\tOrleans\tMarriage\n");
+  struct Case {
+    int group;
+    const char* above;
+    const char* new_text;
+  };
+  const Case cases[] = {
+      {kBirthDeath2, "Louisiana", "Group under"},
+      {kBirthDeath2, "Vermont", "Group"},
+      {kBirthDeath2, "", "Group"},
+      {kMarriage3, "Louisiana", "Marriage"},
+      {kBirthDeath4, "Louisiana", "Every under"},
+      {kBirthDeath4, "LOUISIANA", "Every"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NewTextOf(rules, ChangeKind::kText, c.group, "Orleans", c.above), c.new_text)
+        << PlaceGroupName(c.group) << " under " << c.above;
+  }
+  // Old texts match as NAME2.DAT holds them, capitals and all.
+  EXPECT_EQ(NewTextOf(rules, ChangeKind::kText, kBirthDeath2, "ORLEANS"), "(none)");
+}
+
+TEST(ChangeListTest, ListsFromEditorsAndSpreadsheetsAreReadAlike) {
+  // A byte order mark, line ends of CR LF, columns in another order and
+  // without Count and Change, names of columns and groups in other
+  // capitals, blanks around them, trailing blanks behind texts, empty rows
+  // and a line said twice.
+  const ChangeRules rules = Judged(
+      "\xEF\xBB\xBFOld Text\t  PLACES \tnew text\r\n"
+      "Essex CO,  \tBirth/Death  Level 2\tEssex Co.  \r\n"
+      "\t\t\r\n"
+      "\r\n"
+      "Essex CO,\tbirth/death level 2\tEssex Co.\r\n"
+      "Lancs\tburial level 3\tLancashire");
+  EXPECT_EQ(NewTextOf(rules, ChangeKind::kText, kBirthDeath2, "Essex CO,"), "Essex Co.");
+  EXPECT_EQ(NewTextOf(rules, ChangeKind::kText, 10, "Lancs"), "Lancashire");
+  ASSERT_EQ(rules.rules().size(), 2u);
+  EXPECT_EQ(rules.rules()[0].lines, (std::vector<int>{2, 5}));
+}
+
+TEST(ChangeListTest, AHeaderAloneIsAnEmptyList) {
+  EXPECT_TRUE(Judged(kHeader).empty());
+  EXPECT_TRUE(Judged("Places\tOld text\tNew text").empty());
+}
+
+TEST(ChangeListTest, EachFaultRefusesTheListWithItsLineAndWhatIsWrong) {
+  struct Case {
+    std::string list;
+    const char* refusal;
+  };
+  const std::string row = "\ttext\tbirth/death level 2\t\t";
+  const Case cases[] = {
+      {"", "line 1: the list is empty: it needs at least its header line"},
+      {"Franklin\tFranklin Co.\n",
+       "line 1: the header names a column \"Franklin\"; a change list has the columns Count, "
+       "Change, Places, Level above, Old text and New text"},
+      {"Places\tOld text\n", "line 1: the header needs the columns Places, Old text and New text"},
+      {"Places\tOld text\tNew text\tPlaces\n", "line 1: the header names the column Places twice"},
+      {"Places\tOld \xC3(text\tNew text\n", "line 1: is not UTF-8 text"},
+      {kHeader + "3\ttext\tbirth/death level 2\tFranklin\tFranklin Co.\n",
+       "line 2: has 5 fields split by tabs; the header has 6"},
+      {kHeader + "three" + row + "Franklin\tFranklin Co.\n",
+       "line 2: the count \"three\" is not a number"},
+      {kHeader + "\tmove\tbirth/death level 2\t\tFranklin\tFranklin Co.\n",
+       "line 2: the change \"move\" is neither text nor USA"},
+      {kHeader + "\ttext\tbirth level 2\t\tFranklin\tFranklin Co.\n",
+       "line 2: the places \"birth level 2\" name no group"},
+      {kHeader + "\ttext\tbirth/death level 5\t\tFranklin\tFranklin Co.\n",
+       "line 2: the places \"birth/death level 5\" name no group"},
+      {kHeader + row + "Franklin\tFranklin County Ohio\n",
+       "line 2: the new text \"Franklin County Ohio\" has 20 characters; a name record holds 16"},
+      {kHeader + row + "ABCDEFGHIJKLMNOPQR\tA\n",
+       "line 2: the old text \"ABCDEFGHIJKLMNOPQR\" has 18 characters; a text of NAME2.DAT has at "
+       "most 17"},
+      {kHeader + row + "Köln\tKöln €\n",
+       "line 2: the new text holds \"€\" (U+20AC), a character that a name record cannot hold"},
+      {kHeader + row + "Franklin\x01\tFranklin\n",
+       "line 2: the old text holds U+0001, a character"},
+      {kHeader + "\ttext\tbirth/death level 2\tOhio\xFF\tFranklin\tFranklin Co.\n",
+       "line 2: is not UTF-8 text"},
+      {kHeader + "\tUSA\tbirth/death level 3\t\tOhio\tUSA\n",
+       "line 2: a USA line names a level four, not birth/death level 3"},
+      {kHeader + "\tUSA\tbirth/death level 4\t\tU.S.\tUnited States\n",
+       "line 2: a USA line's new text is USA or empty, not \"United States\""},
+      {kHeader + row + "Orleans\tOrleans Par.\n" + row + "Franklin\tFranklin Co.\n" + row +
+           "Orleans\tOrleans Co.\n",
+       "line 4: gives \"Orleans\" in birth/death level 2 the new text \"Orleans Co.\", but line 2 "
+       "gives it \"Orleans Par.\""},
+      {kHeader + "\ttext\tmarriage level 2\tLouisiana\tOrleans\tOrleans Par.\n" +
+           "\ttext\tmarriage level 2\tLouisiana\tOrleans\tOrleans\n",
+       "line 3: gives \"Orleans\" in marriage level 2 under \"Louisiana\" the new text "
+       "\"Orleans\", "
+       "but line 2 gives it \"Orleans Par.\""},
+  };
+  for (const Case& c : cases) {
+    const JudgedChangeList judged = JudgeChangeList(c.list);
+    ASSERT_EQ(judged.refusals.size(), 1u) << c.list;
+    EXPECT_EQ(judged.refusals[0].rfind(c.refusal, 0), 0u)
+        << judged.refusals[0] << "\nexpected: " << c.refusal;
+    EXPECT_TRUE(judged.rules.empty());
+  }
+}
+
+TEST(ChangeListTest, ARefusedListNamesEveryFaultUpToTwenty) {
+  std::string list = kHeader;
+  for (int i = 0; i < 25; ++i) list += "\ttext\tnowhere\t\tA\tB\n";
+  list += "\ttext\tburial level 1\t\tA\tB\n";
+  const JudgedChangeList judged = JudgeChangeList(list);
+  ASSERT_EQ(judged.refusals.size(), 21u);
+  EXPECT_EQ(judged.refusals[0].substr(0, 8), "line 2: ");
+  EXPECT_EQ(judged.refusals[19].substr(0, 9), "line 21: ");
+  EXPECT_EQ(judged.refusals[20], "and 5 more lines refused");
+}
+
+TEST(ChangeListTest, TheSameOldTextMayChangeDifferentlyWhereTheLinesHoldInDifferentPlaces) {
+  // Other groups, other levels above, a line for every place and the two
+  // USA options each hold on their own.
+  const ChangeRules rules = Judged(kHeader +
+                                   "\ttext\tbirth/death level 4\t\tUSA\tU.S.A.\n"
+                                   "\ttext\tburial level 4\t\tUSA\tUnited States\n"
+                                   "\ttext\tevery place\t\tUSA\tUS\n"
+                                   "\ttext\tbirth/death level 4\tOhio\tUSA\tOhio USA\n"
+                                   "\tUSA\tbirth/death level 4\t\tUSA\tUSA\n"
+                                   "\tUSA\tbirth/death level 4\t\tUSA\t\n");
+  EXPECT_EQ(rules.rules().size(), 6u);
+  EXPECT_EQ(NewTextOf(rules, ChangeKind::kText, kBirthDeath4, "USA", "Ohio"), "Ohio USA");
+  EXPECT_EQ(NewTextOf(rules, ChangeKind::kUsaSet, kBirthDeath4, "USA"), "USA");
+  EXPECT_EQ(NewTextOf(rules, ChangeKind::kUsaClear, kBirthDeath4, "USA"), "");
+}
+
+}  // namespace
+}  // namespace torvel
