@@ -26,9 +26,15 @@ std::string OptionSynopsis(const CommandOption& option) {
   // Appended piece by piece: g++ 12 at -O2 warns falsely on "--" + std::string.
   text += "--";
   text += option.name;
-  if (option.argument == OptionArgument::kRequired) {
+  if (option.argument == OptionArgument::kRequired ||
+      option.argument == OptionArgument::kRequiredThenOptional) {
     text += ' ';
     text += option.value_name;
+  }
+  if (option.argument == OptionArgument::kRequiredThenOptional) {
+    text += " [";
+    text += option.second_value_name;
+    text += ']';
   }
   if (option.argument == OptionArgument::kOptional) {
     text += " [";
@@ -82,17 +88,23 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments,
       line.error = "option '" + shown + "' takes no value";
       break;
     }
-    const bool next_is_value = i + 1 < arguments.size() && arguments[i + 1][0] != '-';
-    if (!value && option->argument == OptionArgument::kRequired) {
+    auto next_is_value = [&] { return i + 1 < arguments.size() && arguments[i + 1][0] != '-'; };
+    const bool required = option->argument == OptionArgument::kRequired ||
+                          option->argument == OptionArgument::kRequiredThenOptional;
+    if (!value && required) {
       if (i + 1 == arguments.size()) {
         line.error = "option '" + shown + "' needs " + std::string(option->value_name);
         break;
       }
       value = arguments[++i];
-    } else if (!value && option->argument == OptionArgument::kOptional && next_is_value) {
+    } else if (!value && option->argument == OptionArgument::kOptional && next_is_value()) {
       value = arguments[++i];
     }
-    line.given.push_back(GivenOption{option->name, std::move(value)});
+    std::optional<std::string> second_value;
+    if (option->argument == OptionArgument::kRequiredThenOptional && next_is_value()) {
+      second_value = arguments[++i];
+    }
+    line.given.push_back(GivenOption{option->name, std::move(value), std::move(second_value)});
   }
   return line;
 }

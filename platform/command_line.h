@@ -18,6 +18,8 @@ enum class OptionArgument {
   kNone,      // --list
   kRequired,  // --preview FILE or --preview=FILE
   kOptional,  // --undo, --undo DIR or --undo=DIR; a next word that begins with '-' is not taken
+  // --suggest FILE or --suggest FILE DIR: a second value, taken as kOptional takes one.
+  kRequiredThenOptional,
 };
 
 struct CommandOption {
@@ -26,12 +28,16 @@ struct CommandOption {
   OptionArgument argument;      // whether a value follows
   std::string_view value_name;  // how the usage shows the value: "FILE"
   std::string_view help;        // the option's line in the usage
+  // How the usage shows the second value of kRequiredThenOptional: "DIR".
+  std::string_view second_value_name = "";
 };
 
 // One option as the command line gave it.
 struct GivenOption {
   std::string_view name;             // the long name of its row
   std::optional<std::string> value;  // its value, when it has one
+  // The second value of kRequiredThenOptional, when it was given.
+  std::optional<std::string> second_value;
 };
 
 struct CommandLine {

@@ -11,6 +11,7 @@ const CommandOption kOptions[] = {
     {"help", 'h', OptionArgument::kNone, "", "show this help and exit"},
     {"preview", 0, OptionArgument::kRequired, "FILE", "show FILE"},
     {"undo", 'u', OptionArgument::kOptional, "DIR", "undo the last rebuild in DIR"},
+    {"suggest", 0, OptionArgument::kRequiredThenOptional, "FILE", "suggest for DIR", "DIR"},
 };
 
 // The options given, as "name" or "name=value", or the error.
@@ -21,6 +22,7 @@ std::string Parsed(std::vector<const char*> arguments) {
   for (const GivenOption& option : line.given) {
     if (!parsed.empty()) parsed += " ";
     parsed += std::string(option.name) + (option.value ? "=" + *option.value : "");
+    if (option.second_value) parsed += "," + *option.second_value;
   }
   return parsed;
 }
@@ -54,6 +56,12 @@ TEST(CommandLineTest, ReadsTheArgumentsAgainstTheTable) {
       {{""}, "error: unexpected argument ''"},
       {{"--help=yes"}, "error: option '--help' takes no value"},
       {{"--preview"}, "error: option '--preview' needs FILE"},
+      {{"--suggest", "a.tsv"}, "suggest=a.tsv"},
+      {{"--suggest", "a.tsv", "dir"}, "suggest=a.tsv,dir"},
+      {{"--suggest=a.tsv", "dir", "-h"}, "suggest=a.tsv,dir help"},
+      {{"--suggest", "a.tsv", "-h"}, "suggest=a.tsv help"},
+      {{"--suggest", "a.tsv", "dir", "more"}, "error: unexpected argument 'more'"},
+      {{"--suggest"}, "error: option '--suggest' needs FILE"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -64,9 +72,10 @@ TEST(CommandLineTest, ReadsTheArgumentsAgainstTheTable) {
 
 TEST(CommandLineTest, TheUsageListsEveryOptionInAColumn) {
   EXPECT_EQ(
-      "  -h, --help          show this help and exit\n"
-      "      --preview FILE  show FILE\n"
-      "  -u, --undo [DIR]    undo the last rebuild in DIR\n",
+      "  -h, --help                show this help and exit\n"
+      "      --preview FILE        show FILE\n"
+      "  -u, --undo [DIR]          undo the last rebuild in DIR\n"
+      "      --suggest FILE [DIR]  suggest for DIR\n",
       OptionsHelp(kOptions));
 }
 

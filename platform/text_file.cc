@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/error.h"
 
@@ -32,6 +33,31 @@ void WriteTextFile(const std::string& host_path, std::string_view text) {
   if (::close(fd) != 0 && errno != EINTR) {
     throw Failure(PosixError(Operation::kClose, host_path, -1, errno));
   }
+}
+
+std::string ReadTextFile(const std::string& host_path, std::size_t most) {
+  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw Failure(PosixError(Operation::kOpen, host_path, -1, errno));
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      int error = errno;
+      ::close(fd);
+      throw Failure(PosixError(Operation::kRead, host_path, -1, error));
+    }
+    if (got == 0) break;
+    if (text.size() + static_cast<std::size_t>(got) > most) {
+      ::close(fd);
+      Fail(kDiskReadError, Operation::kRead, host_path, -1,
+           "it is larger than " + std::to_string(most / (1024 * 1024)) + " MB");
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
 }
 
 bool SameHostFile(const std::string& a, const std::string& b) {

@@ -3,6 +3,7 @@
 #ifndef PLATFORM_TEXT_FILE_H_
 #define PLATFORM_TEXT_FILE_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,10 @@ namespace platform {
 // Writes `text` as the whole of the file at `host_path`, replacing a file
 // of that name, and puts it on the disk; a failure names the path.
 void WriteTextFile(const std::string& host_path, std::string_view text);
+
+// The whole of the file at `host_path`, which a user gave to be read; a
+// failure names the path. A file larger than `most` bytes is a failure too.
+std::string ReadTextFile(const std::string& host_path, std::size_t most);
 
 // Whether the two host paths name one and the same existing file.
 bool SameHostFile(const std::string& a, const std::string& b);

@@ -415,16 +415,18 @@ RebuildFiles OpenPafFiles(const TorvelRun& run, FileSystem& files, OpenMode mode
   return open;
 }
 
+}  // namespace
+
 // A preview writes its list and nothing else: not over a file of the data
 // directory that it reads or that a rebuild would write, nor beside them
 // under such a name, which the programs would then take for the file.
-void CheckPreviewFile(const TorvelRun& run) {
-  const std::string& list = run.preview_file;
+void CheckListFile(const std::string& list, const std::string& data_path,
+                   const std::string& writer) {
   const std::size_t slash = list.find_last_of('/');
   const std::string list_dir = slash == std::string::npos ? "." : list.substr(0, slash + 1);
   const std::string list_name = slash == std::string::npos ? list : list.substr(slash + 1);
   const bool in_data_dir =
-      platform::SameHostFile(list_dir, platform::ResolveDosPath(run.DataPath + "."));
+      platform::SameHostFile(list_dir, platform::ResolveDosPath(data_path + "."));
   std::vector<std::string> names;
   for (const char* paf_file : {"indiv2.dat", "marr2.dat", "name2.dat"}) {
     names.push_back(paf_file);
@@ -432,28 +434,30 @@ void CheckPreviewFile(const TorvelRun& run) {
   }
   names.push_back(paf::kCommitMarkerName);
   // Nor into the backup sets, which hold the only copy of the old files.
-  const std::string backups = run.DataPath + paf::kBackupFolderName;
+  const std::string backups = data_path + paf::kBackupFolderName;
   const std::string backups_dir = platform::ResolveDosPath(backups);
   if (platform::SameHostFile(list_dir, backups_dir) ||
       platform::SameHostFile(list_dir + "/..", backups_dir)) {
     platform::Fail(platform::kAccessDenied, platform::Operation::kCreate, list, -1,
-                   "that is in " + backups + "; a preview changes no backup set");
+                   "that is in " + backups + "; " + writer + " changes no backup set");
   }
   for (const std::string& name : names) {
-    const std::string file = run.DataPath + name;
+    const std::string file = data_path + name;
     if ((in_data_dir && platform::SameFileName(list_name, name)) ||
         platform::SameHostFile(list, platform::ResolveDosPath(file))) {
       platform::Fail(platform::kAccessDenied, platform::Operation::kCreate, list, -1,
-                     "that is " + file + "; a preview changes no file of the data directory");
+                     "that is " + file + "; " + writer + " changes no file of the data directory");
     }
   }
 }
+
+namespace {
 
 // A preview: phase 1 over the PAF files opened for reading only, with the
 // new name tree in memory, and the list of changes in place of phases 2
 // and 3.
 void PreviewRebuild(TorvelRun& run, Console& console, FileSystem& files) {
-  CheckPreviewFile(run);
+  CheckListFile(run.preview_file, run.DataPath, "a preview");
   RebuildFiles open = OpenPafFiles(run, files, OpenMode::kRead);
   platform::MemoryRecordFile new_names(run.DataPath + "name2.tmp", paf::kNameRecordSize);
   ChangeRecorder recorder(*open.names, run.choices);

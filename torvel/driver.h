@@ -74,6 +74,12 @@ void RebuildNameFile(TorvelRun& run, platform::Console& console, platform::FileS
 // The caller holds the directory's exclusive lock.
 std::string RecoverAtStart(platform::FileSystem& files, const std::string& data_path);
 
+// Refuses `list`, a host path that `writer` ("a preview") is to write a list
+// of changes to, when it names a file of the data directory `data_path`
+// that TORVEL reads or writes, or one in its backup sets.
+void CheckListFile(const std::string& list, const std::string& data_path,
+                   const std::string& writer);
+
 // The ending of every run: a line end, "Press <ENTER> to exit to DOS" and
 // one line read, whose text is ignored.
 void ExitPrompt(platform::Console& console);

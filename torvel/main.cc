@@ -11,6 +11,8 @@
 #include "platform/program.h"
 #include "platform/workers.h"
 #include "torvel/driver.h"
+#include "torvel/opening.h"
+#include "torvel/suggest.h"
 #include "torvel/undo.h"
 
 namespace {
@@ -26,6 +28,8 @@ const platform::CommandOption kOptions[] = {
     {"undo", 0, platform::OptionArgument::kOptional, "DIR|SET",
      "undo the last rebuild in DIR (default .) or restore SET"},
     {"list", 0, platform::OptionArgument::kOptional, "DIR", "list the backup sets of DIR and exit"},
+    {"suggest", 0, platform::OptionArgument::kRequiredThenOptional, "FILE",
+     "write to FILE the changes that put the places of DIR (default .) in one form", "DIR"},
 };
 
 constexpr char kVersion[] = "torvel 2.0 (14 Feb 1994)\n";
@@ -111,6 +115,14 @@ int main(int argc, char** argv) {
       std::cerr << "torvel: " << failure.what() << "\n";
       return 2;
     }
+  }
+  if (const platform::GivenOption* suggest = line.Find("suggest")) {
+    if (suggest->value->empty()) {
+      return platform::RefuseCommandLine("torvel", "option '--suggest' needs FILE");
+    }
+    const std::string data_path = torvel::NormaliseDataPath(suggest->second_value.value_or("."));
+    return torvel::RunSuggest(platform::HostFileSystem(), *suggest->value, data_path, std::cout,
+                              std::cerr);
   }
   if (const platform::GivenOption* undo = line.Find("undo")) {
     const torvel::UndoTarget target = torvel::ReadUndoTarget(undo->value);

@@ -7,6 +7,9 @@
 #include "paf/commit.h"
 #include "paf/name_file.h"
 #include "paf/records.h"
+#include "platform/error.h"
+#include "platform/text_file.h"
+#include "torvel/driver.h"
 
 namespace torvel {
 namespace {
@@ -273,6 +276,44 @@ DatabaseTexts ReadPlaceTexts(platform::FileSystem& files, const std::string& dat
     }
   }
   return read;
+}
+
+int RunSuggest(platform::FileSystem& files, const std::string& list_file,
+               const std::string& data_path, std::ostream& out, std::ostream& err) {
+  try {
+    if (!files.Exists(data_path + "indiv2.dat")) {
+      err << "torvel: there are no PAF data files in " << data_path << "\n";
+      return 2;
+    }
+    CheckListFile(list_file, data_path, "--suggest");
+    const DatabaseTexts read = ReadPlaceTexts(files, data_path);
+    if (read.in_use) {
+      err << "torvel: another program is using the data files in " << data_path << "\n";
+      return kUnchangedExitStatus;
+    }
+    if (read.interrupted) {
+      err << "torvel: a rebuild was interrupted in " << data_path
+          << ": start TORVEL without --suggest to complete it\n";
+      return kUnchangedExitStatus;
+    }
+    const std::vector<ListedChange> changes = SuggestChanges(read.texts);
+    platform::WriteTextFile(list_file, ChangeListText(changes));
+    uint64_t slots = 0;
+    for (const ListedChange& change : changes) slots += change.count;
+    if (changes.empty()) {
+      out << "No place texts look like one place written in several ways: " << list_file
+          << " holds only its header.\n";
+    } else {
+      out << "Suggested " << changes.size() << (changes.size() == 1 ? " change" : " changes")
+          << " of " << slots << (slots == 1 ? " place" : " places") << " in " << list_file
+          << ". Look at them, delete the lines you do not want, and then:\n"
+          << "  torvel --apply " << list_file << "\n";
+    }
+    return 0;
+  } catch (const platform::Failure& failure) {
+    err << "torvel: " << failure.what() << "\n";
+    return 2;
+  }
 }
 
 }  // namespace torvel

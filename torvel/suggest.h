@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,14 @@ struct DatabaseTexts {
   bool interrupted = false;
 };
 DatabaseTexts ReadPlaceTexts(platform::FileSystem& files, const std::string& data_path);
+
+// torvel --suggest FILE [DIR]: writes the list of the suggested changes for
+// the database in `data_path` to `list_file`, a host path, and tells on
+// `out` what it holds; the failures go to `err`. Changes nothing else.
+// Returns the exit status: 0, 2 when the files cannot be read or FILE not
+// written, 3 when the directory is in use.
+int RunSuggest(platform::FileSystem& files, const std::string& list_file,
+               const std::string& data_path, std::ostream& out, std::ostream& err);
 
 }  // namespace torvel
 

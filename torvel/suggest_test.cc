@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -225,6 +227,77 @@ TEST(SuggestTest, GeneratedDatabasesGiveThePlantedVariantsAndNothingElse) {
     }
     EXPECT_EQ(suggested, expected) << "seed " << seed;
   }
+}
+
+}  // namespace
+}  // namespace torvel
+
+namespace torvel {
+namespace {
+
+struct SuggestRun {
+  int status;
+  std::string out, err;
+};
+
+SuggestRun Suggest(const std::string& list, const std::string& dir) {
+  std::ostringstream out, err;
+  const int status = RunSuggest(platform::HostFileSystem(), list, dir, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(SuggestTest, TheCommandWritesTheListAndChangesNothingElse) {
+  platform::ScopedTempDir dir;
+  const testsupport::Database demo = tools::MakeDemoDatabase().Files();
+  demo.WriteTo(dir);
+  platform::ScopedTempDir lists;
+  const std::string list = lists.path() + "changes.tsv";
+  const SuggestRun run = Suggest(list, dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("Suggested 26 changes of 41 places in " + list, 0), 0u) << run.out;
+  EXPECT_EQ(testsupport::Database::ReadFrom(dir), demo);
+  EXPECT_EQ(testsupport::ReadDirectory(dir.path()).size(), 3u);
+  // What it wrote is a list that --apply takes.
+  const JudgedChangeList judged =
+      JudgeChangeList(testsupport::ReadDirectory(lists.path()).at("changes.tsv"));
+  EXPECT_TRUE(judged.refusals.empty());
+  EXPECT_EQ(judged.rules.rules().size(), 26u);
+}
+
+TEST(SuggestTest, TheCommandSaysWhyItWritesNoList) {
+  platform::ScopedTempDir dir;
+  testsupport::DatabaseBuilder db(Padding::kBlanks);
+  db.AddIndividual({{paf::IndividualPlaceSlot(paf::kBirth, 1), db.AddName("Salem")}});
+  db.WriteTo(dir);
+  platform::ScopedTempDir lists;
+  const std::string list = lists.path() + "changes.tsv";
+
+  SuggestRun run = Suggest(list, dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "No place texts look like one place written in several ways: " + list +
+                         " holds only its header.\n");
+  EXPECT_EQ(testsupport::ReadDirectory(lists.path()).at("changes.tsv"),
+            std::string(kChangeListColumns) + "\n");
+
+  run = Suggest(list, lists.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "torvel: there are no PAF data files in " + lists.path() + "\n");
+
+  // Never over a file of the database.
+  const std::string before = testsupport::ReadDirectory(dir.path()).at("NAME2.DAT");
+  run = Suggest(dir.path() + "name2.dat", dir.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("--suggest changes no file of the data directory"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(testsupport::ReadDirectory(dir.path()).at("NAME2.DAT"), before);
+
+  {
+    const std::unique_ptr<platform::DirectoryLock> lock = platform::HostFileSystem().LockDirectory(
+        dir.path() + "indiv2.dat", platform::LockMode::kExclusive);
+    run = Suggest(list, dir.path());
+  }
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.err, "torvel: another program is using the data files in " + dir.path() + "\n");
 }
 
 }  // namespace
