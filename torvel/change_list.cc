@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -170,6 +171,71 @@ std::string ChangeListText(const std::vector<ListedChange>& changes) {
     text += '\n';
   }
   return text;
+}
+
+void ChangeCollector::AddPlace(int group, std::string_view above, std::string_view old_text,
+                               std::string_view new_text, uint64_t count) {
+  texts_[{group, std::string(old_text)}][std::string(above)][std::string(new_text)] += count;
+}
+
+void ChangeCollector::AddLevelFour(int group, std::string_view above, std::string_view old_text,
+                                   const std::optional<std::string>& usa, uint64_t count) {
+  usa_[{group, std::string(old_text)}][std::string(above)][usa] += count;
+}
+
+void ChangeCollector::AddName(std::string_view old_text, std::string_view new_text,
+                              uint64_t count) {
+  AddPlace(kNameSlots, "", old_text, new_text, count);
+}
+
+std::vector<ListedChange> ChangeCollector::Changes() const {
+  std::vector<ListedChange> changes;
+  for (const bool usa : {false, true}) {
+    for (const auto& [place, by_above] : usa ? usa_ : texts_) {
+      const auto& [group, old_text] = place;
+      auto changed = [&](const std::optional<std::string>& outcome) {
+        return usa ? outcome.has_value() : *outcome != old_text;
+      };
+      // One outcome wherever the old text stands needs no level above.
+      std::optional<std::string> first = by_above.begin()->second.begin()->first;
+      uint64_t total = 0;
+      bool one_outcome = true;
+      for (const auto& [above, outcomes] : by_above) {
+        for (const auto& [outcome, count] : outcomes) {
+          one_outcome = one_outcome && outcome == first;
+          total += count;
+        }
+      }
+      if (one_outcome) {
+        if (changed(first)) changes.push_back({total, usa, group, "", old_text, *first});
+        continue;
+      }
+      for (const auto& [above, outcomes] : by_above) {
+        // Slots that changed more than one way under one level above (only
+        // bytes behind the first character 0 of a record tell them apart)
+        // get the line of the most of them.
+        const std::pair<const std::optional<std::string>, uint64_t>* most = nullptr;
+        for (const auto& entry : outcomes) {
+          if (changed(entry.first) && (most == nullptr || entry.second > most->second)) {
+            most = &entry;
+          }
+        }
+        if (most != nullptr) {
+          changes.push_back({most->second, usa, group, above, old_text, *most->first});
+        }
+      }
+    }
+  }
+  std::stable_sort(changes.begin(), changes.end(),
+                   [](const ListedChange& a, const ListedChange& b) {
+                     if (a.usa != b.usa) return !a.usa;
+                     if (a.count != b.count) return a.count > b.count;
+                     return std::make_tuple(PlaceGroupName(a.group), std::cref(a.old_text),
+                                            std::cref(a.above), std::cref(a.new_text)) <
+                            std::make_tuple(PlaceGroupName(b.group), std::cref(b.old_text),
+                                            std::cref(b.above), std::cref(b.new_text));
+                   });
+  return changes;
 }
 
 uint32_t ChangeRules::Find(ChangeKind kind, int group, std::string_view old_text,

@@ -28,6 +28,8 @@
 #define TORVEL_CHANGE_LIST_H_
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -74,6 +76,40 @@ struct ListedChange {
 
 // The list of `changes`, in their order, after the header line.
 std::string ChangeListText(const std::vector<ListedChange>& changes);
+
+// What a rebuild gave the slots, gathered into the lines of its list. A
+// line names the level above only where one old text of one group goes more
+// than one way (or changes in some places and not in others), so that the
+// list applied to the same files makes the same changes, and no others.
+class ChangeCollector {
+ public:
+  // `count` place slots of group `group` (below kPlaceGroups), in places
+  // that have a text in some level, that held `old_text` under `above`
+  // (texts proper, as SlotAbove names the level above) and whose text the
+  // new name file holds as `new_text`: where the USA option set or cleared
+  // the level four, the text that the slot's edits gave it.
+  void AddPlace(int group, std::string_view above, std::string_view old_text,
+                std::string_view new_text, uint64_t count = 1);
+  // `count` level fours of group `group` as AddPlace, and whether the USA
+  // option set (5) or cleared (6) them: `usa` is "USA", "" or nothing for
+  // one that it left alone.
+  void AddLevelFour(int group, std::string_view above, std::string_view old_text,
+                    const std::optional<std::string>& usa, uint64_t count = 1);
+  // `count` name slots that held `old_text` and that the new name file holds
+  // as `new_text`.
+  void AddName(std::string_view old_text, std::string_view new_text, uint64_t count = 1);
+
+  // The lines: the text changes and then the USA changes, each part the
+  // largest count first, then by places, old text, level above and new text.
+  std::vector<ListedChange> Changes() const;
+
+ private:
+  // What the slots of one group and old text gave, by the text of the level
+  // above: new texts (or the USA option's outcomes) and their counts.
+  using Outcomes = std::map<std::string, std::map<std::optional<std::string>, uint64_t>>;
+  std::map<std::pair<int, std::string>, Outcomes> texts_;
+  std::map<std::pair<int, std::string>, Outcomes> usa_;
+};
 
 // What a list does with the slots that a line matches.
 enum class ChangeKind {

@@ -235,3 +235,65 @@ TEST(ChangeListTest, TheSameOldTextMayChangeDifferentlyWhereTheLinesHoldInDiffer
 
 }  // namespace
 }  // namespace torvel
+
+namespace torvel {
+namespace {
+
+std::string Listed(const std::vector<ListedChange>& changes) {
+  std::string lines;
+  for (const ListedChange& c : changes) {
+    lines += std::to_string(c.count) + (c.usa ? " USA " : " text ") + PlaceGroupName(c.group) +
+             " [" + c.above + "] " + c.old_text + " -> " + c.new_text + "\n";
+  }
+  return lines;
+}
+
+TEST(ChangeCollectorTest, ALineNamesTheLevelAboveOnlyWhereItsChangeDependsOnIt) {
+  ChangeCollector collector;
+  // The same everywhere: one line.
+  collector.AddPlace(kBirthDeath2, "Ohio", "Franklin", "Franklin Co.", 2);
+  collector.AddPlace(kBirthDeath2, "Iowa", "Franklin", "Franklin Co.");
+  // Two ways, and not at all under France: a line under each state.
+  collector.AddPlace(kBirthDeath2, "Louisiana", "Orleans", "Orleans Par.", 3);
+  collector.AddPlace(kBirthDeath2, "Vermont", "Orleans", "Orleans Co.");
+  collector.AddPlace(kBirthDeath2, "France", "Orleans", "Orleans", 2);
+  // Unchanged everywhere: no line; in another group: a line of its own.
+  collector.AddPlace(kBirthDeath2, "England", "Essex", "Essex", 4);
+  collector.AddPlace(kMarriage3, "", "Essex", "Essex Co.");
+  // Level four under the USA option: marked everywhere, or under some level threes.
+  collector.AddLevelFour(kBirthDeath4, "Ohio", "U.S.A.", "USA", 2);
+  collector.AddLevelFour(kBirthDeath4, "Iowa", "U.S.A.", "USA");
+  collector.AddLevelFour(kBirthDeath4, "Ohio", "", "USA", 5);
+  collector.AddLevelFour(kBirthDeath4, "", "", std::nullopt, 9);
+  collector.AddLevelFour(kBirthDeath4, "England", "", std::nullopt);
+  collector.AddLevelFour(kBirthDeath4, "Ohio", "Ohio", std::nullopt);
+  // A marked level four whose own text changed as well.
+  collector.AddPlace(kBirthDeath4, "Ohio", "Ohio", "OH");
+  collector.AddName("SMITH", "Smith", 2);
+  collector.AddName("Jones", "Jones");
+  EXPECT_EQ(Listed(collector.Changes()),
+            "3 text birth/death level 2 [] Franklin -> Franklin Co.\n"
+            "3 text birth/death level 2 [Louisiana] Orleans -> Orleans Par.\n"
+            "2 text name [] SMITH -> Smith\n"
+            "1 text birth/death level 2 [Vermont] Orleans -> Orleans Co.\n"
+            "1 text birth/death level 4 [] Ohio -> OH\n"
+            "1 text marriage level 3 [] Essex -> Essex Co.\n"
+            "5 USA birth/death level 4 [Ohio]  -> USA\n"
+            "3 USA birth/death level 4 [] U.S.A. -> USA\n");
+}
+
+TEST(ChangeCollectorTest, ItsListIsOneThatTheJudgeTakes) {
+  // Slots that changed two ways under one level above give the line of
+  // the most of them, so that the list holds no two lines that disagree.
+  ChangeCollector collector;
+  collector.AddPlace(kBirthDeath2, "Ohio", "Adams", "Adams Co.", 3);
+  collector.AddPlace(kBirthDeath2, "Ohio", "Adams", "Adams", 1);
+  collector.AddPlace(kBirthDeath2, "Ohio", "Adams", "ADAMS CO.", 2);
+  collector.AddPlace(kBirthDeath2, "", "Adams", "Adams");
+  const std::vector<ListedChange> changes = collector.Changes();
+  EXPECT_EQ(Listed(changes), "3 text birth/death level 2 [Ohio] Adams -> Adams Co.\n");
+  EXPECT_TRUE(JudgeChangeList(ChangeListText(changes)).refusals.empty());
+}
+
+}  // namespace
+}  // namespace torvel
