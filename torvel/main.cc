@@ -29,7 +29,7 @@ const platform::CommandOption kOptions[] = {
      "undo the last rebuild in DIR (default .) or restore SET"},
     {"list", 0, platform::OptionArgument::kOptional, "DIR", "list the backup sets of DIR and exit"},
     {"suggest", 0, platform::OptionArgument::kRequiredThenOptional, "FILE",
-     "write to FILE the changes that put the places of DIR (default .) in one form", "DIR"},
+     "list in FILE changes that put the places of DIR in one form", "DIR"},
 };
 
 constexpr char kVersion[] = "torvel 2.0 (14 Feb 1994)\n";
@@ -61,6 +61,11 @@ constexpr char kUsageTop[] =
     "  2      text    burial level 2       Summit County  Summit Co.\n"
     "  15     USA     birth/death level 4                 USA\n"
     "  3      USA     birth/death level 4  United States  USA\n"
+    "\n"
+    "torvel --suggest FILE [DIR] changes nothing and writes to FILE the changes\n"
+    "that put the place texts of DIR (the current directory when left out) that\n"
+    "look like one place written in several ways (\"Essex CO,\", \"Essex County\")\n"
+    "into the form that most places use, in the columns of the preview's list.\n"
     "\n"
     "torvel --undo [DIR] shows the last backup set of DIR (the current directory\n"
     "when left out) and asks \"Restore? [Y/N]\"; Y puts its files back and removes\n"
