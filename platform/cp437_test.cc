@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "testsupport/helpers.h"
 
 namespace platform {
 namespace {
@@ -15,20 +19,32 @@ std::string Glyph(unsigned char byte, bool utf8) {
   return out;
 }
 
-TEST(Cp437Test, EveryByteShowsAsItsGlyphInUtf8) {
-  struct Case {
-    unsigned char byte;
-    const char* utf8;
-  };
-  const Case cases[] = {
-      {0x00, " "}, {0x01, "☺"},      {0x07, "•"}, {0x08, "◘"}, {0x09, "○"}, {0x0A, "◙"},
-      {0x0D, "♪"}, {0x1A, "→"},      {0x1B, "←"}, {0x1F, "▼"}, {' ', " "},  {'A', "A"},
-      {'~', "~"},  {0x7F, "⌂"},      {0x80, "Ç"}, {0x82, "é"}, {0x9E, "₧"}, {0xA9, "⌐"},
-      {0xB3, "│"}, {0xC9, "╔"},      {0xDB, "█"}, {0xE1, "ß"}, {0xE6, "µ"}, {0xF9, "∙"},
-      {0xFE, "■"}, {0xFF, "\u00A0"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Glyph(c.byte, true), c.utf8) << "byte " << int{c.byte};
+// Every byte against testdata/cp437_glyphs.txt, which Python's cp437 codec
+// and the Unicode names of the PC's glyphs made (cp437_glyphs.py): its
+// glyph on the screen, and the byte that typing that glyph gives.
+TEST(Cp437Test, EveryByteShowsAsItsGlyphAndItsGlyphTypesIt) {
+  const std::vector<std::string> rows =
+      testsupport::ReadDataLines("platform/testdata/cp437_glyphs.txt");
+  ASSERT_EQ(256u, rows.size());
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string& row = rows[byte];
+    std::istringstream fields(row);
+    std::string byte_hex, utf8_hex, code_point;
+    fields >> byte_hex >> utf8_hex >> code_point;
+    ASSERT_EQ(byte, std::stoi(byte_hex, nullptr, 16)) << row;
+    std::string utf8;
+    for (std::size_t i = 0; i + 1 < utf8_hex.size(); i += 2) {
+      utf8 += static_cast<char>(std::stoi(utf8_hex.substr(i, 2), nullptr, 16));
+    }
+    const auto expected = static_cast<uint32_t>(std::stoul(code_point.substr(2), nullptr, 16));
+    const auto b = static_cast<unsigned char>(byte);
+    EXPECT_EQ(expected, static_cast<uint32_t>(Cp437CodePoint(b))) << row;
+    EXPECT_EQ(utf8, Glyph(b, true)) << row;
+    // Printable ASCII and the glyphs of 0x80-0xFF type their bytes; the
+    // glyphs of the control codes type nothing, and the blank of byte 0 is
+    // a blank.
+    const int typed = byte == 0 ? ' ' : byte < 0x20 || byte == 0x7F ? -1 : byte;
+    EXPECT_EQ(typed, Cp437ByteOfTyped(expected)) << row;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/printer.h"
 #include "platform/screen_model.h"
@@ -30,6 +31,10 @@ std::string Shown(std::string_view text);
 
 // `text` followed by blanks up to `width` characters; a longer text as it is.
 std::string PadRight(std::string text, std::size_t width);
+
+// The lines of file `path` of the source tree ("platform/testdata/x.txt"),
+// without the empty ones and those that begin with '#'.
+std::vector<std::string> ReadDataLines(const std::string& path);
 
 }  // namespace testsupport
 
