@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "paf/letters.h"
@@ -209,18 +212,108 @@ bool BeginsAWord(const std::string& folded, std::string_view variant) {
   return false;
 }
 
-// The plain rule: the first variant in table order that begins a word of the
-// text, in capitals, gives the code.
+// The tables as testdata/ transcribes them: the rows of the variants in
+// the order they are tried, each variant with whether it matches only as
+// the whole text, and the names by their codes.
+struct TranscribedRow {
+  std::string code;
+  std::vector<std::pair<std::string, bool>> variants;
+};
+
+// The code at the start of `line`, then each text in quotes after it, with
+// whether a '*' follows it.
+TranscribedRow ReadRow(const std::string& line) {
+  TranscribedRow row{line.substr(0, 2), {}};
+  for (std::size_t open = line.find('"'); open != std::string::npos;) {
+    const std::size_t close = line.find('"', open + 1);
+    const bool star = close + 1 < line.size() && line[close + 1] == '*';
+    row.variants.push_back({line.substr(open + 1, close - open - 1), star});
+    open = line.find('"', close + 1);
+  }
+  return row;
+}
+
+const std::vector<TranscribedRow>& TranscribedVariants() {
+  static const std::vector<TranscribedRow> rows = [] {
+    std::vector<TranscribedRow> read;
+    for (const std::string& line :
+         testsupport::ReadDataLines("torvel/edits/testdata/state_variants.txt")) {
+      read.push_back(ReadRow(line));
+    }
+    return read;
+  }();
+  return rows;
+}
+
+std::map<std::string, std::string> TranscribedNames() {
+  std::map<std::string, std::string> names;
+  for (const std::string& line :
+       testsupport::ReadDataLines("torvel/edits/testdata/state_names.txt")) {
+    const TranscribedRow row = ReadRow(line);
+    names[row.code] = row.variants.at(0).first;
+  }
+  return names;
+}
+
+// The plain rule, on the transcribed table: the first variant in table order
+// that begins a word of the text, in capitals, gives the code.
 void StateNamesToCodesByRule(paf::PlaceText& text) {
   std::string folded = text.substr(0, 17);
   paf::FoldLetters(folded);
-  for (const StateVariantRow& row : StateVariantTable) {
-    for (const StateVariant& variant : row.variants) {
-      if (variant.text.empty() || !BeginsAWord(folded, variant.text)) continue;
-      if (variant.whole_text_only && text.size() >= 4 && text[3] != '\0') continue;
+  for (const TranscribedRow& row : TranscribedVariants()) {
+    for (const auto& [variant, whole_text_only] : row.variants) {
+      if (!BeginsAWord(folded, variant)) continue;
+      if (whole_text_only && text.size() >= 4 && text[3] != '\0') continue;
       text.replace(0, 2, row.code);
       for (std::size_t i = 2; i < 17 && i < text.size(); ++i) text[i] = '\0';
       return;
+    }
+  }
+}
+
+// The table of the program against the transcribed one, row by row, and
+// each variant alone, in small letters, against the rule.
+TEST(StateTablesTest, TheVariantsAreTheTranscribedOnesInTheirOrder) {
+  const std::vector<TranscribedRow>& rows = TranscribedVariants();
+  ASSERT_EQ(StateVariantTable.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const StateVariantRow& row = StateVariantTable[i];
+    EXPECT_EQ(rows[i].code, row.code) << "row " << i + 1;
+    std::vector<std::pair<std::string, bool>> variants;
+    for (const StateVariant& variant : row.variants) {
+      if (!variant.text.empty())
+        variants.push_back({std::string(variant.text), variant.whole_text_only});
+    }
+    EXPECT_EQ(rows[i].variants, variants) << rows[i].code;
+    for (const auto& variant : rows[i].variants) {
+      std::string small = variant.first;
+      for (char& c : small) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      paf::PlaceText text = ZeroPadded(small), by_rule = text;
+      StateNamesToCodes(text);
+      StateNamesToCodesByRule(by_rule);
+      EXPECT_EQ(Shown(by_rule), Shown(text)) << small;
+    }
+  }
+}
+
+// Every two letters, in capitals, small letters and mixed: a transcribed
+// code becomes its name exactly, whatever else stays as it was.
+TEST(StateTablesTest, EveryTwoLettersBecomeTheTranscribedNameOrStay) {
+  const std::map<std::string, std::string> names = TranscribedNames();
+  ASSERT_EQ(67u, names.size());
+  for (char first = 'A'; first <= 'Z'; ++first) {
+    for (char second = 'A'; second <= 'Z'; ++second) {
+      const std::string code = {first, second};
+      const auto name = names.find(code);
+      for (const std::string& typed :
+           {code, std::string{first, static_cast<char>(second + 32)},
+            std::string{static_cast<char>(first + 32), static_cast<char>(second + 32)}}) {
+        paf::PlaceText text = ZeroPadded(typed);
+        CodesToStateNames(text);
+        paf::PlaceText expected = name == names.end() ? ZeroPadded(typed) : name->second;
+        if (expected.size() < 17) expected.resize(17, '\0');
+        EXPECT_EQ(Shown(expected), Shown(text)) << typed;
+      }
     }
   }
 }
