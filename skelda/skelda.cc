@@ -1,5 +1,6 @@
 #include "skelda/skelda.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -162,10 +163,16 @@ void ListRecords(SkeldaRun& run, paf::RecordKind kind, platform::RecordFile& fil
     // its pointers name texts that belong to nobody.
     if (paf::IsDeletedRecord(kind, record)) continue;
     for (const ListedEvent& event : events) {
+      std::array<paf::NamePointer, 4> pointers;
+      for (std::size_t l = 0; l < pointers.size(); ++l) {
+        const int slot = event.first_slot + static_cast<int>(l);
+        pointers[l] = paf::GetSlotPointer(kind, record, slot).pointer;
+      }
+      // An event without a place has no line; most have none.
+      if (pointers == std::array<paf::NamePointer, 4>{}) continue;
       EventPlaces levels;
       for (std::size_t l = 0; l < levels.size(); ++l) {
-        const int slot = event.first_slot + static_cast<int>(l);
-        levels[l] = &run.place_texts->Column(paf::GetSlotPointer(kind, record, slot).pointer);
+        levels[l] = &run.place_texts->Column(pointers[l]);
       }
       PutEvent(run.report, levels, event.code, record_letter, number);
     }
