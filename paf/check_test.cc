@@ -136,8 +136,17 @@ TEST(CheckDatabaseTest, EachPlantedFaultGivesItsProblemLine) {
   struct Case {
     const char* fault;
     std::function<void(Files&)> plant;
-    std::string line;
+    std::string line;  // "" for none: the file is sound
     uint64_t problems = 1;
+    bool usa_record = false;  // checked as a file that TORVEL built with option 5
+  };
+  // Records 2 (SMITH) and 7 (USA) change texts, so that record 2 holds
+  // "USA"; each row below hangs the records anew in the order of the tree.
+  auto usa_at_2 = [](Files& f) {
+    SetText(f, 2, "USA");
+    SetText(f, 7, "SMITH");
+    SetLink(f, 7, kLeftLinkOffset, 0);
+    SetLink(f, 2, kRightLinkOffset, 0);
   };
   const std::vector<Case> cases = {
       {"a piece at the end of INDIV2.DAT", [](Files& f) { f.individuals += "12345"; },
@@ -157,6 +166,14 @@ TEST(CheckDatabaseTest, EachPlantedFaultGivesItsProblemLine) {
       {"a piece at the end of NAME2.DAT", [](Files& f) { f.names += std::string(20, ' '); },
        "NAME2.DAT: the file ends in a piece of a record, 20 bytes after record 9; a TORVEL "
        "rebuild repairs this"},
+      // Links at the end of the file, which holds 10 records: the link of
+      // record 7 to record 9 is sound, as the small database shows.
+      {"a link to the record count", [](Files& f) { SetLink(f, 4, kLeftLinkOffset, 10); },
+       "NAME2.DAT record 4: the left link points to record 10, beyond the end of the file, which "
+       "ends at record 9; a TORVEL rebuild repairs this"},
+      {"a link one past the record count", [](Files& f) { SetLink(f, 9, kRightLinkOffset, 11); },
+       "NAME2.DAT record 9: the right link points to record 11, beyond the end of the file, which "
+       "ends at record 9; a TORVEL rebuild repairs this"},
       {"a link beyond the file", [](Files& f) { SetLink(f, 4, kLeftLinkOffset, 40); },
        "NAME2.DAT record 4: the left link points to record 40, beyond the end of the file, which "
        "ends at record 9; a TORVEL rebuild repairs this"},
@@ -186,18 +203,45 @@ TEST(CheckDatabaseTest, EachPlantedFaultGivesItsProblemLine) {
       {"a wrong header count", [](Files& f) { f.names[1] = '8'; },
        "NAME2.DAT record 0: the header gives 8 as the last text record, the file ends at record "
        "9; a TORVEL rebuild repairs this"},
+      {"a header count one too high", [](Files& f) { f.names.replace(1, 2, "10"); },
+       "NAME2.DAT record 0: the header gives 10 as the last text record, the file ends at record "
+       "9; a TORVEL rebuild repairs this"},
       {"a header without a count", [](Files& f) { f.names[1] = ' '; },
        "NAME2.DAT record 0: the header holds no record count from byte 1 on; a TORVEL rebuild "
        "repairs this"},
       {"a root that is not NAME", [](Files& f) { SetText(f, 1, "PAF"); },
        "NAME2.DAT record 1: the root holds \"PAF\" where \"NAME\" belongs; a TORVEL rebuild "
        "repairs this"},
-      {"a live pointer beyond the file", [](Files& f) { f.individuals[2 * 92 + 2] = 10; },
+      {"a live pointer to the last record", [](Files& f) { f.individuals[2 * 92 + 2] = 9; }, "", 0},
+      {"a live pointer to the record count", [](Files& f) { f.individuals[2 * 92 + 2] = 10; },
        "INDIV2.DAT record 2: slot 2 points to name record 10, beyond the end of NAME2.DAT, which "
+       "ends at record 9; this stops a TORVEL rebuild: restore a backup"},
+      {"a live pointer one past the record count", [](Files& f) { f.individuals[2 * 92 + 2] = 11; },
+       "INDIV2.DAT record 2: slot 2 points to name record 11, beyond the end of NAME2.DAT, which "
        "ends at record 9; this stops a TORVEL rebuild: restore a backup"},
       {"a live marriage pointer beyond the file", [](Files& f) { f.marriages[28 + 22] = 1; },
        "MARR2.DAT record 1: slot 5 points to name record 256, beyond the end of NAME2.DAT, which "
        "ends at record 9; this stops a TORVEL rebuild: restore a backup"},
+      // Option 5: "USA" is record 2 and the right child of the root.
+      {"USA the right child of the root",
+       [&](Files& f) {
+         usa_at_2(f);
+         SetLink(f, 2, kLeftLinkOffset, 7);  // USA: SMITH, Suffolk, Unused below it
+         SetLink(f, 7, kRightLinkOffset, 5);
+         SetLink(f, 5, kRightLinkOffset, 9);
+       },
+       "", 0, true},
+      {"USA elsewhere in the tree",
+       [&](Files& f) {
+         usa_at_2(f);
+         SetLink(f, 1, kRightLinkOffset, 7);  // NAME, SMITH, Suffolk, USA, Unused
+         SetLink(f, 7, kRightLinkOffset, 5);
+         SetLink(f, 5, kRightLinkOffset, 2);
+         SetLink(f, 2, kLeftLinkOffset, 9);
+       },
+       "NAME2.DAT record 2: record 2 holds \"USA\" but is not the right child of the root; a "
+       "TORVEL rebuild repairs this",
+       1, true},
       // A pointer of 0 is no text, so a live record cannot point at the
       // header; a name file of nothing but its header is where it comes
       // nearest.
@@ -211,10 +255,12 @@ TEST(CheckDatabaseTest, EachPlantedFaultGivesItsProblemLine) {
   for (const Case& c : cases) {
     Files files = SmallDatabase();
     c.plant(files);
-    const CheckResult result = Check(files);
+    CheckOptions options;
+    options.usa_record = c.usa_record;
+    const CheckResult result = Check(files, options);
     const std::vector<std::string> lines = Lines(result);
     EXPECT_EQ(c.problems, result.problem_count) << c.fault << ": " << testing::PrintToString(lines);
-    EXPECT_TRUE(std::find(lines.begin(), lines.end(), c.line) != lines.end())
+    EXPECT_TRUE(c.line.empty() || std::find(lines.begin(), lines.end(), c.line) != lines.end())
         << c.fault << ": " << testing::PrintToString(lines);
   }
 }

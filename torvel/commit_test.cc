@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/crash_files.h"
 #include "platform/error.h"
 #include "platform/fault_files.h"
 #include "platform/files.h"
@@ -23,6 +24,7 @@
 #include "skelda/skelda.h"
 #include "testsupport/database.h"
 #include "testsupport/helpers.h"
+#include "testsupport/torvel_runner.h"
 #include "torvel/driver.h"
 
 namespace torvel {
@@ -193,6 +195,48 @@ TEST(InterruptedCommitTest, LeftoversBeforeTheCommitPointAreRemoved) {
       << torvel;
   EXPECT_EQ(kPafFiles, Entries(dir));
   EXPECT_EQ(old_db, Database::ReadFrom(dir));
+}
+
+// A marker as the commit point leaves it, then changed in one byte, at each
+// place in turn: every change makes it torn, so the next start removes the
+// new files and keeps the old database, whatever the byte was.
+TEST(InterruptedCommitTest, AMarkerChangedInAnyOneByteIsTorn) {
+  const platform::DiskFiles old_files = SmallDatabase().Files();
+  testsupport::TorvelRunOptions rebuild;
+  rebuild.keep_backup = false;
+  platform::DiskFiles at_commit;
+  for (uint64_t n = 1; at_commit.count(paf::kCommitMarkerName) == 0; ++n) {
+    platform::CrashFileSystem files(old_files);
+    files.CrashAtCall(n, platform::Loss::kUnsyncedLost);
+    try {
+      testsupport::RunTorvel(files, "C:\\PAF", rebuild);
+    } catch (const platform::PowerLoss&) {
+    }
+    ASSERT_TRUE(files.crashed()) << "no marker on the disk before the run ended";
+    at_commit = files.Disk();
+  }
+  const std::string marker = at_commit.at(paf::kCommitMarkerName);
+  {
+    platform::CrashFileSystem files(at_commit);
+    ASSERT_EQ(paf::Recovery::kCompleted, paf::RecoverUnfinishedRebuild(files, "C:\\PAF\\"));
+  }
+  for (std::size_t at = 0; at < marker.size(); ++at) {
+    for (const int flip : {0x01, 0x80}) {
+      platform::DiskFiles damaged = at_commit;
+      damaged[paf::kCommitMarkerName][at] = static_cast<char>(marker[at] ^ flip);
+      platform::CrashFileSystem files(damaged);
+      const std::string context =
+          "byte " + std::to_string(at) + " of " + testing::PrintToString(marker) + " changed";
+      try {
+        EXPECT_EQ(paf::Recovery::kLeftoversRemoved,
+                  paf::RecoverUnfinishedRebuild(files, "C:\\PAF\\"))
+            << context;
+      } catch (const platform::Failure& failure) {
+        ADD_FAILURE() << context << ": " << failure.what();
+      }
+      EXPECT_TRUE(old_files == files.Disk()) << context;
+    }
+  }
 }
 
 // NAME2.DAT made immutable: the built program says so, leaves the files as
