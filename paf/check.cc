@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "paf/coding.h"
@@ -82,21 +83,45 @@ class DatabaseChecker {
         names_bytes_(reinterpret_cast<const uint8_t*>(names.data())),
         name_file_bytes_(names.size()) {}
 
-  // Every check, in the order its problems are reported: the sizes of the
-  // record files, the whole name file, and then the pointers of the live
-  // records, individuals first.
-  CheckResult Check(std::string_view individuals, std::string_view marriages) {
+  // The checks of the sizes of the record files and of the whole name file,
+  // in the order their problems are reported, before any pointer is checked.
+  void CheckFiles(uint64_t individual_bytes, uint64_t marriage_bytes) {
     // The individual walk reads every record after record 0; the marriage
     // walk runs only when the file holds a whole marriage. A piece at the
     // end stops a rebuild where the walk reaches it.
-    CheckRecordFileSize(DatabaseFile::kIndividuals, individuals.size(), kIndividualRecordSize, 1,
+    CheckRecordFileSize(DatabaseFile::kIndividuals, individual_bytes, kIndividualRecordSize, 1,
                         result_.facts.individual_records);
-    CheckRecordFileSize(DatabaseFile::kMarriages, marriages.size(), kMarriageRecordSize, 2,
+    CheckRecordFileSize(DatabaseFile::kMarriages, marriage_bytes, kMarriageRecordSize, 2,
                         result_.facts.marriage_records);
     if (CheckNameFile()) CheckTree();
     referenced_.assign(std::size_t{kMaxNameRecord} + 1, 0);
-    CheckPointers<kIndividual>(individuals, result_.facts.deleted_individuals);
-    CheckPointers<kMarriage>(marriages, result_.facts.deleted_marriages);
+  }
+
+  // The pointers of `count` whole records of `kind` that lie one after the
+  // other from record `first` on. Records 1, 2, ... of each file go through
+  // here in order, the individuals first.
+  template <RecordKind kind>
+  void CheckPointers(uint64_t first, const uint8_t* records, uint64_t count) {
+    using Layout = SlotLayout<kind>;
+    constexpr std::size_t kSize = RecordSize(kind);
+    constexpr std::size_t kSlots = Layout::kOffsets.size();
+    uint64_t& deleted = kind == kIndividual ? result_.facts.deleted_individuals
+                                            : result_.facts.deleted_marriages;
+    for (uint64_t i = 0; i < count; ++i) {
+      const uint8_t* record = records + i * kSize;
+      if (record[Layout::kDeletedOffset] == kDeletedMark) {
+        ++deleted;
+        continue;
+      }
+      // Every pointer marks its record; one beyond the file is rare, and
+      // only then are the slots looked at one by one.
+      const NamePointer highest =
+          MarkPointers<kind>(record, referenced_.data(), std::make_index_sequence<kSlots>());
+      if (highest >= names_ && highest != 0) ReportPointersBeyond(kind, first + i, record);
+    }
+  }
+
+  CheckResult Finish() {
     if (options_.count_unused_names) {
       for (uint32_t n = 2; n < names_; ++n) {
         if (!referenced_[n]) ++result_.facts.unused_names;
@@ -106,28 +131,6 @@ class DatabaseChecker {
   }
 
  private:
-  // The pointers of the whole records of `bytes` after record 0.
-  template <RecordKind kind>
-  void CheckPointers(std::string_view bytes, uint64_t& deleted) {
-    using Layout = SlotLayout<kind>;
-    constexpr std::size_t kSize = RecordSize(kind);
-    constexpr std::size_t kSlots = Layout::kOffsets.size();
-    const auto* records = reinterpret_cast<const uint8_t*>(bytes.data());
-    const uint64_t count = bytes.size() / kSize;
-    for (uint64_t n = 1; n < count; ++n) {
-      const uint8_t* record = records + n * kSize;
-      if (record[Layout::kDeletedOffset] == kDeletedMark) {
-        ++deleted;
-        continue;
-      }
-      // Every pointer marks its record; one beyond the file is rare, and
-      // only then are the slots looked at one by one.
-      const NamePointer highest =
-          MarkPointers<kind>(record, referenced_.data(), std::make_index_sequence<kSlots>());
-      if (highest >= names_ && highest != 0) ReportPointersBeyond(kind, n, record);
-    }
-  }
-
   void Report(DatabaseFile file, int64_t record, std::string what, Remedy remedy) {
     ++result_.problem_count;
     if (remedy == Remedy::kRebuildRepairs) ++result_.rebuild_repairs;
@@ -481,32 +484,32 @@ class DatabaseChecker {
 // of the file.
 struct FileRead {
   std::unique_ptr<platform::RecordFile> file;
-  std::unique_ptr<char[]> bytes;
-  std::size_t size = 0;
+  uint64_t bytes = 0;
   bool failed = false;
   std::string failure;
 
   void Open(platform::FileSystem& files, const std::string& name, std::size_t record_size) {
     Try([&] {
       file = files.Open(name, record_size, platform::OpenMode::kRead);
-      size = static_cast<std::size_t>(file->SizeInBytes());
+      bytes = file->SizeInBytes();
     });
   }
-  // Reads the file's whole records in one call and closes the file. A piece
-  // of a record at the end is left as zeros: only its size matters.
-  void ReadWhole() {
+  // Reads the file's whole records in order, record 0 first, `stretch`
+  // records at a time into `buffer`, calling take(first, records, count)
+  // with each stretch; then closes the file.
+  template <typename Take>
+  void ReadInStretches(uint64_t stretch, uint8_t* buffer, Take&& take) {
     Try([&] {
-      // Every byte is read over or cleared: the memory needs no clearing first.
-      bytes = std::make_unique_for_overwrite<char[]>(size);
       const uint64_t records = file->SizeInRecords();
-      const std::size_t whole = static_cast<std::size_t>(records * file->record_size());
-      std::memset(bytes.get() + whole, 0, size - whole);
-      file->ReadRecords(0, records, reinterpret_cast<uint8_t*>(bytes.get()));
+      for (uint64_t first = 0; first < records; first += stretch) {
+        const uint64_t count = std::min(stretch, records - first);
+        file->ReadRecords(first, count, buffer);
+        take(first, buffer, count);
+      }
       file->Close();
     });
     file.reset();
   }
-  std::string_view text() const { return {bytes.get(), size}; }
 
   template <typename Call>
   void Try(Call&& call) {
@@ -520,6 +523,33 @@ struct FileRead {
     }
   }
 };
+
+// The pointers of the whole records of `bytes` after record 0.
+template <RecordKind kind>
+void CheckPointersOf(DatabaseChecker& checker, std::string_view bytes) {
+  constexpr std::size_t kSize = RecordSize(kind);
+  const uint64_t records = bytes.size() / kSize;
+  if (records < 2) return;
+  checker.CheckPointers<kind>(1, reinterpret_cast<const uint8_t*>(bytes.data()) + kSize,
+                              records - 1);
+}
+
+// The records of a record file after record 0 go to `checker`, when there is
+// one; record 0 is read, like every other, but checked for nothing.
+template <RecordKind kind>
+void StreamPointers(FileRead& read, DatabaseChecker* checker, std::vector<uint8_t>& buffer) {
+  constexpr std::size_t kSize = RecordSize(kind);
+  read.ReadInStretches(buffer.size() / kSize, buffer.data(),
+                       [&](uint64_t first, const uint8_t* records, uint64_t count) {
+                         if (checker == nullptr) return;
+                         if (first == 0) {
+                           ++first;
+                           records += kSize;
+                           --count;
+                         }
+                         checker->CheckPointers<kind>(first, records, count);
+                       });
+}
 
 }  // namespace
 
@@ -555,7 +585,11 @@ int CompareTextAreas(const uint8_t* a, const uint8_t* b) {
 }
 
 CheckResult CheckDatabase(const DatabaseBytes& files, const CheckOptions& options) {
-  return DatabaseChecker(options, files.names).Check(files.individuals, files.marriages);
+  DatabaseChecker checker(options, files.names);
+  checker.CheckFiles(files.individuals.size(), files.marriages.size());
+  CheckPointersOf<kIndividual>(checker, files.individuals);
+  CheckPointersOf<kMarriage>(checker, files.marriages);
+  return checker.Finish();
 }
 
 void CheckRebuiltDatabase(platform::RecordFile& new_names, std::string_view individuals,
@@ -609,20 +643,37 @@ DirectoryCheck CheckDataDirectory(platform::FileSystem& files, const std::string
 
 DirectoryCheck CheckDatabaseFiles(platform::FileSystem& files, const std::string& path,
                                   const CheckOptions& options) {
-  // Each file gets the calls it would get read alone, and the reports of the
-  // files that fail keep the order of the files.
+  // The name file is read whole; the record files pass through the check a
+  // stretch at a time, after it, through one buffer: memory fresh from the
+  // system costs more to fill than the check of what it holds. Each file
+  // gets the calls it would get read alone, and the reports of the files
+  // that fail keep the order of the files.
   FileRead individuals, marriages, names;
   individuals.Open(files, path + "indiv2.dat", kIndividualRecordSize);
   marriages.Open(files, path + "marr2.dat", kMarriageRecordSize);
   names.Open(files, path + "name2.dat", kNameRecordSize);
-  for (FileRead* read : {&names, &individuals, &marriages}) read->ReadWhole();
+  // A piece at the end of the name file is left as zeros: only its size matters.
+  std::string name_bytes(names.failed ? 0 : names.bytes, '\0');
+  names.ReadInStretches(name_bytes.size() / kNameRecordSize,
+                        reinterpret_cast<uint8_t*>(name_bytes.data()),
+                        [](uint64_t, const uint8_t*, uint64_t) {});
+
+  std::optional<DatabaseChecker> checker;
+  if (!individuals.failed && !marriages.failed && !names.failed) {
+    checker.emplace(options, name_bytes);
+    checker->CheckFiles(individuals.bytes, marriages.bytes);
+  }
+  constexpr std::size_t kStretchRecords = 512;
+  std::vector<uint8_t> buffer(kStretchRecords * kIndividualRecordSize);
+  DatabaseChecker* check_pointers = checker ? &*checker : nullptr;
+  StreamPointers<kIndividual>(individuals, check_pointers, buffer);
+  StreamPointers<kMarriage>(marriages, check_pointers, buffer);
+
   DirectoryCheck check;
   for (const FileRead* read : {&individuals, &marriages, &names}) {
     if (read->failed) check.unreadable.push_back(read->failure);
   }
-  if (check.checked()) {
-    check.result = CheckDatabase({individuals.text(), marriages.text(), names.text()}, options);
-  }
+  if (check.checked()) check.result = checker->Finish();
   return check;
 }
 

@@ -1,5 +1,6 @@
 #include "skelda/skelda.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -138,27 +139,36 @@ constexpr ListedEvent kIndividualEvents[] = {
 };
 constexpr ListedEvent kMarriageEvents[] = {{"mar", 1}};
 
+// Records come from the file in blocks of this many, each in one read, into
+// one buffer: memory fresh from the system costs more to fill than the
+// lines its records make.
+constexpr uint64_t kRecordsPerRead = 512;
+
 // Hands the place levels of every live record of `file`, of `kind`, to the
 // report, in the order of the records, with a progress dot before every
-// hundredth record. The records the file holds whole are read in one call.
+// hundredth record.
 void ListRecords(SkeldaRun& run, paf::RecordKind kind, platform::RecordFile& file,
                  std::span<const ListedEvent> events) {
   const paf::RecordWalk walk(file);
   const std::size_t size = paf::RecordSize(kind);
   const uint64_t whole = walk.file_bytes() / size;
-  // Every byte is read over: the memory needs no clearing first.
-  const auto records = std::make_unique_for_overwrite<uint8_t[]>(whole * size);
-  file.ReadRecords(0, whole, records.get());
-  std::vector<uint8_t> torn(size);
+  std::vector<uint8_t> block(kRecordsPerRead * size);
+  uint64_t block_first = 0;
+  uint64_t block_end = 0;  // the records in `block`
   const char record_letter = kind == paf::kIndividual ? 'R' : 'M';
   for (const uint32_t number : walk) {
     if (number % kDotEvery == 0) run.console.Write(".");
-    const uint8_t* record = records.get() + std::size_t{number} * size;
-    if (number >= whole) {
-      // A last record that the file holds only in part: its read fails.
-      file.Read(number, torn.data());
-      record = torn.data();
+    if (number >= block_end) {
+      block_first = number;
+      if (number < whole) {
+        block_end = std::min(whole, number + kRecordsPerRead);
+        file.ReadRecords(number, block_end - number, block.data());
+      } else {
+        // A last record that the file holds only in part: its read fails.
+        file.Read(number, block.data());
+      }
     }
+    const uint8_t* record = block.data() + (number - block_first) * size;
     // A deleted record is no part of the family tree, and after a rebuild
     // its pointers name texts that belong to nobody.
     if (paf::IsDeletedRecord(kind, record)) continue;
