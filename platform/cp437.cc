@@ -1,5 +1,6 @@
 #include "platform/cp437.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -89,22 +90,24 @@ constexpr GlyphTable kAsciiGlyphs = MakeGlyphTable(false);
 
 // Whether every byte of `bytes` is printable ASCII, eight bytes at a time.
 bool AllPrintable(std::string_view bytes) {
+  if (bytes.size() < 8) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return Printable(static_cast<unsigned char>(c)); });
+  }
   constexpr uint64_t kOnes = 0x0101010101010101;
   constexpr uint64_t kHighBits = 0x8080808080808080;
-  std::size_t i = 0;
-  uint64_t others = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
+  // The high bit of each byte of the eight at `at` that is not printable.
+  auto others = [](const char* at) {
     uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
+    std::memcpy(&word, at, 8);
     // A byte below 0x20 borrows into its high bit; a byte of 0x7F or more
     // has it, or gets it by adding 1.
-    others |= ((word - 0x20 * kOnes) & ~word) | word | (word + kOnes);
-  }
-  if ((others & kHighBits) != 0) return false;
-  for (; i < bytes.size(); ++i) {
-    if (!Printable(static_cast<unsigned char>(bytes[i]))) return false;
-  }
-  return true;
+    return ((word - 0x20 * kOnes) & ~word) | word | (word + kOnes);
+  };
+  // The last eight bytes, which may overlap the word before them.
+  uint64_t found = others(bytes.data() + bytes.size() - 8);
+  for (std::size_t i = 0; i + 8 < bytes.size(); i += 8) found |= others(bytes.data() + i);
+  return (found & kHighBits) == 0;
 }
 
 bool ContainsUtf8(const char* value) {
