@@ -1,22 +1,25 @@
 #include "paf/name_tree.h"
 
+#include <algorithm>
 #include <cstring>
-#include <memory>
+#include <numeric>
 
 #include "paf/coding.h"
 #include "paf/letters.h"
-#include "paf/name_index.h"
 #include "platform/error.h"
 
 namespace paf {
 namespace {
 
-NameRecord LeafRecord(const PlaceText& text) {
-  NameRecord record{};
-  for (std::size_t i = 0; i < kStoredTextSize && i < text.size(); ++i) {
-    record[kTextOffset + i] = static_cast<uint8_t>(text[i]);
-  }
-  return record;
+// Room for every record a name file can hold, with the hash table at most
+// half full.
+constexpr std::size_t kRecords = std::size_t{kMaxNameRecord} + 1;
+constexpr std::size_t kPlaces = 2 * kRecords;
+
+uint64_t HashOf(const FoldedText& text) {
+  const uint64_t hash =
+      (text.high * 0x9E3779B97F4A7C15ull) ^ ((text.low + text.last) * 0xC2B2AE3D27D4EB4Full);
+  return hash ^ (hash >> 31);
 }
 
 }  // namespace
@@ -44,100 +47,83 @@ int CompareNames(const NameKey& a, const NameKey& b) {
   return 0;
 }
 
-NameTreeBuilder::NameTreeBuilder(platform::RecordFile& file, Search search,
-                                 platform::Workers& workers)
-    : file_(file),
-      workers_(workers),
-      index_(search == Search::kIndex ? std::make_unique<NameIndex>() : nullptr) {}
+NameTreeBuilder::NameTreeBuilder(platform::RecordFile& file, bool usa_record)
+    : file_(file), places_(kPlaces, 0) {
+  records_.reserve(kRecords);
+  records_.emplace_back();  // the header, written at the end
+  StoreName("NAME");
+  if (usa_record) StoreName("USA");
+}
 
-NameTreeBuilder::~NameTreeBuilder() = default;
-
-uint32_t NameTreeBuilder::StartNameTree(bool usa_record) {
-  if (index_) {
-    index_->Start(workers_);
-    index_->Add(StoredKey("NAME"));
-    if (usa_record) index_->Add(StoredKey("USA"));
-    return static_cast<uint32_t>(index_->size());
+std::size_t NameTreeBuilder::PlaceOf(const FoldedText& text) const {
+  for (std::size_t at = HashOf(text) % kPlaces;; at = (at + 1) % kPlaces) {
+    if (places_[at] == 0 || TextOf(places_[at]) == text) return at;
   }
-  NameRecord header;
-  header.fill(' ');
-  header[kHeaderCountOffset] = 2;
-  header[kHeaderZeroOffset] = '0';
-  file_.Write(0, header.data());
-
-  NameRecord root = LeafRecord("NAME");
-  if (usa_record) EncodeFixed16(root.data() + kRightLinkOffset, kUsaRecord);
-  file_.Write(1, root.data());
-  if (!usa_record) return 2;
-  file_.Write(kUsaRecord, LeafRecord("USA").data());
-  return 3;
 }
 
-NamePointer NameTreeBuilder::StoreName(const PlaceText& text, uint32_t& next_free) {
-  return index_ ? StoreByIndex(text, next_free) : StoreByWalk(text, next_free);
+void NameTreeBuilder::Add(const NameKey& key, std::size_t place) {
+  NameRecord& record = records_.emplace_back();
+  std::memcpy(record.data() + kTextOffset, key.data(), kStoredTextSize);
+  places_[place] = static_cast<uint16_t>(records_.size() - 1);
 }
 
-void NameTreeBuilder::CheckRoomFor(uint32_t next_free) {
-  if (next_free > kMaxNameRecord) {
-    platform::Fail(platform::kNameFileFull, platform::Operation::kCheck, file_.name(), next_free,
+NamePointer NameTreeBuilder::StoreName(const PlaceText& text) {
+  const NameKey key = StoredKey(text);
+  const std::size_t place = PlaceOf(FoldedTextOf(key.data()));
+  if (places_[place] != 0) return places_[place];
+  if (next_free() > kMaxNameRecord) {
+    platform::Fail(platform::kNameFileFull, platform::Operation::kCheck, file_.name(), next_free(),
                    "the new name file would need a record number above 65535");
   }
+  Add(key, place);
+  return static_cast<NamePointer>(next_free() - 1);
 }
 
-NamePointer NameTreeBuilder::AddChild(uint32_t parent, NameRecord& parent_record, bool left,
-                                      const PlaceText& text, uint32_t& next_free) {
-  CheckRoomFor(next_free);
-  EncodeFixed16(parent_record.data() + (left ? kLeftLinkOffset : kRightLinkOffset),
-                static_cast<uint16_t>(next_free));
-  file_.Write(parent, parent_record.data());
-  file_.Write(next_free, LeafRecord(text).data());
-  return static_cast<NamePointer>(next_free++);
-}
-
-NamePointer NameTreeBuilder::StoreByWalk(const PlaceText& text, uint32_t& next_free) {
-  const NameKey key = StoredKey(text);
-  uint32_t current = 1;
-  for (;;) {
-    NameRecord record;
-    file_.Read(current, record.data());
-    int order = CompareNames(key, RecordKey(record));
-    if (order == 0) return static_cast<NamePointer>(current);
-    uint16_t link = DecodeFixed16(record.data() + (order < 0 ? kLeftLinkOffset : kRightLinkOffset));
-    if (link == 0) return AddChild(current, record, order < 0, text, next_free);
-    current = link;
-  }
-}
-
-NamePointer NameTreeBuilder::StoreByIndex(const PlaceText& text, uint32_t& next_free) {
-  const NameKey key = StoredKey(text);
-  if (uint32_t stored = index_->Find(key); stored != 0) return static_cast<NamePointer>(stored);
-  CheckRoomFor(next_free);
-  ++next_free;
-  return static_cast<NamePointer>(index_->Add(key));
-}
-
-PlaceText NameTreeBuilder::StoredText(NamePointer pointer) {
-  if (!index_) return NameFile(file_).ReadPlaceText(pointer);
+PlaceText NameTreeBuilder::StoredText(NamePointer pointer) const {
   if (pointer == 0) return PlaceText();
-  return PlaceTextOf(index_->record(pointer));
+  return PlaceTextOf(records_[pointer]);
 }
 
-void NameTreeBuilder::LinkNameTree() {
-  if (index_) index_->LinkRecords();
-}
-
-void NameTreeBuilder::WriteNameTree(uint32_t record_count) {
-  if (!index_) {
-    file_.Write(0, NameFileHeader(record_count).data());
-    return;
+// A walk from the root hangs each new text below the records stored before
+// it. Over the texts in order, the parent of a record is therefore whichever
+// of its neighbours among the earlier texts was stored later: it is the
+// right child of the nearest smaller number before it, or the left child of
+// the nearest smaller number after it, the larger of the two.
+void NameTreeBuilder::LinkRecords() {
+  const std::size_t count = records_.size() - 1;
+  std::vector<FoldedText> texts(count + 1);
+  for (std::size_t number = 1; number <= count; ++number) {
+    texts[number] = TextOf(static_cast<uint32_t>(number));
   }
-  index_->record(0) = NameFileHeader(record_count);
-  file_.WriteRecords(0, index_->size(), index_->bytes());
+  std::vector<uint32_t> in_order(count);
+  std::iota(in_order.begin(), in_order.end(), 1u);
+  std::sort(in_order.begin(), in_order.end(),
+            [&texts](uint32_t a, uint32_t b) { return texts[a] < texts[b]; });
+  // The stack holds the records before the current text whose numbers rise,
+  // each the right child of the one below it, until a later text takes that
+  // place.
+  std::vector<uint32_t> rising;
+  rising.reserve(count);
+  for (const uint32_t number : in_order) {
+    uint32_t below = 0;
+    while (!rising.empty() && rising.back() > number) {
+      below = rising.back();
+      rising.pop_back();
+    }
+    EncodeFixed16(records_[number].data() + kLeftLinkOffset, static_cast<uint16_t>(below));
+    if (!rising.empty()) {
+      EncodeFixed16(records_[rising.back()].data() + kRightLinkOffset,
+                    static_cast<uint16_t>(number));
+    }
+    rising.push_back(number);
+  }
 }
 
-void NameTreeBuilder::FinishNameTree(uint32_t record_count) {
-  LinkNameTree();
-  WriteNameTree(record_count);
+void NameTreeBuilder::WriteNameTree() {
+  LinkRecords();
+  records_[0] = NameFileHeader(next_free());
+  static_assert(sizeof(NameRecord) == kNameRecordSize, "records lie one after the other");
+  file_.WriteRecords(0, records_.size(), records_[0].data());
 }
 
 }  // namespace paf

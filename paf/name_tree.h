@@ -1,24 +1,27 @@
-// The builder of a new name file: a fresh binary search tree in name2.tmp.
+// The builder of a new name file: a fresh binary search tree for name2.tmp.
 //
 // Record 1 holds "NAME" and is the root; with the USA record, record 2 holds
 // "USA" as the root's right child. Every text gets the number at which it is
-// first stored; the tree is never rebalanced.
+// first stored, and hangs where a walk from the root would hang it: the
+// tree is never rebalanced.
+//
+// The records are built in memory and found again by their texts through a
+// hash table; the links follow from the order of the texts and their
+// numbers alone, so they are worked out once, when the tree is finished
+// (see LinkRecords in name_tree.cc), and the file is written whole.
 #ifndef PAF_NAME_TREE_H_
 #define PAF_NAME_TREE_H_
 
 #include <array>
 #include <compare>
 #include <cstdint>
-#include <memory>
+#include <vector>
 
 #include "paf/letters.h"
 #include "paf/name_file.h"
 #include "platform/files.h"
-#include "platform/workers.h"
 
 namespace paf {
-
-class NameIndex;
 
 // The highest record number a NamePointer can hold.
 constexpr uint32_t kMaxNameRecord = 65535;
@@ -42,8 +45,8 @@ struct FoldedText {
   uint32_t last;
   auto operator<=>(const FoldedText&) const = default;
 };
-// The kTextAreaSize bytes at `text`, folded. (Inline: the tree's index and
-// the check fold texts in their inner loops.)
+// The kTextAreaSize bytes at `text`, folded. (Inline: the tree and the check
+// fold texts in their inner loops.)
 inline FoldedText FoldedTextOf(const uint8_t* text) {
   static_assert(kTextAreaSize == 2 * 8 + 1);
   return {FoldedWord(text), FoldedWord(text + 8), FoldLetter(text[16])};
@@ -51,61 +54,42 @@ inline FoldedText FoldedTextOf(const uint8_t* text) {
 
 class NameTreeBuilder {
  public:
-  // How StoreName finds a text and the place where a new one joins the tree.
-  enum class Search {
-    // The texts held in memory by hash; the links, which follow from the
-    // order of the texts and their record numbers alone, are worked out
-    // once, and the file is written whole, when the tree is finished. The
-    // same tree as a walk from the root, without the walk's quadratic cost
-    // on texts met in sorted order.
-    kIndex,
-    // A walk from the root that reads every record it visits from the file
-    // and writes each new record and its parent's new link at once.
-    kWalk,
-  };
-
-  // `file` is the new, empty name2.tmp, open for reading and writing.
-  // `workers` share out the clearing of the builder's memory.
-  explicit NameTreeBuilder(platform::RecordFile& file, Search search = Search::kIndex,
-                           platform::Workers& workers = platform::SequentialWorkers());
-  ~NameTreeBuilder();
+  // Starts the tree with the root and, with `usa_record`, record 2, for
+  // `file`, the new name2.tmp, which WriteNameTree fills.
+  NameTreeBuilder(platform::RecordFile& file, bool usa_record);
   NameTreeBuilder(const NameTreeBuilder&) = delete;
   NameTreeBuilder& operator=(const NameTreeBuilder&) = delete;
 
-  // Starts the tree with the root and (with `usa_record`) record 2; returns
-  // the first next-free number, 2 or 3. With Search::kWalk they are written
-  // at once, after a provisional header.
-  uint32_t StartNameTree(bool usa_record);
-  // The record that holds `text`, added as a new leaf when the tree lacks it;
-  // `next_free` is raised by each text added. A text that would need a
-  // record number above 65535 is a failure, and nothing is stored for it.
-  NamePointer StoreName(const PlaceText& text, uint32_t& next_free);
+  // The record that holds `text`, added as a new leaf when the tree lacks
+  // it. A text that would need a record number above 65535 is a failure,
+  // and nothing is stored for it.
+  NamePointer StoreName(const PlaceText& text);
+  // The number the next text added gets: the file's size in records.
+  uint32_t next_free() const { return static_cast<uint32_t>(records_.size()); }
   // The PlaceText of record `pointer`, stored already, as the finished file
   // holds it; empty for 0.
-  PlaceText StoredText(NamePointer pointer);
-  // Works out, with Search::kIndex, the links of every record stored, in
-  // memory; calls no file. (A walk has written each link as it went.)
-  void LinkNameTree();
-  // After LinkNameTree: writes header record 0 for a file of `record_count`
-  // records and, with Search::kIndex, every record with its links: only
-  // then is the file whole.
-  void WriteNameTree(uint32_t record_count);
-  // LinkNameTree, then WriteNameTree.
-  void FinishNameTree(uint32_t record_count);
+  PlaceText StoredText(NamePointer pointer) const;
+  // Sets the links of every record and the header, and writes the file
+  // whole: only then is it a name file.
+  void WriteNameTree();
 
  private:
-  NamePointer StoreByWalk(const PlaceText& text, uint32_t& next_free);
-  NamePointer StoreByIndex(const PlaceText& text, uint32_t& next_free);
-  // Fails when a new text would need a record number above 65535.
-  void CheckRoomFor(uint32_t next_free);
-  // Writes `parent` with its link to the new record, then the new record.
-  NamePointer AddChild(uint32_t parent, NameRecord& parent_record, bool left, const PlaceText& text,
-                       uint32_t& next_free);
+  // The place in places_ of the record that holds `text`, or the free
+  // place where it goes.
+  std::size_t PlaceOf(const FoldedText& text) const;
+  FoldedText TextOf(uint32_t number) const {
+    return FoldedTextOf(records_[number].data() + kTextOffset);
+  }
+  // Adds `key`'s text as the next record, found at `place` of places_.
+  void Add(const NameKey& key, std::size_t place);
+  void LinkRecords();
 
   platform::RecordFile& file_;
-  platform::Workers& workers_;
-  // With Search::kIndex: every record stored, in memory.
-  std::unique_ptr<NameIndex> index_;
+  // Record 0 (the header's place) and the records stored, by number.
+  std::vector<NameRecord> records_;
+  // The record numbers by the hash of their folded texts, at most half
+  // full; 0 is a free place.
+  std::vector<uint16_t> places_;
 };
 
 }  // namespace paf

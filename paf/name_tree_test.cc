@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,8 @@
 #include "platform/error.h"
 #include "platform/memory_files.h"
 #include "platform/testing.h"
-#include "platform/workers.h"
 #include "testsupport/database.h"
+#include "testsupport/reference_rebuild.h"
 
 namespace paf {
 namespace {
@@ -20,16 +21,16 @@ namespace {
 using testsupport::DescribeName;
 using testsupport::ZeroPadded;
 
-// Every case runs with both ways of searching the tree.
-class NameTreeTest : public ::testing::TestWithParam<NameTreeBuilder::Search> {
+class NameTreeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  // Starts the tree, with the USA record or without.
+  void Start(bool usa_record) {
     file_ = platform::HostFileSystem().Create(dir_.DosPath() + "name2.tmp", kNameRecordSize);
-    builder_ = std::make_unique<NameTreeBuilder>(*file_, GetParam());
+    builder_ = std::make_unique<NameTreeBuilder>(*file_, usa_record);
   }
-  // The file once the tree of `next` - 1 records is finished.
-  std::string Finished(uint32_t next) {
-    builder_->FinishNameTree(next);
+  // The file once the tree is written.
+  std::string Finished() {
+    builder_->WriteNameTree();
     file_->Flush();
     return dir_.ReadFile("name2.tmp");
   }
@@ -39,23 +40,24 @@ class NameTreeTest : public ::testing::TestWithParam<NameTreeBuilder::Search> {
   std::unique_ptr<NameTreeBuilder> builder_;
 };
 
-TEST_P(NameTreeTest, TheRootsComeFirstAndTheHeaderCountsTheRecords) {
-  EXPECT_EQ(3u, builder_->StartNameTree(true));
-  std::string file = Finished(3);
+TEST_F(NameTreeTest, TheRootsComeFirstAndTheHeaderCountsTheRecords) {
+  Start(true);
+  EXPECT_EQ(3u, builder_->next_free());
+  std::string file = Finished();
   ASSERT_EQ(63u, file.size());
   EXPECT_EQ(" 2         0         ", file.substr(0, 21));
   EXPECT_EQ("0|NAME|2", DescribeName(file, 1));
   EXPECT_EQ("0|USA|0", DescribeName(file, 2));
 }
 
-TEST_P(NameTreeTest, NewTextsBecomeLeavesInTheOrderMet) {
-  uint32_t next = builder_->StartNameTree(false);
-  EXPECT_EQ(2u, next);
-  EXPECT_EQ(2, builder_->StoreName(ZeroPadded("B"), next));
-  EXPECT_EQ(3, builder_->StoreName(ZeroPadded("A"), next));
-  EXPECT_EQ(4, builder_->StoreName(ZeroPadded("C"), next));
-  EXPECT_EQ(5u, next);
-  std::string file = Finished(next);
+TEST_F(NameTreeTest, NewTextsBecomeLeavesInTheOrderMet) {
+  Start(false);
+  EXPECT_EQ(2u, builder_->next_free());
+  EXPECT_EQ(2, builder_->StoreName(ZeroPadded("B")));
+  EXPECT_EQ(3, builder_->StoreName(ZeroPadded("A")));
+  EXPECT_EQ(4, builder_->StoreName(ZeroPadded("C")));
+  EXPECT_EQ(5u, builder_->next_free());
+  std::string file = Finished();
   // B sorts before NAME, so it is the root's left child.
   EXPECT_EQ("2|NAME|0", DescribeName(file, 1));
   EXPECT_EQ("3|B|4", DescribeName(file, 2));
@@ -63,73 +65,70 @@ TEST_P(NameTreeTest, NewTextsBecomeLeavesInTheOrderMet) {
   EXPECT_EQ("0|C|0", DescribeName(file, 4));
 }
 
-TEST_P(NameTreeTest, CaseIsFoldedForFindingButKeptForStoring) {
-  uint32_t next = builder_->StartNameTree(true);
-  EXPECT_EQ(2, builder_->StoreName(ZeroPadded("usa"), next));
-  EXPECT_EQ(1, builder_->StoreName(ZeroPadded("NAME"), next));
-  EXPECT_EQ(3, builder_->StoreName(ZeroPadded("Smith"), next));
-  EXPECT_EQ(3, builder_->StoreName(ZeroPadded("SMITH"), next));
-  EXPECT_EQ(4u, next);
+TEST_F(NameTreeTest, CaseIsFoldedForFindingButKeptForStoring) {
+  Start(true);
+  EXPECT_EQ(2, builder_->StoreName(ZeroPadded("usa")));
+  EXPECT_EQ(1, builder_->StoreName(ZeroPadded("NAME")));
+  EXPECT_EQ(3, builder_->StoreName(ZeroPadded("Smith")));
+  EXPECT_EQ(3, builder_->StoreName(ZeroPadded("SMITH")));
+  EXPECT_EQ(4u, builder_->next_free());
   EXPECT_EQ(ZeroPadded("Smith"), builder_->StoredText(3));
   EXPECT_EQ("", builder_->StoredText(0));
-  EXPECT_EQ("0|Smith|0", DescribeName(Finished(next), 3));
+  EXPECT_EQ("0|Smith|0", DescribeName(Finished(), 3));
 }
 
-TEST_P(NameTreeTest, OnlyTheLettersAToZHaveCapitals) {
-  uint32_t next = builder_->StartNameTree(false);
+TEST_F(NameTreeTest, OnlyTheLettersAToZHaveCapitals) {
+  Start(false);
   std::vector<NamePointer> by_byte(256);
   for (int c = 1; c < 256; ++c) {
     const std::string text = static_cast<char>(c) + std::string(8, 'x') + static_cast<char>(c);
-    by_byte[c] = builder_->StoreName(ZeroPadded(text), next);
+    by_byte[c] = builder_->StoreName(ZeroPadded(text));
   }
   for (int c = 1; c < 256; ++c) {
     const int capital = c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
     EXPECT_EQ(by_byte[capital], by_byte[c]) << c;
   }
-  EXPECT_EQ(2u + 255 - 26, next);
+  EXPECT_EQ(2u + 255 - 26, builder_->next_free());
 }
 
-TEST_P(NameTreeTest, LongTextsAreStoredAndFoundAsTheirFirst16Characters) {
-  uint32_t next = builder_->StartNameTree(false);
-  EXPECT_EQ(2, builder_->StoreName("District of Columbia", next));
-  EXPECT_EQ(2, builder_->StoreName("District of Columbia", next));
-  EXPECT_EQ(3, builder_->StoreName("ABCDEFGHIJKLMNOP.", next));  // 17th character a point
-  EXPECT_EQ(3, builder_->StoreName(ZeroPadded("ABCDEFGHIJKLMNOP"), next));
-  EXPECT_EQ(4u, next);
+TEST_F(NameTreeTest, LongTextsAreStoredAndFoundAsTheirFirst16Characters) {
+  Start(false);
+  EXPECT_EQ(2, builder_->StoreName("District of Columbia"));
+  EXPECT_EQ(2, builder_->StoreName("District of Columbia"));
+  EXPECT_EQ(3, builder_->StoreName("ABCDEFGHIJKLMNOP."));  // 17th character a point
+  EXPECT_EQ(3, builder_->StoreName(ZeroPadded("ABCDEFGHIJKLMNOP")));
+  EXPECT_EQ(4u, builder_->next_free());
   EXPECT_EQ(ZeroPadded("ABCDEFGHIJKLMNOP"), builder_->StoredText(3));
-  std::string file = Finished(next);
+  std::string file = Finished();
   EXPECT_EQ("3|District of Colu|0", DescribeName(file, 2));  // ABCD... went left
   EXPECT_EQ('\0', file[3 * 21 + 18]);                        // byte 18 stays 0
 }
 
-TEST_P(NameTreeTest, ZeroPaddingSortsBeforeLetters) {
-  uint32_t next = builder_->StartNameTree(false);
-  EXPECT_EQ(2, builder_->StoreName(ZeroPadded("ALABAMA"), next));
-  EXPECT_EQ(3, builder_->StoreName(ZeroPadded("AL"), next));
-  EXPECT_EQ("3|ALABAMA|0", DescribeName(Finished(next), 2));
+TEST_F(NameTreeTest, ZeroPaddingSortsBeforeLetters) {
+  Start(false);
+  EXPECT_EQ(2, builder_->StoreName(ZeroPadded("ALABAMA")));
+  EXPECT_EQ(3, builder_->StoreName(ZeroPadded("AL")));
+  EXPECT_EQ("3|ALABAMA|0", DescribeName(Finished(), 2));
 }
 
-TEST_P(NameTreeTest, TheNumbersStopAt65535AndTheTextThatFailsIsNotStored) {
-  uint32_t next = builder_->StartNameTree(false);
-  builder_->StoreName(ZeroPadded("B"), next);
-  uint32_t full = 65536;
+TEST_F(NameTreeTest, TheNumbersStopAt65535AndTheTextThatFailsIsNotStored) {
+  Start(false);
+  builder_->StoreName(ZeroPadded("B"));
+  for (int n = 3; n <= 65535; ++n) builder_->StoreName(ZeroPadded("T" + std::to_string(n)));
+  ASSERT_EQ(65536u, builder_->next_free());
   try {
-    builder_->StoreName(ZeroPadded("ZZZ"), full);
+    builder_->StoreName(ZeroPadded("ZZZ"));
     FAIL();
   } catch (const platform::Failure& failure) {
     EXPECT_EQ(platform::kNameFileFull, failure.error().number);
     EXPECT_EQ(65536, failure.error().record);
   }
-  EXPECT_EQ(65536u, full);
-  EXPECT_EQ(2, builder_->StoreName(ZeroPadded("B"), full));  // a text held is still found
-  std::string file = Finished(next);
-  EXPECT_EQ(" 2         0         ", file.substr(0, 21));
-  EXPECT_EQ(3u * 21, file.size());
+  EXPECT_EQ(65536u, builder_->next_free());
+  EXPECT_EQ(2, builder_->StoreName(ZeroPadded("B")));  // a text held is still found
+  std::string file = Finished();
+  EXPECT_EQ(" 65535     0         ", file.substr(0, 21));
+  EXPECT_EQ(65536u * 21, file.size());
 }
-
-INSTANTIATE_TEST_SUITE_P(BothSearches, NameTreeTest,
-                         ::testing::Values(NameTreeBuilder::Search::kIndex,
-                                           NameTreeBuilder::Search::kWalk));
 
 // Texts for the differential test: mixed case, duplicates in other cases,
 // 17th characters that are not 0, texts longer than 17, codes above 127,
@@ -186,62 +185,57 @@ class TextSource {
   uint32_t state_;
 };
 
-// What a builder made of a sequence of texts: the record of each text, the
-// text each record gave back while the tree was built, the failure that
-// stopped it, and the finished file.
+// What a tree made of a sequence of texts: the record of each text, the
+// failure that stopped it, and the finished file.
 struct Built {
   std::vector<NamePointer> pointers;
-  std::vector<PlaceText> stored_texts;
   std::optional<platform::RunError> failure;
   std::vector<uint8_t> file;
 };
 
-Built Build(NameTreeBuilder::Search search, const std::vector<PlaceText>& texts, bool usa,
-            platform::Workers& workers = platform::SequentialWorkers()) {
+template <typename Tree>
+Built Build(const std::vector<PlaceText>& texts, bool usa) {
   platform::MemoryRecordFile file("C:\\PAF\\name2.tmp", kNameRecordSize);
-  NameTreeBuilder builder(file, search, workers);
+  Tree tree(file, usa);
   Built built;
-  uint32_t next = builder.StartNameTree(usa);
   try {
-    for (const PlaceText& text : texts) {
-      built.pointers.push_back(builder.StoreName(text, next));
-      built.stored_texts.push_back(builder.StoredText(built.pointers.back()));
-    }
+    for (const PlaceText& text : texts) built.pointers.push_back(tree.StoreName(text));
   } catch (const platform::Failure& failure) {
     built.failure = failure.error();
     return built;
   }
-  builder.FinishNameTree(next);
-  built.file = file.bytes();
-  NameFile finished(file);
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    EXPECT_EQ(finished.ReadPlaceText(built.pointers[i]), built.stored_texts[i]);
+  if constexpr (std::is_same_v<Tree, NameTreeBuilder>) {
+    // Each record gives back its text as the finished file holds it.
+    std::vector<PlaceText> stored;
+    for (const NamePointer pointer : built.pointers) stored.push_back(tree.StoredText(pointer));
+    tree.WriteNameTree();
+    NameFile finished(file);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      EXPECT_EQ(finished.ReadPlaceText(built.pointers[i]), stored[i]);
+    }
+  } else {
+    tree.Finish();
   }
+  built.file = file.bytes();
   return built;
 }
 
-// What the index made of `texts`, after checking that the walk made the
-// same, and the index with the machine's threads too.
+// What the tree made of `texts`, after checking that the walk from the root
+// made the same.
 Built ExpectSameBuild(const std::vector<PlaceText>& texts, bool usa, const std::string& label) {
-  const Built index = Build(NameTreeBuilder::Search::kIndex, texts, usa);
-  const Built threads =
-      Build(NameTreeBuilder::Search::kIndex, texts, usa, platform::MachineWorkers());
-  const Built walk = Build(NameTreeBuilder::Search::kWalk, texts, usa);
-  for (const Built* built : {&index, &threads}) {
-    SCOPED_TRACE(built == &index ? "index" : "index on the machine's threads");
-    EXPECT_EQ(walk.pointers, built->pointers) << label;
-    EXPECT_EQ(walk.stored_texts, built->stored_texts) << label;
-    EXPECT_TRUE(walk.file == built->file) << label;
-    EXPECT_EQ(walk.failure.has_value(), built->failure.has_value()) << label;
-    if (walk.failure && built->failure) {
-      EXPECT_EQ(platform::RunErrorReport(*walk.failure), platform::RunErrorReport(*built->failure));
-      EXPECT_EQ(walk.failure->record, built->failure->record);
-    }
+  const Built tree = Build<NameTreeBuilder>(texts, usa);
+  const Built walk = Build<testsupport::ReferenceNameTree>(texts, usa);
+  EXPECT_EQ(walk.pointers, tree.pointers) << label;
+  EXPECT_TRUE(walk.file == tree.file) << label;
+  EXPECT_EQ(walk.failure.has_value(), tree.failure.has_value()) << label;
+  if (walk.failure && tree.failure) {
+    EXPECT_EQ(platform::RunErrorReport(*walk.failure), platform::RunErrorReport(*tree.failure));
+    EXPECT_EQ(walk.failure->record, tree.failure->record);
   }
-  return index;
+  return tree;
 }
 
-TEST(NameTreeDifferentialTest, IndexAndWalkWriteTheSameNameFile) {
+TEST(NameTreeDifferentialTest, TheTreeIsTheOneAWalkFromTheRootBuilds) {
   for (uint32_t seed = 1; seed <= 120; ++seed) {
     TextSource source(seed);
     const std::vector<PlaceText> texts = source.Texts(1 + source.Next(3000));

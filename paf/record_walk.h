@@ -15,16 +15,6 @@
 
 namespace paf {
 
-// The record of each kind that a walk has in hand.
-struct RecordsInHand {
-  IndividualRecord individual{};
-  MarriageRecord marriage{};
-
-  uint8_t* Record(RecordKind kind) {
-    return kind == kIndividual ? individual.data() : marriage.data();
-  }
-};
-
 // The record numbers of an open file, for a range-for that reads each one:
 //
 //   paf::RecordWalk walk(file);

@@ -51,20 +51,26 @@ truncate -s $((21 * 40)) "$work/old-cut/NAME2.DAT"
 databases[torn]=damaged
 databases[cut]=damaged
 
-# Keys of the cases: TORVEL's title, warning, path and menu; SKELDA's path
-# and questions. SKELDA without the printer waits for a key every 17 lines.
-# (The slow screen only waits after every line: too slow to be worth a case.)
+# The cases: runs one after the other in the same directory, separated by
+# "&&", each "program|arguments|keys": TORVEL's title, warning, path and
+# menu; SKELDA's path and questions. SKELDA without the printer waits for a
+# key every 17 lines. (The slow screen only waits after every line: too slow
+# to be worth a case.)
 spaces=$(printf '%*s' 20000 '')
 declare -A cases=(
-  [torvel-plain]='torvel|\n\020C:\n7\n\n'
-  [torvel-options-135]='torvel|\n\020C:\n1233333357\n\n'
-  [torvel-options-246]='torvel|\n\020C:\n2322443467\n\n'
-  [torvel-options-145]='torvel|\n\020C:\n1323444457\n\n'
-  [torvel-quit]='torvel|\n\020C:\nQ\n'
-  [skelda-printer-fast-disk]='skelda|C:\nYFY'
-  [skelda-printer-lower-case]='skelda|C:\nyfn'
-  [skelda-screen-disk]="skelda|C:\\nNY$spaces"
-  [pafcheck]='pafcheck|'
+  [torvel-plain]='torvel||\n\020C:\n7\n\n'
+  [torvel-options-135]='torvel||\n\020C:\n1233333357\n\n'
+  [torvel-options-246]='torvel||\n\020C:\n2322443467\n\n'
+  [torvel-options-145]='torvel||\n\020C:\n1323444457\n\n'
+  [torvel-quit]='torvel||\n\020C:\nQ\n'
+  [torvel-no-backup-135]='torvel|--no-backup|\n\020C:\n1233333357\n\n'
+  [torvel-preview-135]='torvel|--preview changes.txt|\n\020C:\n1233333357\n\n'
+  [torvel-preview-246]='torvel|--preview changes.txt|\n\020C:\n2322443467\n\n'
+  [torvel-undo]='torvel||\n\020C:\n1233333357\n\n&&torvel|--undo|Y\n'
+  [skelda-printer-fast-disk]='skelda||C:\nYFY'
+  [skelda-printer-lower-case]='skelda||C:\nyfn'
+  [skelda-screen-disk]="skelda||C:\\nNY$spaces"
+  [pafcheck]='pafcheck||'
 )
 # The backup set of a rebuild is named by the second the rebuild began, and
 # its rebuild.txt gives that time: named and dated alike, two runs that began
@@ -80,22 +86,31 @@ normalise_backup_set() {
 
 for db in "${!databases[@]}"; do
   for name in "${!cases[@]}"; do
-    program=${cases[$name]%%|*}
-    keys=${cases[$name]#*|}
     for build in old new; do
       bin=$old
       [[ $build == new ]] && bin=$new
       dir="$work/run-$build"
       rm -rf "$dir"
       cp -r "$work/old-$db" "$dir"
-      printf "$keys" >"$work/keys"
-      rc=0
-      (cd "$dir" && "$bin/$program/$program" <"$work/keys" >screen.out 2>stderr.out) || rc=$?
-      echo "$rc" >"$dir/status.out"
+      step=0
+      runs=${cases[$name]}
+      while [[ -n $runs ]]; do
+        run=${runs%%&&*}
+        if [[ $run == "$runs" ]]; then runs=""; else runs=${runs#*&&}; fi
+        IFS='|' read -r program arguments keys <<<"$run"
+        step=$((step + 1))
+        printf "$keys" >"$work/keys"
+        rc=0
+        # shellcheck disable=SC2086
+        (cd "$dir" && "$bin/$program/$program" $arguments <"$work/keys" >"screen$step.out" \
+          2>"stderr$step.out") || rc=$?
+        echo "$rc" >"$dir/status$step.out"
+      done
       normalise_backup_set "$dir"
     done
     if diff -r "$work/run-old" "$work/run-new" >/dev/null; then
-      echo "same    $db $name: status $(cat "$work/run-new/status.out"), $(ls "$work/run-new" | grep -v '\.out$' | tr '\n' ' ')"
+      echo "same    $db $name: status $(cat "$work/run-new"/status*.out | paste -sd ' ')," \
+        "$(ls "$work/run-new" | grep -v '\.out$' | tr '\n' ' ')"
     else
       echo "DIFFERS $db $name"
       diff -rq "$work/run-old" "$work/run-new" || true

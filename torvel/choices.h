@@ -1,8 +1,6 @@
-// The user's edit choices and the per-event USA marks of the record in hand.
+// The user's edit choices.
 #ifndef TORVEL_CHOICES_H_
 #define TORVEL_CHOICES_H_
-
-#include <array>
 
 namespace torvel {
 
@@ -18,12 +16,20 @@ struct EditChoices {
   char StateLevelBirthDeath = ' ';    // '3' or '4'
   char StateLevelBurial = ' ';        // '3' or '4'
   char StateLevelChristening = ' ';   // '3' or '4'
-};
 
-// The UsaMark of the birth, christening, death and burial event of the
-// record in hand, 'Y' or 'N'; a marriage uses the first as its only mark.
-using UsaMarks = std::array<char, 4>;
-constexpr UsaMarks kNoUsaMarks = {'N', 'N', 'N', 'N'};
+  // What the option characters mean.
+  bool AddsCountyTerm() const { return CountyTermChoice == '1'; }
+  bool RemovesCountyTerm() const { return CountyTermChoice == '2'; }
+  bool ChangesCountyTerm() const { return AddsCountyTerm() || RemovesCountyTerm(); }
+  bool StateNamesToCodes() const { return StateFormChoice == '3'; }
+  bool CodesToStateNames() const { return StateFormChoice == '4'; }
+  bool ChangesStateForm() const { return StateNamesToCodes() || CodesToStateNames(); }
+  // Level four of the marked events is pointed to the "USA" record, which
+  // the new name file then holds as record 2.
+  bool PutsUsaIntoLevelFour() const { return UsaLevelFourChoice == '5'; }
+  // Level four of the marked events is cleared.
+  bool TakesUsaOutOfLevelFour() const { return UsaLevelFourChoice == '6'; }
+};
 
 }  // namespace torvel
 

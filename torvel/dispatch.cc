@@ -20,15 +20,16 @@ char CountyLevel(paf::RecordKind kind, int event, const EditChoices& choices) {
   return choices.CountyLevelBirthDeath;
 }
 
-bool IsCountySlot(paf::RecordKind kind, SlotPlace place, const EditChoices& choices) {
-  if (place.level != 2 && place.level != 3) return false;
+bool TakesCountyTerm(paf::RecordKind kind, SlotPlace place, const EditChoices& choices) {
+  if (!choices.ChangesCountyTerm() || (place.level != 2 && place.level != 3)) return false;
   return CountyLevel(kind, place.event, choices) == '0' + place.level;
 }
 
 // The state levels do not go event by event: level three follows the birth
 // and death answer alone, and an individual's level four is converted as
 // soon as any answer is '4'.
-bool IsStateSlot(paf::RecordKind kind, SlotPlace place, const EditChoices& choices) {
+bool TakesStateForm(paf::RecordKind kind, SlotPlace place, const EditChoices& choices) {
+  if (!choices.ChangesStateForm()) return false;
   if (place.level == 3) return choices.StateLevelBirthDeath == '3';
   if (place.level != 4) return false;
   if (kind == paf::kMarriage) return choices.StateLevelBirthDeath == '4';
@@ -36,26 +37,7 @@ bool IsStateSlot(paf::RecordKind kind, SlotPlace place, const EditChoices& choic
          choices.StateLevelBurial == '4';
 }
 
-bool TakesCountyTerm(paf::RecordKind kind, SlotPlace place, const EditChoices& choices) {
-  return (choices.CountyTermChoice == '1' || choices.CountyTermChoice == '2') &&
-         IsCountySlot(kind, place, choices);
-}
-
-void EditCountyTerm(char answer, paf::PlaceText& text, const EditChoices& choices) {
-  if (answer != 'S' && answer != 'P') return;
-  if (choices.CountyTermChoice == '1') {
-    edits::AddCountyTerm(text, answer);
-  } else {
-    edits::RemoveCountyTerm(text, answer);
-  }
-}
-
 }  // namespace
-
-char JudgementOfSlotJudgedWith(paf::RecordKind kind, int slot, const edits::SlotTexts& old_texts) {
-  // The state stands in the level above the county, as it was read.
-  return edits::ClassifyPlace(kind, 'C', slot + 1, old_texts);
-}
 
 SlotPlace PlaceOfSlot(paf::RecordKind kind, int slot) {
   if (kind == paf::kIndividual && slot >= paf::IndividualPlaceSlot(paf::kBirth, 1) &&
@@ -67,100 +49,82 @@ SlotPlace PlaceOfSlot(paf::RecordKind kind, int slot) {
   return {0, 0};
 }
 
-void EditSlotText(paf::RecordKind kind, int slot, const edits::SlotTexts& old_texts,
-                  paf::PlaceText& text, const EditChoices& choices, UsaMarks& marks) {
-  const char judgement = SlotJudgedWith(kind, slot, choices) != 0
-                             ? JudgementOfSlotJudgedWith(kind, slot, old_texts)
-                             : '\0';
-  EditJudgedSlotText(kind, slot, old_texts, judgement, text, choices, marks);
+bool JudgedByLevelAbove(paf::RecordKind kind, int slot, const EditChoices& choices) {
+  return TakesCountyTerm(kind, PlaceOfSlot(kind, slot), choices);
 }
 
-void EditJudgedSlotText(paf::RecordKind kind, int slot, const edits::SlotTexts& old_texts,
-                        char judgement, paf::PlaceText& text, const EditChoices& choices,
-                        UsaMarks& marks) {
+char JudgeLevelAbove(const paf::PlaceText& old_text_above) {
+  // Judged as it was read, before any slot of the record was edited.
+  return edits::ClassifySlotText(old_text_above, 'C');
+}
+
+EditKey SlotEditKey(paf::RecordKind kind, int slot, const EditChoices& choices,
+                    char answer_above) {
   const SlotPlace place = PlaceOfSlot(kind, slot);
-  if (place.level == 0) return;
-
-  if (TakesCountyTerm(kind, place, choices)) EditCountyTerm(judgement, text, choices);
-
-  if (choices.StateFormChoice == '3' && IsStateSlot(kind, place, choices)) {
-    edits::StateNamesToCodes(text);
-  } else if (choices.StateFormChoice == '4' && IsStateSlot(kind, place, choices)) {
-    edits::CodesToStateNames(text);
+  if (place.level == 0) return kStoredAsRead;
+  EditKey key = kStoredAsRead;
+  // The term goes in or out only under a state or a parish.
+  if (TakesCountyTerm(kind, place, choices) && (answer_above == 'S' || answer_above == 'P')) {
+    key |= kCountyTerm | (answer_above == 'P' ? kCountyParish : 0);
   }
+  if (TakesStateForm(kind, place, choices)) key |= kStateForm;
+  if (choices.PutsUsaIntoLevelFour() && place.level == 3) key |= kUsaByState;
+  if (choices.TakesUsaOutOfLevelFour() && place.level == 4) key |= kUsaByText;
+  return key;
+}
 
-  char& mark = marks[place.event - 1];
-  if (choices.UsaLevelFourChoice == '5' && place.level == 3) {
-    // Judged on the old text, so a state just turned into its postal code
-    // still counts.
-    if (edits::ClassifyPlace(kind, ' ', slot, old_texts) == 'S') mark = 'Y';
-  } else if (choices.UsaLevelFourChoice == '6' && place.level == 4) {
-    if (std::string_view(text).find("USA") != std::string_view::npos) mark = 'Y';
+SlotEdit EditSlot(EditKey key, const EditChoices& choices, const paf::PlaceText& old_text) {
+  SlotEdit edit{old_text};
+  if (key & kCountyTerm) {
+    const char answer = (key & kCountyParish) ? 'P' : 'S';
+    if (choices.AddsCountyTerm()) {
+      edits::AddCountyTerm(edit.text, answer);
+    } else {
+      edits::RemoveCountyTerm(edit.text, answer);
+    }
   }
+  if (key & kStateForm) {
+    if (choices.StateNamesToCodes()) {
+      edits::StateNamesToCodes(edit.text);
+    } else {
+      edits::CodesToStateNames(edit.text);
+    }
+  }
+  // Judged on the old text, so a state just turned into its postal code
+  // still counts.
+  if (key & kUsaByState) edit.marks_event = edits::ClassifySlotText(old_text, ' ') == 'S';
+  if (key & kUsaByText) {
+    edit.marks_event = std::string_view(edit.text).find("USA") != std::string_view::npos;
+  }
+  return edit;
 }
 
-bool SlotTakesEdits(paf::RecordKind kind, int slot, const EditChoices& choices) {
-  const SlotPlace place = PlaceOfSlot(kind, slot);
-  if (place.level == 0) return false;
-  const bool county = TakesCountyTerm(kind, place, choices);
-  const bool state = (choices.StateFormChoice == '3' || choices.StateFormChoice == '4') &&
-                     IsStateSlot(kind, place, choices);
-  const bool usa = (choices.UsaLevelFourChoice == '5' && place.level == 3) ||
-                   (choices.UsaLevelFourChoice == '6' && place.level == 4);
-  return county || state || usa;
-}
-
-bool SlotTextJudged(paf::RecordKind kind, int slot, const EditChoices& choices) {
-  return SlotTakesEdits(kind, slot, choices) ||
-         TakesCountyTerm(kind, PlaceOfSlot(kind, slot - 1), choices);
-}
-
-int SlotJudgedWith(paf::RecordKind kind, int slot, const EditChoices& choices) {
-  return TakesCountyTerm(kind, PlaceOfSlot(kind, slot), choices) ? slot + 1 : 0;
-}
-
-int SlotEditKind(paf::RecordKind kind, int slot, const EditChoices& choices) {
-  if (!SlotTakesEdits(kind, slot, choices)) return 0;
-  const SlotPlace place = PlaceOfSlot(kind, slot);
-  const bool state = (choices.StateFormChoice == '3' || choices.StateFormChoice == '4') &&
-                     IsStateSlot(kind, place, choices);
-  return 1 | (TakesCountyTerm(kind, place, choices) ? 2 : 0) | (state ? 4 : 0) |
-         (choices.UsaLevelFourChoice == '5' && place.level == 3 ? 8 : 0) |
-         (choices.UsaLevelFourChoice == '6' && place.level == 4 ? 16 : 0);
-}
-
-int JudgedEditKind(int edit_kind, char judgement) {
-  // The county term goes in or out only by a state or a parish above it
-  // (EditCountyTerm), each its own way.
-  if ((edit_kind & 2) == 0) return edit_kind;
-  if (judgement == 'S') return edit_kind | 32;
-  if (judgement == 'P') return edit_kind | 64;
-  return edit_kind & ~2;
-}
-
-void ApplyUsaMarks(paf::RecordKind kind, paf::RecordsInHand& records, const EditChoices& choices,
-                   const UsaMarks& marks) {
-  ApplyUsaMarks(kind, records.Record(kind), choices, marks);
+SlotEdit DecideSlotEdit(paf::RecordKind kind, int slot, const EditChoices& choices,
+                        const paf::PlaceText& old_text, const paf::PlaceText& old_text_above) {
+  const char answer =
+      JudgedByLevelAbove(kind, slot, choices) ? JudgeLevelAbove(old_text_above) : 'N';
+  return EditSlot(SlotEditKey(kind, slot, choices, answer), choices, old_text);
 }
 
 void ApplyUsaMarks(paf::RecordKind kind, uint8_t* record, const EditChoices& choices,
-                   const UsaMarks& marks) {
+                   UsaMarks marks) {
   paf::NamePointer pointer;
-  if (choices.UsaLevelFourChoice == '5') {
+  if (choices.PutsUsaIntoLevelFour()) {
     pointer = paf::kUsaRecord;
-  } else if (choices.UsaLevelFourChoice == '6') {
+  } else if (choices.TakesUsaOutOfLevelFour()) {
     pointer = 0;
   } else {
     return;
   }
-  if (kind == paf::kIndividual) {
-    for (int event = paf::kBirth; event <= paf::kBurial; ++event) {
-      if (marks[event - 1] != 'Y') continue;
-      int slot = paf::IndividualPlaceSlot(event, 4);
-      paf::SetSlotPointer(record, pointer, paf::GetSlotPointer(kind, record, slot).offsets);
-    }
-  } else if (kind == paf::kMarriage && marks[0] == 'Y') {
-    paf::SetSlotPointer(record, pointer, paf::GetSlotPointer(kind, record, 4).offsets);
+  auto set_level_four = [&](int slot) {
+    paf::SetSlotPointer(record, pointer, paf::GetSlotPointer(kind, record, slot).offsets);
+  };
+  if (kind == paf::kMarriage) {
+    if (marks.test(0)) set_level_four(4);
+    return;
+  }
+  for (int event = paf::kBirth; event <= paf::kBurial; ++event) {
+    if (marks.test(event - 1)) set_level_four(paf::IndividualPlaceSlot(event, 4));
   }
 }
 

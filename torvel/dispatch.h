@@ -1,13 +1,22 @@
-// The edit dispatch of the rebuild: which of the chosen place-name edits apply
-// to the text of a slot, and "USA" in level four.
+// The edit dispatch of the rebuild: which of the chosen place-name edits a
+// slot's text takes, what they make of it, and "USA" in level four.
+//
+// Where the county term is decided: a county slot (by the level questions)
+// takes the term by the answer judged from the old text of the level above
+// it, where the state stands (JudgeLevelAbove); 'S' a county, 'P' a parish.
+// Everything a slot's new text and mark depend on besides its own old text
+// is one small number, its EditKey, so that the rebuild can remember what
+// the edits made of a text and apply that to every slot of the same key and
+// old text.
 #ifndef TORVEL_DISPATCH_H_
 #define TORVEL_DISPATCH_H_
 
+#include <bitset>
+#include <cstdint>
+
 #include "paf/name_file.h"
-#include "paf/record_walk.h"
 #include "paf/records.h"
 #include "torvel/choices.h"
-#include "torvel/edits/classify_place.h"
 
 namespace torvel {
 
@@ -18,68 +27,51 @@ struct SlotPlace {
 };
 SlotPlace PlaceOfSlot(paf::RecordKind kind, int slot);
 
-// Applies the chosen edits to `text`, the text of slot `slot` of the record
-// in hand of kind `kind`, and notes in `marks` the events whose level four is
-// to get or lose "USA". The county is judged by the state in the level above
-// and the USA option by the level-three text, both as `old_texts` holds them
-// from before any slot of the record was edited; it must hold every slot
-// that SlotTextJudged names. With all choices blank nothing changes.
-void EditSlotText(paf::RecordKind kind, int slot, const edits::SlotTexts& old_texts,
-                  paf::PlaceText& text, const EditChoices& choices, UsaMarks& marks);
+// What a slot's edits come to, as bits; 0 for a text stored as it was read.
+using EditKey = uint8_t;
+constexpr EditKey kStoredAsRead = 0;
+constexpr EditKey kCountyTerm = 1;    // added or removed as the choices say
+constexpr EditKey kCountyParish = 2;  // with kCountyTerm: the level above is Louisiana
+constexpr EditKey kStateForm = 4;     // state names to codes or back, as the choices say
+constexpr EditKey kUsaByState = 8;    // the event is marked when the old text is a state
+constexpr EditKey kUsaByText = 16;    // the event is marked when the new text holds "USA"
+constexpr int kEditKeys = 32;
 
-// EditSlotText, told `judgement`: what JudgementOfSlotJudgedWith gives for
-// the slot (any character for a slot judged with none). Of `old_texts` it
-// needs only the slot's own text.
-void EditJudgedSlotText(paf::RecordKind kind, int slot, const edits::SlotTexts& old_texts,
-                        char judgement, paf::PlaceText& text, const EditChoices& choices,
-                        UsaMarks& marks);
+// Whether the slot's edits depend on the level above (a county slot that
+// the county term option applies to).
+bool JudgedByLevelAbove(paf::RecordKind kind, int slot, const EditChoices& choices);
+// The answer judged from the old text of the level above a county slot.
+char JudgeLevelAbove(const paf::PlaceText& old_text_above);
+// The key of slot `slot` under `choices`; `answer_above` is JudgeLevelAbove's
+// answer for a slot JudgedByLevelAbove, and not looked at for others.
+EditKey SlotEditKey(paf::RecordKind kind, int slot, const EditChoices& choices, char answer_above);
 
-// Whether EditSlotText may change the text of slot `slot` or a mark under
-// `choices`; when it may not, the slot's text goes into the new name file as
-// it was read.
-bool SlotTakesEdits(paf::RecordKind kind, int slot, const EditChoices& choices);
+// What the edits make of a slot: its new text, and whether the slot's event
+// is marked for "USA" in level four.
+struct SlotEdit {
+  paf::PlaceText text;
+  bool marks_event = false;
+};
 
-// Whether EditSlotText judges some slot by the old text of slot `slot`
-// under `choices`: the level above a county, and every slot it may edit.
-bool SlotTextJudged(paf::RecordKind kind, int slot, const EditChoices& choices);
+// The edits of `key` under `choices` on `old_text`, a slot's text as
+// NAME2.DAT holds it; pure. Slots of one key and one old text get the same.
+SlotEdit EditSlot(EditKey key, const EditChoices& choices, const paf::PlaceText& old_text);
 
-// The other slot whose old text EditSlotText judges slot `slot` by under
-// `choices` (the level above a county that takes the term), or 0 for none:
-// what it does to a slot follows from the old texts of the two alone.
-int SlotJudgedWith(paf::RecordKind kind, int slot, const EditChoices& choices);
+// The stage that decides a slot's edit, whole: the chosen edits on
+// `old_text`, slot `slot`'s text, judged by `old_text_above`, the old text
+// of the slot above it (the next slot number; empty for none). Pure; with
+// all choices blank the text stays as it is and nothing is marked.
+SlotEdit DecideSlotEdit(paf::RecordKind kind, int slot, const EditChoices& choices,
+                        const paf::PlaceText& old_text, const paf::PlaceText& old_text_above);
 
-// What EditSlotText judges slot `slot` by in the old text of the slot it is
-// judged with (SlotJudgedWith), as one character: it follows from that text
-// alone, alike in records of either kind, and two such texts that give the
-// same character leave slot `slot` the same text and marks.
-char JudgementOfSlotJudgedWith(paf::RecordKind kind, int slot, const edits::SlotTexts& old_texts);
-
-// The edits that EditSlotText makes on slot `slot` under `choices`, as a
-// number: two slots of one number that hold the same old texts (their own
-// and that of the slot each is judged with) get the same new text, and a
-// mark of their own event alike. 0 for a slot that takes no edit.
-int SlotEditKind(paf::RecordKind kind, int slot, const EditChoices& choices);
-
-// The number of the edits made, kNoEdit and below kJudgedEditKinds.
-constexpr int kNoEdit = 1;
-constexpr int kJudgedEditKinds = 128;
-
-// The edits that EditSlotText makes on a slot of kind of edit `edit_kind`
-// (SlotEditKind, not 0) whose slot judged with gives `judgement`
-// (JudgementOfSlotJudgedWith; any character for a slot judged with none), as
-// a number that follows from these two alone: two slots of one number, in
-// records of either kind, that hold the same old text of their own get the
-// same new text, and a mark of their own event alike. kNoEdit where the text stays as it was read
-// and no event is marked.
-int JudgedEditKind(int edit_kind, char judgement);
+// The events of a record marked for "USA" in level four: bit e - 1 for
+// event e; a marriage has the first alone.
+using UsaMarks = std::bitset<4>;
 
 // After the last slot of a record: points the level four of every marked
-// event to the USA record 2 (option 5) or clears it (option 6).
-void ApplyUsaMarks(paf::RecordKind kind, paf::RecordsInHand& records, const EditChoices& choices,
-                   const UsaMarks& marks);
-// The same on `record`, a record of kind `kind` wherever it is held.
+// event to the USA record 2, or clears it, as the choices say.
 void ApplyUsaMarks(paf::RecordKind kind, uint8_t* record, const EditChoices& choices,
-                   const UsaMarks& marks);
+                   UsaMarks marks);
 
 }  // namespace torvel
 

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "paf/record_walk.h"
 #include "platform/files.h"
 #include "platform/testing.h"
 #include "testsupport/database.h"
@@ -43,11 +42,21 @@ const char* KindName(paf::RecordKind kind) {
   return kind == paf::kIndividual ? "individual" : "marriage";
 }
 
-paf::NamePointer PointerOf(paf::RecordKind kind, paf::RecordsInHand& records, int slot) {
+// A record of each kind.
+struct Records {
+  paf::IndividualRecord individual{};
+  paf::MarriageRecord marriage{};
+
+  uint8_t* Record(paf::RecordKind kind) {
+    return kind == paf::kIndividual ? individual.data() : marriage.data();
+  }
+};
+
+paf::NamePointer PointerOf(paf::RecordKind kind, Records& records, int slot) {
   return paf::GetSlotPointer(kind, records.Record(kind), slot).pointer;
 }
 
-void SetPointer(paf::RecordKind kind, paf::RecordsInHand& records, int slot,
+void SetPointer(paf::RecordKind kind, Records& records, int slot,
                 paf::NamePointer pointer) {
   uint8_t* bytes = records.Record(kind);
   paf::SetSlotPointer(bytes, pointer, paf::GetSlotPointer(kind, bytes, slot).offsets);
@@ -81,32 +90,30 @@ class DispatchTest : public ::testing::Test {
                                            platform::OpenMode::kRead);
   }
 
-  // Walks the record's slots as the rebuild does: the old texts of the slots
-  // that SlotTextJudged names (and only those), then for each slot its
-  // edits and its new pointer; then applies the marks. Checks the edited
-  // texts and every final pointer.
+  // Walks the record's slots as the rebuild does: for each slot its edits,
+  // judged by the old text of the slot above, and its new pointer; then
+  // applies the marks. Checks the edited texts and every final pointer.
   void ExpectRecord(const RecordCase& c) {
     SCOPED_TRACE(c.what);
-    paf::RecordsInHand records;
+    Records records;
     for (const auto& [slot, pointer] : c.slots) SetPointer(c.kind, records, slot, pointer);
-    edits::SlotTexts old_texts;
-    for (int slot = 1; slot <= paf::SlotCount(c.kind); ++slot) {
-      if (SlotTextJudged(c.kind, slot, c.choices)) {
-        old_texts[slot] = names_->ReadPlaceText(PointerOf(c.kind, records, slot));
-      }
-    }
-    UsaMarks marks = kNoUsaMarks;
+    UsaMarks marks;
     std::map<int, paf::PlaceText> texts;
     std::map<int, paf::NamePointer> expected;
     for (int slot = 1; slot <= paf::SlotCount(c.kind); ++slot) {
       paf::NamePointer pointer = PointerOf(c.kind, records, slot);
       expected[slot] = pointer == 0 ? 0 : NewPointer(slot);
       if (pointer == 0) continue;
-      texts[slot] = names_->ReadPlaceText(pointer);
-      EditSlotText(c.kind, slot, old_texts, texts[slot], c.choices, marks);
+      const paf::PlaceText above = slot < paf::SlotCount(c.kind)
+                                       ? names_->ReadPlaceText(PointerOf(c.kind, records, slot + 1))
+                                       : paf::PlaceText();
+      const SlotEdit edit =
+          DecideSlotEdit(c.kind, slot, c.choices, names_->ReadPlaceText(pointer), above);
+      texts[slot] = edit.text;
+      if (edit.marks_event) marks.set(static_cast<std::size_t>(PlaceOfSlot(c.kind, slot).event - 1));
       SetPointer(c.kind, records, slot, NewPointer(slot));
     }
-    ApplyUsaMarks(c.kind, records, c.choices, marks);
+    ApplyUsaMarks(c.kind, records.Record(c.kind), c.choices, marks);
 
     for (const auto& [slot, text] : c.texts) {
       EXPECT_EQ(text, TextProper(texts[slot])) << "slot " << slot;
@@ -308,31 +315,25 @@ TEST_F(DispatchTest, UsaOutOfLevelFourNeedsTheCapitals) {
   for (const RecordCase& c : cases) ExpectRecord(c);
 }
 
-// Old texts that every edit and every mark would act on.
-edits::SlotTexts StatesEverywhere() {
-  edits::SlotTexts old_texts;
-  old_texts.fill(testsupport::ZeroPadded("Massachusetts"));
-  return old_texts;
-}
-
 TEST_F(DispatchTest, AllChoicesBlankJudgesNothingAndChangesNothing) {
-  const edits::SlotTexts old_texts = StatesEverywhere();
-  paf::RecordsInHand records;
+  Records records;
   records.individual.fill(kEssexCo);
   records.marriage.fill(kEssexCo);
+  const paf::PlaceText state = testsupport::ZeroPadded("Massachusetts");
   for (paf::RecordKind kind : {I, M}) {
     for (int slot = 1; slot <= paf::SlotCount(kind); ++slot) {
-      EXPECT_FALSE(SlotTextJudged(kind, slot, EditChoices{})) << KindName(kind) << " slot " << slot;
+      EXPECT_FALSE(JudgedByLevelAbove(kind, slot, EditChoices{}))
+          << KindName(kind) << " slot " << slot;
+      EXPECT_EQ(kStoredAsRead, SlotEditKey(kind, slot, EditChoices{}, 'S'));
       for (const char* start : {"Essex Co.", "Massachusetts", "MA", "USA"}) {
-        paf::PlaceText text = testsupport::ZeroPadded(start);
-        UsaMarks marks = kNoUsaMarks;
-        EditSlotText(kind, slot, old_texts, text, EditChoices{}, marks);
-        EXPECT_EQ(testsupport::ZeroPadded(start), text) << KindName(kind) << " slot " << slot;
-        EXPECT_EQ(kNoUsaMarks, marks);
+        const SlotEdit edit =
+            DecideSlotEdit(kind, slot, EditChoices{}, testsupport::ZeroPadded(start), state);
+        EXPECT_EQ(testsupport::ZeroPadded(start), edit.text) << KindName(kind) << " slot " << slot;
+        EXPECT_FALSE(edit.marks_event);
       }
     }
-    paf::RecordsInHand applied = records;
-    ApplyUsaMarks(kind, applied, EditChoices{}, UsaMarks{'Y', 'Y', 'Y', 'Y'});
+    Records applied = records;
+    ApplyUsaMarks(kind, applied.Record(kind), EditChoices{}, UsaMarks().set());
     EXPECT_EQ(records.individual, applied.individual);
     EXPECT_EQ(records.marriage, applied.marriage);
   }
@@ -348,43 +349,47 @@ TEST_F(DispatchTest, SlotsOutsideThePlaceLevelsTwoToFourAreNeverEdited) {
                            .StateLevelBirthDeath = '3',
                            .StateLevelBurial = '4',
                            .StateLevelChristening = '4'};
-  const edits::SlotTexts old_texts = StatesEverywhere();
+  const paf::PlaceText state = testsupport::ZeroPadded("Massachusetts");
   const std::map<paf::RecordKind, std::vector<int>> untouched = {
       {I, {1, 2, 3, 4, 5, 6, 10, 14, 18, 22, 23, 24}}, {M, {1, 5}}};
   for (const auto& [kind, slots] : untouched) {
     for (int slot : slots) {
-      paf::PlaceText text = testsupport::ZeroPadded("Ohio USA");
-      UsaMarks marks = kNoUsaMarks;
-      EXPECT_FALSE(SlotTakesEdits(kind, slot, all)) << KindName(kind) << " slot " << slot;
-      EditSlotText(kind, slot, old_texts, text, all, marks);
-      EXPECT_EQ(testsupport::ZeroPadded("Ohio USA"), text) << KindName(kind) << " slot " << slot;
-      EXPECT_EQ(kNoUsaMarks, marks) << KindName(kind) << " slot " << slot;
+      EXPECT_EQ(kStoredAsRead, SlotEditKey(kind, slot, all, 'S'))
+          << KindName(kind) << " slot " << slot;
+      const SlotEdit edit =
+          DecideSlotEdit(kind, slot, all, testsupport::ZeroPadded("Ohio USA"), state);
+      EXPECT_EQ(testsupport::ZeroPadded("Ohio USA"), edit.text)
+          << KindName(kind) << " slot " << slot;
+      EXPECT_FALSE(edit.marks_event) << KindName(kind) << " slot " << slot;
     }
   }
 }
 
 TEST(ApplyUsaMarksTest, WritesTheLevelFourBytesLowByteFirst) {
-  paf::RecordsInHand records;
+  Records records;
   for (std::size_t i = 0; i < records.individual.size(); ++i) records.individual[i] = 0x40 + i;
   for (std::size_t i = 0; i < records.marriage.size(); ++i) records.marriage[i] = 0x40 + i;
   // Death: slot 17 at bytes 45 and 46; marriage slot 4 at bytes 16 and 17.
-  paf::RecordsInHand expected = records;
+  Records expected = records;
   expected.individual[45] = 2;
   expected.individual[46] = 0;
   expected.marriage[16] = 2;
   expected.marriage[17] = 0;
-  // A mark other than 'Y' counts as 'N'.
-  const UsaMarks marks = {'N', 'y', 'Y', ' '};
-  paf::RecordsInHand applied = records;
-  ApplyUsaMarks(I, applied, {.UsaLevelFourChoice = '5'}, marks);
-  ApplyUsaMarks(M, applied, {.UsaLevelFourChoice = '5'}, {'Y', 'N', 'N', 'N'});
+  const UsaMarks death = UsaMarks().set(paf::kDeath - 1);
+  // A marriage has one mark, the first (the last digit): the others change
+  // nothing.
+  Records applied = records;
+  ApplyUsaMarks(I, applied.Record(I), {.UsaLevelFourChoice = '5'}, death);
+  ApplyUsaMarks(M, applied.Record(M), {.UsaLevelFourChoice = '5'}, UsaMarks("1110"));
   EXPECT_EQ(expected.individual, applied.individual);
+  EXPECT_EQ(records.marriage, applied.marriage);
+  ApplyUsaMarks(M, applied.Record(M), {.UsaLevelFourChoice = '5'}, UsaMarks("0001"));
   EXPECT_EQ(expected.marriage, applied.marriage);
 
   expected.individual[45] = 0;
   expected.marriage[16] = 0;
-  ApplyUsaMarks(I, applied, {.UsaLevelFourChoice = '6'}, marks);
-  ApplyUsaMarks(M, applied, {.UsaLevelFourChoice = '6'}, {'Y', 'N', 'N', 'N'});
+  ApplyUsaMarks(I, applied.Record(I), {.UsaLevelFourChoice = '6'}, death);
+  ApplyUsaMarks(M, applied.Record(M), {.UsaLevelFourChoice = '6'}, UsaMarks("0001"));
   EXPECT_EQ(expected.individual, applied.individual);
   EXPECT_EQ(expected.marriage, applied.marriage);
 }

@@ -1,7 +1,6 @@
 #include "torvel/driver.h"
 
-#include <exception>
-#include <functional>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +13,6 @@
 #include "paf/commit.h"
 #include "paf/name_file.h"
 #include "paf/name_tree.h"
-#include "paf/record_walk.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/interrupts.h"
@@ -24,6 +22,7 @@
 #include "torvel/menu.h"
 #include "torvel/opening.h"
 #include "torvel/preview.h"
+#include "torvel/progress.h"
 #include "torvel/walk.h"
 
 namespace torvel {
@@ -33,27 +32,6 @@ using platform::Console;
 using platform::FileSystem;
 using platform::OpenMode;
 using platform::RecordFile;
-
-// The records of one PAF file as the rebuild leaves them: the whole file,
-// record 0 and the deleted records as they were, the live ones rewritten.
-// Empty for a file that holds no whole record, which stays as it is.
-struct RewrittenRecords {
-  std::unique_ptr<uint8_t[]> bytes;  // read into whole, so never cleared first
-  std::size_t size = 0;              // in bytes
-};
-
-// What the walks held in memory besides the new database.
-struct WalkMemory;
-
-// The new database in memory, name2.tmp aside.
-struct NewDatabase {
-  RewrittenRecords individuals;
-  RewrittenRecords marriages;
-  int64_t old_size = 0;  // records of NAME2.DAT
-  int64_t new_size = 0;  // records of name2.tmp
-  // Held until it can go beside other work: freeing takes time too.
-  std::unique_ptr<WalkMemory> walk_memory;
-};
 
 struct RebuildFiles {
   std::unique_ptr<RecordFile> names;
@@ -103,154 +81,81 @@ class InterruptNotice {
   throw platform::Failure(error);
 }
 
-// The records of one file read whole into memory for their walk; no bytes
-// for a file that holds no whole record, which stays as it is.
-struct RecordsRead {
-  RewrittenRecords rewritten;
-  uint32_t end = 0;  // the first number past the walk
-
-  WalkedRecords ToWalk(paf::RecordKind kind, RecordFile& file) {
-    return {kind, rewritten.bytes.get(),
-            static_cast<uint32_t>(rewritten.size / paf::RecordSize(kind)), end, file};
-  }
+// The new database in memory, name2.tmp aside: the record files as the
+// walks rewrote them (none for a file that holds no whole record, which
+// stays as it is), and with a preview the records as read.
+struct NewDatabase {
+  RecordsRead individuals;
+  RecordsRead marriages;
+  std::vector<UsaMarks> individual_marks;  // by RIN
+  std::vector<UsaMarks> marriage_marks;    // by MRIN
+  std::unique_ptr<uint8_t[]> individuals_as_read;
+  std::unique_ptr<uint8_t[]> marriages_as_read;
+  int64_t old_size = 0;  // records of NAME2.DAT
+  int64_t new_size = 0;  // records of name2.tmp
 };
 
-RecordsRead ReadForWalk(paf::RecordKind kind, RecordFile& file) {
-  const std::size_t size = paf::RecordSize(kind);
-  RecordsRead read;
-  const paf::RecordWalk walk(file);
-  const uint64_t whole = walk.file_bytes() / size;
-  if (whole == 0) return read;
-  read.rewritten.size = static_cast<std::size_t>(whole * size);
-  read.rewritten.bytes = std::make_unique_for_overwrite<uint8_t[]>(read.rewritten.size);
-  file.ReadRecords(0, whole, read.rewritten.bytes.get());
-  read.end = *walk.end();
-  return read;
+// A copy of the bytes of `records`.
+std::unique_ptr<uint8_t[]> BytesOf(const RecordsRead& records) {
+  auto bytes = std::make_unique_for_overwrite<uint8_t[]>(records.size());
+  std::copy(records.bytes.get(), records.bytes.get() + records.size(), bytes.get());
+  return bytes;
 }
 
-// Walks the records of one kind, read by ReadForWalk, renumbering every slot
-// of every live record into the new tree; they are rewritten where they were
-// read. `observer`, when there is one, is told of every live record
-// rewritten. `beside`, when given, is called while the walk does work that
-// calls no file (WalkInParts); the result says whether it was called.
-// `walk` is as `started` of WalkInParts.
-bool WalkRecords(TorvelRun& run, Console& console, paf::RecordKind kind, RecordsRead& read,
-                 RecordFile& file, paf::NameFile& names, paf::NameTreeBuilder& builder,
-                 OldTextResults& results, RecordObserver* observer,
-                 const std::function<StartedWalk*()>& beside, StartedWalkPtr& walk) {
-  if (read.rewritten.size == 0) return false;
-  const WalkedRecords records = read.ToWalk(kind, file);
-  if (observer != nullptr || !run.remember_edits || !run.walk_in_parts) {
-    WalkOneByOne(run, console, records, names, builder, results, observer);
-    return false;
-  }
-  return WalkInParts(run, console, records, names, builder, results, beside, walk);
+// The stages of the walk of one record file: read it whole, store the new
+// texts of its slots, rewrite its pointers. `as_read`, when given, keeps the
+// records as read.
+RecordsRead WalkRecordFile(const TorvelRun& run, paf::RecordKind kind, RecordFile& file,
+                           paf::NameFile& old_names, NewTexts& texts, ProgressLine& progress,
+                           std::vector<UsaMarks>& marks, std::unique_ptr<uint8_t[]>* as_read) {
+  RecordsRead records = ReadRecords(kind, file);
+  StoreTexts(run.choices, records, file, old_names, texts, progress);
+  if (as_read != nullptr) *as_read = BytesOf(records);
+  marks = RewritePointers(run.choices, records, texts.remembered);
+  return records;
 }
 
-// What the walk of the marriages reads first, the number of records and
-// then the records, read while the walk of the individuals stores its texts
-// (the file calls in their order all the same); a failure waits for the
-// place where it comes.
-struct MarriagesRead {
-  bool walked = false;  // the file holds a record beyond record 0
-  RecordsRead read;
-  std::exception_ptr failure;
-  bool failed_at_count = false;  // before anything of the walk is shown
-  StartedWalkPtr started;        // its first passes, when they went beside too
-};
-
-void ReadMarriages(RecordFile& file, MarriagesRead& marriages) {
-  try {
-    marriages.failed_at_count = true;
-    marriages.walked = file.SizeInRecords() >= 2;
-    marriages.failed_at_count = false;
-    if (marriages.walked) marriages.read = ReadForWalk(paf::kMarriage, file);
-  } catch (...) {
-    marriages.failure = std::current_exception();
-  }
-}
-
-// ReadMarriages, and the first passes of their walk in parts, beside the
-// walk of the individuals; the result is their walk started, or null.
-StartedWalk* ReadAndStartMarriages(TorvelRun& run, RecordFile& file, paf::NameFile& names,
-                                   OldTextResults& results, MarriagesRead& marriages) {
-  ReadMarriages(file, marriages);
-  if (marriages.failure || marriages.read.rewritten.size == 0) return nullptr;
-  marriages.started =
-      StartWalkInParts(run, marriages.read.ToWalk(paf::kMarriage, file), names, results);
-  return marriages.started.get();
-}
-
-struct WalkMemory {
-  std::unique_ptr<paf::NameTreeBuilder> builder;
-  std::unique_ptr<paf::NameFile> names;  // NAME2.DAT, read whole
-  OldTextResults results;
-  // The tables of the walks in parts.
-  StartedWalkPtr individual_walk;
-  StartedWalkPtr marriage_walk;
-};
-
-// Phase 1: walks every record into memory, the new name tree with them;
-// nothing is written yet.
-NewDatabase BuildNewNameFile(TorvelRun& run, Console& console, RebuildFiles& open,
-                             RecordFile& new_names, RecordObserver* observer = nullptr) {
+// Reads the old name file whole and walks the individuals, then the
+// marriages, into memory, with the progress screen; nothing is written.
+// With `keep_as_read` (a preview) the records as read are kept too.
+NewDatabase WalkRecordFiles(const TorvelRun& run, Console& console, platform::Clock& clock,
+                            RebuildFiles& open, paf::NameFile& old_names, NewTexts& texts,
+                            bool keep_as_read) {
   NewDatabase built;
-  built.walk_memory = std::make_unique<WalkMemory>();
-  WalkMemory& memory = *built.walk_memory;
-  memory.builder = std::make_unique<paf::NameTreeBuilder>(
-      new_names, paf::NameTreeBuilder::Search::kIndex, *run.workers);
-  paf::NameTreeBuilder& builder = *memory.builder;
-  run.next_free = builder.StartNameTree(run.choices.UsaLevelFourChoice == '5');
-  if (observer != nullptr) observer->NameTreeStarted(builder);
-
   console.ClearScreen();
   platform::WriteLineAt(console, 25, 2, "***    STANDBY   ***");
   platform::WriteLineAt(console, 25, 4, "Processing names in ");
   platform::WriteLineAt(console, 20, 5, "Individual record  RIN # ");
-  memory.names = std::make_unique<paf::NameFile>(*open.names);
-  paf::NameFile& names = *memory.names;
-  names.ReadIntoMemory();
-  OldTextResults& results = memory.results;
-  RecordsRead individuals = ReadForWalk(paf::kIndividual, *open.individuals);
-  MarriagesRead marriages;
-  const bool read_beside = WalkRecords(
-      run, console, paf::kIndividual, individuals, *open.individuals, names, builder, results,
-      observer,
-      [&] { return ReadAndStartMarriages(run, *open.marriages, names, results, marriages); },
-      memory.individual_walk);
-  built.individuals = std::move(individuals.rewritten);
-  if (!read_beside) ReadMarriages(*open.marriages, marriages);
-  if (marriages.failure && marriages.failed_at_count) std::rethrow_exception(marriages.failure);
-  if (marriages.walked) {
+  old_names.ReadIntoMemory();
+  ProgressLine individuals(console, clock, 5);
+  built.individuals =
+      WalkRecordFile(run, paf::kIndividual, *open.individuals, old_names, texts, individuals,
+                     built.individual_marks, keep_as_read ? &built.individuals_as_read : nullptr);
+  // Only a file that holds a marriage beyond record 0 is walked.
+  if (open.marriages->SizeInRecords() >= 2) {
     platform::WriteLineAt(console, 25, 8, "Processing names in ");
     platform::WriteLineAt(console, 21, 9, "Marriage record MRIN # ");
-    if (marriages.failure) std::rethrow_exception(marriages.failure);
-    memory.marriage_walk = std::move(marriages.started);
-    WalkRecords(run, console, paf::kMarriage, marriages.read, *open.marriages, names, builder,
-                results, observer, nullptr, memory.marriage_walk);
-    built.marriages = std::move(marriages.read.rewritten);
+    ProgressLine marriages(console, clock, 9);
+    built.marriages =
+        WalkRecordFile(run, paf::kMarriage, *open.marriages, old_names, texts, marriages,
+                       built.marriage_marks, keep_as_read ? &built.marriages_as_read : nullptr);
   }
   return built;
 }
 
-// Phase 1 ends: the links of the new tree are worked out, which calls no
-// file, and name2.tmp is written whole. `beside`, when given, makes its file
-// calls while the links are worked out.
-void FinishNewNameFile(TorvelRun& run, RebuildFiles& open, RecordFile& new_names,
-                       NewDatabase& built, const std::function<void()>& beside = nullptr) {
-  paf::NameTreeBuilder& builder = *built.walk_memory->builder;
-  if (beside) {
-    run.workers->Run(2, [&](int task) {
-      if (task == 0) {
-        beside();
-      } else {
-        builder.LinkNameTree();
-      }
-    });
-  } else {
-    builder.LinkNameTree();
-  }
-  builder.WriteNameTree(run.next_free);
+// Writes the rewritten records of one file whole, next to the old one.
+void WriteNewRecordFile(paf::NewFiles& new_files, const std::string& final_name,
+                        const RecordsRead& records) {
+  if (records.whole == 0) return;
+  new_files.Create(final_name, paf::RecordSize(records.kind))
+      .WriteRecords(0, records.whole, records.bytes.get());
+}
+
+// Links the new name tree and writes it whole into name2.tmp, and notes the
+// sizes of the old and the new name file.
+void WriteNewNameFile(RebuildFiles& open, RecordFile& new_names, NewTexts& texts,
+                      NewDatabase& built) {
+  texts.tree.WriteNameTree();
   built.old_size = static_cast<int64_t>(open.names->SizeInRecords());
   built.new_size = static_cast<int64_t>(new_names.SizeInRecords());
 }
@@ -259,30 +164,15 @@ void FinishNewNameFile(TorvelRun& run, RebuildFiles& open, RecordFile& new_names
 // nothing has been replaced yet: they pass the check that pafcheck makes of
 // any database, or the rebuild stops. The check reads name2.tmp back.
 void CheckNewDatabase(const TorvelRun& run, RecordFile& new_names, const NewDatabase& built) {
-  auto as_text = [](const RewrittenRecords& records) {
-    return std::string_view(reinterpret_cast<const char*>(records.bytes.get()), records.size);
+  auto as_text = [](const RecordsRead& records) {
+    return std::string_view(reinterpret_cast<const char*>(records.bytes.get()), records.size());
   };
   paf::CheckRebuiltDatabase(new_names, as_text(built.individuals), as_text(built.marriages),
-                            run.choices.UsaLevelFourChoice == '5');
+                            run.choices.PutsUsaIntoLevelFour());
 }
 
-// Phase 2: writes each rewritten record file whole beside the old one.
-void WriteNewRecordFile(paf::NewFiles& new_files, const std::string& final_name,
-                        std::size_t record_size, const RewrittenRecords& rewritten) {
-  if (rewritten.size == 0) return;
-  new_files.Create(final_name, record_size)
-      .WriteRecords(0, rewritten.size / record_size, rewritten.bytes.get());
-}
-
-// The rewritten records do not depend on the links of the new tree: their
-// files go first, while the links are worked out.
-void WriteNewRecordFiles(paf::NewFiles& new_files, const NewDatabase& built) {
-  WriteNewRecordFile(new_files, "indiv2.dat", paf::kIndividualRecordSize, built.individuals);
-  WriteNewRecordFile(new_files, "marr2.dat", paf::kMarriageRecordSize, built.marriages);
-}
-
-// Phase 3: closes the old files and puts the new ones in their place, all
-// or none. True when done; false when nothing could be replaced.
+// The commit: closes the old files and puts the new ones in their place,
+// all or none. True when done; false when nothing could be replaced.
 bool CloseAndReplace(RebuildFiles& open, paf::NewFiles& new_files, InterruptNotice& notice) {
   open.names->Close();
   open.individuals->Close();
@@ -363,12 +253,12 @@ std::string DescribeChoices(const EditChoices& c) {
       levels(c.CountyLevelBirthDeath, c.CountyLevelBurial, c.CountyLevelChristening);
   const std::string state_levels =
       levels(c.StateLevelBirthDeath, c.StateLevelBurial, c.StateLevelChristening);
-  if (c.CountyTermChoice == '1') add("1: add the county term" + county_levels);
-  if (c.CountyTermChoice == '2') add("2: remove the county term" + county_levels);
-  if (c.StateFormChoice == '3') add("3: state names to postal codes" + state_levels);
-  if (c.StateFormChoice == '4') add("4: postal codes to state names" + state_levels);
-  if (c.UsaLevelFourChoice == '5') add("5: put \"USA\" into level four");
-  if (c.UsaLevelFourChoice == '6') add("6: take \"USA\" out of level four");
+  if (c.AddsCountyTerm()) add("1: add the county term" + county_levels);
+  if (c.RemovesCountyTerm()) add("2: remove the county term" + county_levels);
+  if (c.StateNamesToCodes()) add("3: state names to postal codes" + state_levels);
+  if (c.CodesToStateNames()) add("4: postal codes to state names" + state_levels);
+  if (c.PutsUsaIntoLevelFour()) add("5: put \"USA\" into level four");
+  if (c.TakesUsaOutOfLevelFour()) add("6: take \"USA\" out of level four");
   return lines.empty() ? "Options: none (a plain rebuild)\n" : lines;
 }
 
@@ -381,21 +271,17 @@ std::string RebuildText(const TorvelRun& run, const NewDatabase& built) {
          " your NAME2.DAT file.\n";
 }
 
-// What phase 2 kept: the backup set ("" for none), or the failure that kept
-// none.
+// What the backup stage kept: the set ("" for none), or the failure that
+// kept none.
 struct KeptBackup {
   std::string set;
   std::optional<platform::Failure> failure;
 };
 
-// Phase 2, once every new file is complete: checks the new database as
-// pafcheck checks any database, as name2.tmp was read back from the disk,
-// and keeps the backup set. When the check fails, the rebuild stops before
-// the set, and the new files go with their NewFiles.
-KeptBackup KeepBackupAndCheck(const TorvelRun& run, FileSystem& files, RecordFile& new_names,
-                              NewDatabase& built) {
-  CheckNewDatabase(run, new_names, built);
-  built.walk_memory.reset();
+// Keeps the backup set of the files the rebuild is to replace, once every
+// new file is complete and checked; a set that cannot be kept is told of,
+// not thrown.
+KeptBackup KeepBackup(const TorvelRun& run, FileSystem& files, const NewDatabase& built) {
   KeptBackup kept;
   if (!run.keep_backup) return kept;
   try {
@@ -453,19 +339,29 @@ void CheckListFile(const std::string& list, const std::string& data_path,
 
 namespace {
 
-// A preview: phase 1 over the PAF files opened for reading only, with the
-// new name tree in memory, and the list of changes in place of phases 2
-// and 3.
-void PreviewRebuild(TorvelRun& run, Console& console, FileSystem& files) {
+// A preview: the stages of a rebuild up to the check, over the PAF files
+// opened for reading only, with name2.tmp in memory; then the list of
+// changes in place of the backup set and the commit.
+void PreviewRebuild(TorvelRun& run, Console& console, FileSystem& files, platform::Clock& clock) {
   CheckListFile(run.preview_file, run.DataPath, "a preview");
   RebuildFiles open = OpenPafFiles(run, files, OpenMode::kRead);
   platform::MemoryRecordFile new_names(run.DataPath + "name2.tmp", paf::kNameRecordSize);
-  ChangeRecorder recorder(*open.names, run.choices);
-  NewDatabase built = BuildNewNameFile(run, console, open, new_names, &recorder);
-  FinishNewNameFile(run, open, new_names, built);
+  NewTexts texts(new_names, run.choices.PutsUsaIntoLevelFour());
+  paf::NameFile old_names(*open.names);
+  NewDatabase built = WalkRecordFiles(run, console, clock, open, old_names, texts, true);
+  WriteNewNameFile(open, new_names, texts, built);
   // A rebuild that would stop on its check stops the preview the same way.
   CheckNewDatabase(run, new_names, built);
-  platform::WriteTextFile(run.preview_file, recorder.changes().Text());
+  ChangeList changes;
+  if (built.individuals.whole != 0) {
+    ListChanges(run.choices, built.individuals_as_read.get(), built.individuals,
+                built.individual_marks, old_names, texts.tree, changes);
+  }
+  if (built.marriages.whole != 0) {
+    ListChanges(run.choices, built.marriages_as_read.get(), built.marriages,
+                built.marriage_marks, old_names, texts.tree, changes);
+  }
+  platform::WriteTextFile(run.preview_file, changes.Text());
   Report(console, built.old_size, built.new_size, run.preview_file);
   std::optional<platform::Failure> close_failure;
   CloseKeepingFirstFailure(*open.names, close_failure);
@@ -476,8 +372,9 @@ void PreviewRebuild(TorvelRun& run, Console& console, FileSystem& files) {
 
 }  // namespace
 
-void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
-  if (!run.preview_file.empty()) return PreviewRebuild(run, console, files);
+// The stages of a rebuild, in the order they run.
+void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files, platform::Clock& clock) {
+  if (!run.preview_file.empty()) return PreviewRebuild(run, console, files, clock);
   // An interrupt from here on waits until the files are replaced, or the
   // rebuild has failed, and is then told of in a line.
   platform::InterruptHold hold;
@@ -485,10 +382,15 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
   RebuildFiles open = OpenPafFiles(run, files, OpenMode::kReadWrite);
   paf::NewFiles new_files(files, run.DataPath);
   RecordFile& new_names = new_files.Create("name2.dat", paf::kNameRecordSize);
+  NewTexts texts(new_names, run.choices.PutsUsaIntoLevelFour());
+  paf::NameFile old_names(*open.names);
 
-  NewDatabase built = BuildNewNameFile(run, console, open, new_names);
-  FinishNewNameFile(run, open, new_names, built, [&] { WriteNewRecordFiles(new_files, built); });
-  const KeptBackup kept = KeepBackupAndCheck(run, files, new_names, built);
+  NewDatabase built = WalkRecordFiles(run, console, clock, open, old_names, texts, false);
+  WriteNewRecordFile(new_files, "indiv2.dat", built.individuals);
+  WriteNewRecordFile(new_files, "marr2.dat", built.marriages);
+  WriteNewNameFile(open, new_names, texts, built);
+  CheckNewDatabase(run, new_names, built);
+  const KeptBackup kept = KeepBackup(run, files, built);
   const std::string& backup_set = kept.set;
   if (kept.failure) {
     const platform::Failure& failure = *kept.failure;
@@ -507,16 +409,7 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files) {
   Report(console, built.old_size, built.new_size, run.preview_file);
   bool replaced = false;
   try {
-    // The rewritten records are in their files: their memory goes beside
-    // the commit.
-    run.workers->Run(2, [&](int task) {
-      if (task == 0) {
-        replaced = CloseAndReplace(open, new_files, notice);
-      } else {
-        built.individuals = RewrittenRecords();
-        built.marriages = RewrittenRecords();
-      }
-    });
+    replaced = CloseAndReplace(open, new_files, notice);
   } catch (const platform::Failure&) {
     // Files that stay the database's own must not stay in a set as well.
     if (!new_files.committed() && !backup_set.empty()) {
@@ -563,7 +456,7 @@ std::string RecoverAtStart(FileSystem& files, const std::string& data_path) {
   return RecoveryLine(recovery);
 }
 
-void RunTorvel(TorvelRun& run, Console& console, FileSystem& files) {
+void RunTorvel(TorvelRun& run, Console& console, FileSystem& files, platform::Clock& clock) {
   console.ClearScreen();
   // Held from the data path to the end: no other program works on the files.
   std::unique_ptr<platform::DirectoryLock> lock;
@@ -613,7 +506,7 @@ void RunTorvel(TorvelRun& run, Console& console, FileSystem& files) {
     run.choices = EditChoices();
     AskEditChoices(console, run.choices, run.QuitAnswer);
     if (run.QuitAnswer == 'Q' || run.QuitAnswer == 'q') break;
-    RebuildNameFile(run, console, files);
+    RebuildNameFile(run, console, files, clock);
     break;
   }
 

@@ -2,35 +2,31 @@
 // and the ending.
 //
 // The rebuild never leaves a half-rewritten database: the rewritten records
-// are held in memory while name2.tmp is filled; then INDIV2.DAT and MARR2.DAT
-// are written whole beside the old ones, as indiv2.tmp and marr2.tmp, and
-// the three new files replace the old ones in one commit (paf/commit.h),
-// which a kill or a power loss at any moment leaves either undone or to be
-// completed at the next start. The data directory is locked from the data
+// are held in memory while the new name tree is built; then INDIV2.DAT and
+// MARR2.DAT are written whole next to the old ones, as indiv2.tmp and
+// marr2.tmp, and name2.tmp after them, and the three new files replace the
+// old ones in one commit (paf/commit.h), which a kill or a power loss at any
+// moment leaves either undone or to be completed at the next start. The data directory is locked from the data
 // path on, so that no other program works on the files meanwhile.
 #ifndef TORVEL_DRIVER_H_
 #define TORVEL_DRIVER_H_
 
-#include <cstdint>
 #include <string>
 
-#include "paf/records.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/workers.h"
 #include "torvel/choices.h"
 
 namespace torvel {
 
-// The state of one run.
+// What the user chose for one run: on the command line, at the path prompt
+// and in the menu; and how the run ended. What a rebuild works out stays
+// with the rebuild.
 struct TorvelRun {
   std::string DataPath;
   char QuitAnswer = ' ';
   EditChoices choices;
-  UsaMarks marks = kNoUsaMarks;
-  uint32_t RIN = 0;
-  uint32_t MRIN = 0;
-  uint32_t next_free = 0;  // the next record number of the new name file
   int exit_status = 0;
   // With --preview: the host path of the list of changes; the rebuild then
   // builds the new name tree in memory and changes no file. Empty for a
@@ -42,17 +38,6 @@ struct TorvelRun {
   // The local date and time the run began, "2026-12-24 04:30:12": the date
   // of its backup set.
   std::string started;
-  // Whether the rebuild remembers what editing a slot gave, by its old
-  // pointer and what it was judged by in the level above, instead of editing
-  // each slot anew (the same bytes either way; tests compare the two).
-  bool remember_edits = true;
-  // Whether the rebuild, remembering edits, walks the records in parts side
-  // by side on `workers` instead of one after the other (the same bytes and
-  // screen either way; tests compare the two).
-  bool walk_in_parts = true;
-  // Where the rebuild runs the work it shares out; the program gives it the
-  // machine's threads.
-  platform::Workers* workers = &platform::SequentialWorkers();
 };
 
 // The exit status of a run that ended with the files unchanged although the
@@ -60,13 +45,16 @@ struct TorvelRun {
 // another program was using the directory.
 constexpr int kUnchangedExitStatus = 3;
 
-// Runs TORVEL from its first screen to its exit prompt.
-void RunTorvel(TorvelRun& run, platform::Console& console, platform::FileSystem& files);
+// Runs TORVEL from its first screen to its exit prompt. `clock` paces the
+// progress lines of the rebuild.
+void RunTorvel(TorvelRun& run, platform::Console& console, platform::FileSystem& files,
+               platform::Clock& clock = platform::SteadyClock());
 
 // The rebuild itself, from opening the PAF files to replacing them, with the
 // progress screen and the report; `run` holds the path and choices. The
 // caller holds the directory's lock.
-void RebuildNameFile(TorvelRun& run, platform::Console& console, platform::FileSystem& files);
+void RebuildNameFile(TorvelRun& run, platform::Console& console, platform::FileSystem& files,
+                     platform::Clock& clock = platform::SteadyClock());
 
 // Completes or undoes an unfinished rebuild in `data_path`, with the backup
 // set of one that is undone, removes the sets that are not whole, and gives

@@ -9,7 +9,6 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/program.h"
-#include "platform/workers.h"
 #include "torvel/driver.h"
 #include "torvel/opening.h"
 #include "torvel/suggest.h"
@@ -103,8 +102,6 @@ int main(int argc, char** argv) {
     return *status;
   }
   torvel::TorvelRun run;
-  // The threads start now, beside the opening screens.
-  run.workers = &platform::MachineWorkers();
   if (const platform::GivenOption* list = line.Find("list")) {
     try {
       const std::string data_path = torvel::ReadUndoTarget(list->value).data_path;

@@ -68,36 +68,40 @@ std::string ChangeList::Text() const {
 
 std::string TextProper(const paf::PlaceText& text) { return text.substr(0, text.find('\0')); }
 
-const std::string& ChangeRecorder::OldText(paf::NamePointer pointer) {
-  if (old_texts_.empty()) {
-    old_texts_.resize(paf::kMaxNameRecord + 1);
-    old_text_read_.resize(paf::kMaxNameRecord + 1);
-  }
-  if (!old_text_read_[pointer]) {
-    old_texts_[pointer] = TextProper(old_names_.ReadPlaceText(pointer));
-    old_text_read_[pointer] = true;
-  }
-  return old_texts_[pointer];
-}
-
-void ChangeRecorder::RecordRewritten(paf::RecordKind kind, const uint8_t* before,
-                                     const uint8_t* after, const UsaMarks& marks) {
+void ListChanges(const EditChoices& choices, const uint8_t* before, const RecordsRead& after,
+                 const std::vector<UsaMarks>& marks, paf::NameFile& old_names,
+                 const paf::NameTreeBuilder& tree, ChangeList& changes) {
+  const paf::RecordKind kind = after.kind;
+  const std::size_t size = paf::RecordSize(kind);
   const int slots = paf::SlotCount(kind);
-  const bool usa_option = choices_.UsaLevelFourChoice == '5' || choices_.UsaLevelFourChoice == '6';
-  for (int slot = 1; slot <= slots; ++slot) {
-    const paf::NamePointer old_pointer = paf::GetSlotPointer(kind, before, slot).pointer;
-    const paf::NamePointer new_pointer = paf::GetSlotPointer(kind, after, slot).pointer;
-    if (old_pointer == 0 && new_pointer == 0) continue;
-    const std::string& old_text = OldText(old_pointer);
-    const std::string new_text = TextProper(new_tree_->StoredText(new_pointer));
-    if (old_text == new_text) continue;
-    const SlotPlace place = PlaceOfSlot(kind, slot);
-    PlaceChange change;
-    change.usa = usa_option && place.level == 4 && marks[place.event - 1] == 'Y';
-    change.places = SlotPlaces(kind, slot);
-    change.old_text = old_text;
-    change.new_text = new_text;
-    changes_.Add(change);
+  const bool usa_option = choices.PutsUsaIntoLevelFour() || choices.TakesUsaOutOfLevelFour();
+  // Texts proper of NAME2.DAT by record, read once each.
+  std::vector<std::string> old_texts(paf::kMaxNameRecord + 1);
+  std::vector<bool> old_text_read(paf::kMaxNameRecord + 1);
+  for (uint32_t number = 1; number < after.whole; ++number) {
+    const uint8_t* old_record = before + std::size_t{number} * size;
+    if (paf::IsDeletedRecord(kind, old_record)) continue;
+    const uint8_t* new_record = after.Record(number);
+    for (int slot = 1; slot <= slots; ++slot) {
+      const paf::NamePointer old_pointer = paf::GetSlotPointer(kind, old_record, slot).pointer;
+      const paf::NamePointer new_pointer = paf::GetSlotPointer(kind, new_record, slot).pointer;
+      if (old_pointer == 0 && new_pointer == 0) continue;
+      if (!old_text_read[old_pointer]) {
+        old_texts[old_pointer] = TextProper(old_names.ReadPlaceText(old_pointer));
+        old_text_read[old_pointer] = true;
+      }
+      const std::string& old_text = old_texts[old_pointer];
+      const std::string new_text = TextProper(tree.StoredText(new_pointer));
+      if (old_text == new_text) continue;
+      const SlotPlace place = PlaceOfSlot(kind, slot);
+      PlaceChange change;
+      change.usa = usa_option && place.level == 4 &&
+                   marks[number].test(static_cast<std::size_t>(place.event - 1));
+      change.places = SlotPlaces(kind, slot);
+      change.old_text = old_text;
+      change.new_text = new_text;
+      changes.Add(change);
+    }
   }
 }
 

@@ -1,5 +1,5 @@
-// The preview of a rebuild: the walk of a real rebuild, with its new name
-// tree in memory, tells what it would change, and the changes are listed in
+// The preview of a rebuild: the stages of a real rebuild, with the new name
+// tree in memory, up to the check; the changes they would make are listed in
 // a text file instead of being made.
 #ifndef TORVEL_PREVIEW_H_
 #define TORVEL_PREVIEW_H_
@@ -14,22 +14,9 @@
 #include "paf/records.h"
 #include "platform/files.h"
 #include "torvel/choices.h"
+#include "torvel/walk.h"
 
 namespace torvel {
-
-// What the record walk tells of every live record it rewrites.
-class RecordObserver {
- public:
-  virtual ~RecordObserver() = default;
-  // Told before the walk of the new name tree, which holds every text that
-  // a record rewritten names.
-  virtual void NameTreeStarted(paf::NameTreeBuilder& /*tree*/) {}
-  // `before` is the record as read, `after` as it is to be written back
-  // (every slot renumbered into the new name file, level four set or
-  // cleared for "USA"); `marks` are the USA marks that were applied.
-  virtual void RecordRewritten(paf::RecordKind kind, const uint8_t* before, const uint8_t* after,
-                               const UsaMarks& marks) = 0;
-};
 
 // One kind of change: every slot of these places whose text goes from
 // `old_text` to `new_text` (texts proper, in the bytes of the name file).
@@ -71,30 +58,13 @@ class ChangeList {
 // The header line of the list of changes, without its line end.
 extern const char kChangeListHeader[];
 
-// Notes the change of every slot of every record it is told of: the old
-// texts come from NAME2.DAT, the new ones from the new name tree.
-class ChangeRecorder : public RecordObserver {
- public:
-  ChangeRecorder(platform::RecordFile& old_names, const EditChoices& choices)
-      : old_names_(old_names), choices_(choices) {}
-
-  void NameTreeStarted(paf::NameTreeBuilder& tree) override { new_tree_ = &tree; }
-  void RecordRewritten(paf::RecordKind kind, const uint8_t* before, const uint8_t* after,
-                       const UsaMarks& marks) override;
-
-  const ChangeList& changes() const { return changes_; }
-
- private:
-  const std::string& OldText(paf::NamePointer pointer);
-
-  paf::NameFile old_names_;
-  paf::NameTreeBuilder* new_tree_ = nullptr;
-  const EditChoices& choices_;
-  ChangeList changes_;
-  // Texts proper of NAME2.DAT by record, read once each.
-  std::vector<std::string> old_texts_;
-  std::vector<bool> old_text_read_;
-};
+// Adds to `changes` the change of every slot of every live record of
+// `after`, the records rewritten, from `before`, their bytes as read, with
+// the USA marks of each record: the old texts from `old_names`, the new
+// ones from `tree`.
+void ListChanges(const EditChoices& choices, const uint8_t* before, const RecordsRead& after,
+                 const std::vector<UsaMarks>& marks, paf::NameFile& old_names,
+                 const paf::NameTreeBuilder& tree, ChangeList& changes);
 
 // The text proper of a PlaceText: what stands before its first character 0.
 std::string TextProper(const paf::PlaceText& text);

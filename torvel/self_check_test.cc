@@ -12,7 +12,6 @@
 #include "platform/error.h"
 #include "platform/fault_files.h"
 #include "platform/screen_model.h"
-#include "platform/workers.h"
 #include "testsupport/database.h"
 #include "torvel/driver.h"
 
@@ -59,19 +58,16 @@ TEST(SelfCheckTest, ANewNameFileMadeWrongStopsTheRebuildAndChangesNothing) {
   const paf::NamePointer adams = builder.AddName("Adams");
   builder.AddIndividual({{1, smith}, {2, adams}});
   builder.AddMarriage({{1, smith}});
-  // The check goes on beside the writes of the other new files and the
-  // backup set: whatever they made goes with the failed check.
-  for (platform::Workers* workers : {&platform::SequentialWorkers(), &platform::MachineWorkers()}) {
-    for (const bool keep_backup : {false, true}) {
-      SCOPED_TRACE(std::string(workers->width() == 1 ? "one after the other" : "threads") +
-                   (keep_backup ? ", backup" : ", no backup"));
+  // The check comes before the backup set: a failed one leaves no set.
+  for (const bool keep_backup : {false, true}) {
+    {
+      SCOPED_TRACE(keep_backup ? "backup" : "no backup");
       platform::ScopedTempDir dir;
       builder.WriteTo(dir);
       const testsupport::DirectoryFiles before = testsupport::ReadDirectory(dir.path());
 
       TorvelRun run;
       run.DataPath = dir.DosPath();
-      run.workers = workers;
       run.keep_backup = keep_backup;
       run.started = "2026-12-24 04:30:12";
       platform::ScreenModel screen;

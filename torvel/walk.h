@@ -1,115 +1,97 @@
-// The walk of the rebuild: every slot of every live record of one kind
-// renumbered into the new name tree, with the chosen edits, in the records
-// read whole into memory.
+// The record walk of a rebuild, for one file of records at a time, in two
+// stages that each go through the live records in order:
 //
-// It is done in one of two ways, with the same bytes and the same screen:
-// one record after the other (WalkOneByOne), or in parts side by side
-// (WalkInParts): each part lists what it meets first, the texts go into the
-// tree in the order of the records, and then each part rewrites its records.
+//   StoreTexts       decides each slot's edit (dispatch.h) and stores the new
+//                    text in the new name tree, in the order of the records
+//                    and their slots, which gives every text its number
+//   RewritePointers  points each slot to its text in the new tree, and the
+//                    level four of the events marked for "USA" to that
+//                    record or to nothing
+//
+// Deleted records stay as they are. A slot's new text and mark follow from
+// its EditKey and its old text alone, and the old name file does not change
+// during the walks, so what the edits gave is remembered by the key and the
+// old pointer: a text met again is neither read, edited nor looked up in the
+// tree again.
 #ifndef TORVEL_WALK_H_
 #define TORVEL_WALK_H_
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "paf/name_file.h"
 #include "paf/name_tree.h"
 #include "paf/records.h"
-#include "platform/console.h"
 #include "platform/files.h"
+#include "torvel/choices.h"
 #include "torvel/dispatch.h"
-#include "torvel/driver.h"
-#include "torvel/preview.h"
+#include "torvel/progress.h"
 
 namespace torvel {
 
-// What editing slots gave, by the edits made (JudgedEditKind) and the slot's
-// old pointer: the old name file does not change during the walk, so neither
-// does the result. For each number of edits met, a table by old pointer of
-// the stored pointers (0 where not known: no text is stored at record 0) and
-// a bit each of whether the edit marked the slot's event for USA.
-class EditedSlots {
- public:
-  // Whether the result of `edit` on old pointer `own` is known; it goes into
-  // `stored` and `marks_event`.
-  bool Find(int edit, paf::NamePointer own, paf::NamePointer& stored, bool& marks_event) const {
-    const Table& table = tables_[edit];
-    if (table.stored == nullptr || table.stored[own] == 0) return false;
-    stored = table.stored[own];
-    marks_event = (table.marks[own / 64] >> (own % 64) & 1) != 0;
-    return true;
+// The records of one PAF file, read whole, to be rewritten in place.
+struct RecordsRead {
+  paf::RecordKind kind = paf::kIndividual;
+  std::unique_ptr<uint8_t[]> bytes;  // the whole records, record 0 included
+  uint32_t whole = 0;                // the number of whole records
+  bool torn = false;                 // the file ends in a piece of a record
+
+  std::size_t size() const { return std::size_t{whole} * paf::RecordSize(kind); }
+  uint8_t* Record(uint32_t number) const {
+    return bytes.get() + std::size_t{number} * paf::RecordSize(kind);
   }
-  void Remember(int edit, paf::NamePointer own, paf::NamePointer stored, bool marks_event);
+};
+
+// Reads every whole record of `file`; a file of records of `kind`.
+RecordsRead ReadRecords(paf::RecordKind kind, platform::RecordFile& file);
+
+// What the walks learn of the old name file, which does not change during
+// them: the answer judged from each old text of a level above, and what the
+// edits of each key made of each old text.
+class RememberedEdits {
+ public:
+  // The answer judged from old pointer `above`; 0 while not judged.
+  char& AnswerAbove(paf::NamePointer above) { return answers_[above]; }
+  char AnswerAbove(paf::NamePointer above) const { return answers_[above]; }
+
+  struct Result {
+    paf::NamePointer stored = 0;  // in the new tree; 0 while not known
+    bool marks_event = false;
+  };
+  Result& Of(EditKey key, paf::NamePointer old_pointer);
+  // A result of a key met already.
+  const Result& Of(EditKey key, paf::NamePointer old_pointer) const {
+    return results_[key][old_pointer];
+  }
 
  private:
   static constexpr std::size_t kPointers = std::size_t{paf::kMaxNameRecord} + 1;
-  static_assert(kPointers % 64 == 0);
-  struct Table {
-    std::unique_ptr<paf::NamePointer[]> stored;  // kPointers of them
-    std::vector<uint64_t> marks;                 // a bit by old pointer
-  };
-  std::array<Table, kJudgedEditKinds> tables_;
+  std::vector<char> answers_ = std::vector<char>(kPointers, 0);
+  // By key, a table by old pointer, made when the key is first met.
+  std::array<std::vector<Result>, kEditKeys> results_;
 };
 
-// What the walks of both kinds of record learn of the old name file, which
-// does not change during them.
-struct OldTextResults {
-  // New record numbers of the old texts that went in unedited.
-  std::vector<paf::NamePointer> renumbered =
-      std::vector<paf::NamePointer>(paf::kMaxNameRecord + 1, 0);
-  // Remembering edits:
-  EditedSlots edited;
-  // JudgementOfSlotJudgedWith by the old pointer of the slot judged with; 0
-  // where not known yet.
-  std::vector<char> judgements = std::vector<char>(paf::kMaxNameRecord + 1, 0);
+// The new name tree and what the edits gave, for both walks.
+struct NewTexts {
+  NewTexts(platform::RecordFile& new_names, bool usa_record) : tree(new_names, usa_record) {}
+  paf::NameTreeBuilder tree;
+  RememberedEdits remembered;
 };
 
-// The records of one file, read whole into memory, that a walk rewrites.
-struct WalkedRecords {
-  paf::RecordKind kind;
-  uint8_t* bytes;  // records 0 to whole - 1
-  uint32_t whole;  // at least 1
-  uint32_t end;    // the first number past the walk: whole, or whole + 1 for a torn tail
-  platform::RecordFile& file;  // read for the torn record alone, which fails
-};
+// Stores the new text of every slot of every live record of `records` in
+// `texts`, showing each record's number on `progress`, which stands at the
+// last record walked when the walk ends, or where it stopped on a failure.
+// A slot that names a text beyond `old_names` and a torn last record fail
+// where the walk meets them: `file` is the records' file, read again for it.
+void StoreTexts(const EditChoices& choices, const RecordsRead& records, platform::RecordFile& file,
+                paf::NameFile& old_names, NewTexts& texts, ProgressLine& progress);
 
-// Walks `records` one after the other, showing each record's number on the
-// progress line; `observer`, when there is one, is told of every live
-// record rewritten. Without run.remember_edits every slot is edited anew.
-void WalkOneByOne(TorvelRun& run, platform::Console& console, const WalkedRecords& records,
-                  paf::NameFile& names, paf::NameTreeBuilder& builder, OldTextResults& results,
-                  RecordObserver* observer);
-
-// The same walk, remembering edits, in parts on run.workers: the same
-// texts stored in the same order, the same bytes, the same progress line,
-// and the same failure at the same record. A walk that could fail before
-// its texts are stored (a text beyond the old name file, a torn tail) is
-// made one by one. `beside`, when given, is called on the calling thread
-// once the progress line is out, while the walk does work that calls no
-// file; the result says whether it was called. What `beside` gives, when not
-// null, is the next walk, started: its second pass goes beside the end of
-// this one, which changes nothing it reads. `started`, when not null,
-// holds the first passes of this walk, made by StartWalkInParts; the walk
-// leaves its tables there, to be freed beside other work (null for a walk
-// made one by one).
-class StartedWalk;
-struct EndStartedWalk {
-  void operator()(StartedWalk* walk) const;
-};
-using StartedWalkPtr = std::unique_ptr<StartedWalk, EndStartedWalk>;
-bool WalkInParts(TorvelRun& run, platform::Console& console, const WalkedRecords& records,
-                 paf::NameFile& names, paf::NameTreeBuilder& builder, OldTextResults& results,
-                 const std::function<StartedWalk*()>& beside, StartedWalkPtr& started);
-
-// The first passes of WalkInParts on `records`, which read the records and
-// the old texts alone, and of `results` change only the judgements, which
-// follow from the old texts: they may go beside the storing of the texts of
-// the walk before. Null where the walk goes one by one.
-StartedWalkPtr StartWalkInParts(TorvelRun& run, const WalkedRecords& records, paf::NameFile& names,
-                                OldTextResults& results);
+// Rewrites every slot of every live record of `records`, after StoreTexts;
+// returns the USA marks of each record by its number.
+std::vector<UsaMarks> RewritePointers(const EditChoices& choices, RecordsRead& records,
+                                      const RememberedEdits& remembered);
 
 }  // namespace torvel
 

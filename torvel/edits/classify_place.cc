@@ -164,10 +164,13 @@ char ClassifyPlaceText(const paf::PlaceText& place_text, char mode) {
 }
 
 char ClassifyPlace(paf::RecordKind kind, char mode, int slot, const SlotTexts& old_texts) {
-  const paf::PlaceText* text = nullptr;
-  if (kind == paf::kIndividual || kind == paf::kMarriage) text = &old_texts[slot];
-  if (text == nullptr || text->empty()) return Classify(std::string_view(), mode, false);
-  return Classify(Field(*text), mode, true);
+  if (kind != paf::kIndividual && kind != paf::kMarriage) return ClassifySlotText("", mode);
+  return ClassifySlotText(old_texts[slot], mode);
+}
+
+char ClassifySlotText(const paf::PlaceText& old_text, char mode) {
+  if (old_text.empty()) return Classify(std::string_view(), mode, false);
+  return Classify(Field(old_text), mode, true);
 }
 
 }  // namespace edits

@@ -33,6 +33,8 @@ using SlotTexts = std::array<paf::PlaceText, paf::kIndividualSlots + 1>;
 // Classifies the old text of slot `slot` of a record of kind `kind`. An empty
 // text (pointer 0) gives 'N'.
 char ClassifyPlace(paf::RecordKind kind, char mode, int slot, const SlotTexts& old_texts);
+// The same for a slot whose old text is `old_text`, of either kind.
+char ClassifySlotText(const paf::PlaceText& old_text, char mode);
 
 }  // namespace edits
 
