@@ -192,7 +192,9 @@ std::vector<ListedChange> ChangeCollector::Changes() const {
   std::vector<ListedChange> changes;
   for (const bool usa : {false, true}) {
     for (const auto& [place, by_above] : usa ? usa_ : texts_) {
-      const auto& [group, old_text] = place;
+      // Not a structured binding: clang 14 cannot capture one in a lambda.
+      const int group = place.first;
+      const std::string& old_text = place.second;
       auto changed = [&](const std::optional<std::string>& outcome) {
         return usa ? outcome.has_value() : *outcome != old_text;
       };
