@@ -356,6 +356,10 @@ TEST(BackupTest, NoBackupKeepsNoSet) {
   TorvelRun run;  // as with --no-backup
   RunTorvel(run, screen, platform::HostFileSystem());
   EXPECT_FALSE(dir.Exists("torvel-backup"));
+  // The rebuild itself went through all the same.
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_TRUE(Contains(screen.Text(), "Your new files are now ready to use")) << screen.Text();
+  EXPECT_NE(Database::ReadFrom(dir), TestDatabase());
 }
 
 // The fault file system, on a system that makes no hard links: the backup
