@@ -142,6 +142,20 @@ paf::NamePointer SlotPointerOf(const std::string& record_file, paf::RecordKind k
   return paf::GetSlotPointer(kind, record, slot).pointer;
 }
 
+Database EveryRebuildChangesDatabase() {
+  Database db;
+  db.names = NameFile({"Smith", "John", "Salem", "Essex", "Massachusetts", "Unused", "Orphan",
+                       "Ohio", "USA", "Dead"},
+                      Padding::kBlanks);
+  db.individuals = IndividualFile({Individual({{1, 1}, {2, 2}, {6, 3}, {7, 4}, {8, 5}}),
+                                   Individual({{1, 6}, {24, 7}}, /*deleted=*/true),
+                                   Individual({{1, 1}, {22, 2}, {16, 8}, {17, 9}}),
+                                   Individual({{1, 1}, {10, 3}, {12, 5}})});
+  db.marriages = MarriageFile(
+      {Marriage({{2, 4}, {3, 5}}), Marriage({{1, 10}}, true), Marriage({{3, 8}, {5, 1}})});
+  return db;
+}
+
 DirectoryFiles ReadDirectory(const std::string& dir) {
   DirectoryFiles files;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {

@@ -120,6 +120,14 @@ struct Pool {
 Database PooledDatabase(const std::vector<std::string>& areas, Padding padding, uint32_t seed,
                         const Pool& pool = Pool());
 
+// A small database in which every rebuild has something to change, for the
+// runs that fail or lose the power at each file call. Name records: 1 Smith,
+// 2 John, 3 Salem, 4 Essex, 5 Massachusetts, 6 Unused, 7 Orphan, 8 Ohio,
+// 9 USA, 10 Dead. Deleted records and texts that nothing live uses make the
+// new name file differ from the old one; the places give options 1, 3 and 5
+// something to change.
+Database EveryRebuildChangesDatabase();
+
 // A database built record by record: names get the next record numbers,
 // records the next RINs and MRINs.
 class DatabaseBuilder {

@@ -27,32 +27,8 @@ using platform::FileSystem;
 using platform::ScopedTempDir;
 using platform::ScreenModel;
 using testsupport::Database;
-using testsupport::Individual;
-using testsupport::IndividualFile;
-using testsupport::Marriage;
-using testsupport::MarriageFile;
-using testsupport::NameFile;
-using testsupport::Padding;
 using testsupport::PadRight;
 using testsupport::PushTorvelOpening;
-
-// Name records: 1 Smith, 2 John, 3 Salem, 4 Essex, 5 Massachusetts,
-// 6 Unused, 7 Orphan, 8 Ohio, 9 USA, 10 Dead. Deleted records and texts
-// that nothing live uses make the new file differ from the old one; the
-// places give options 1, 3 and 5 something to change.
-Database TestDatabase() {
-  Database db;
-  db.names = NameFile({"Smith", "John", "Salem", "Essex", "Massachusetts", "Unused", "Orphan",
-                       "Ohio", "USA", "Dead"},
-                      Padding::kBlanks);
-  db.individuals = IndividualFile({Individual({{1, 1}, {2, 2}, {6, 3}, {7, 4}, {8, 5}}),
-                                   Individual({{1, 6}, {24, 7}}, /*deleted=*/true),
-                                   Individual({{1, 1}, {22, 2}, {16, 8}, {17, 9}}),
-                                   Individual({{1, 1}, {10, 3}, {12, 5}})});
-  db.marriages = MarriageFile(
-      {Marriage({{2, 4}, {3, 5}}), Marriage({{1, 10}}, true), Marriage({{3, 8}, {5, 1}})});
-  return db;
-}
 
 struct Scenario {
   const char* what;
@@ -250,7 +226,7 @@ std::string ShortCall(const std::string& entry) {
 }
 
 TEST(FaultInjectionTest, EveryFailingCallLeavesTheOldOrTheNewDatabase) {
-  const Database old_db = TestDatabase();
+  const Database old_db = testsupport::EveryRebuildChangesDatabase();
   for (const Scenario& scenario : kScenarios) {
     SCOPED_TRACE(scenario.what);
     const Outcome clean = RunFailing(old_db, scenario.menu_keys, 0);

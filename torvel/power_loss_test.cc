@@ -32,34 +32,10 @@ using platform::DiskFiles;
 using platform::Loss;
 using platform::ScreenModel;
 using testsupport::Database;
-using testsupport::Individual;
-using testsupport::IndividualFile;
-using testsupport::Marriage;
-using testsupport::MarriageFile;
-using testsupport::NameFile;
-using testsupport::Padding;
 
 const char kCrashPath[] = "C:\\PAF";
 const char kStarted[] = "2026-12-24 04:30:12";
 const char kSet[] = "20261224-043012";
-
-// Name records: 1 Smith, 2 John, 3 Salem, 4 Essex, 5 Massachusetts,
-// 6 Unused, 7 Orphan, 8 Ohio, 9 USA, 10 Dead. Deleted records and texts
-// that nothing live uses make the new file differ from the old one; the
-// places give options 1, 3 and 5 something to change.
-Database TestDatabase() {
-  Database db;
-  db.names = NameFile({"Smith", "John", "Salem", "Essex", "Massachusetts", "Unused", "Orphan",
-                       "Ohio", "USA", "Dead"},
-                      Padding::kBlanks);
-  db.individuals = IndividualFile({Individual({{1, 1}, {2, 2}, {6, 3}, {7, 4}, {8, 5}}),
-                                   Individual({{1, 6}, {24, 7}}, /*deleted=*/true),
-                                   Individual({{1, 1}, {22, 2}, {16, 8}, {17, 9}}),
-                                   Individual({{1, 1}, {10, 3}, {12, 5}})});
-  db.marriages = MarriageFile(
-      {Marriage({{2, 4}, {3, 5}}), Marriage({{1, 10}}, true), Marriage({{3, 8}, {5, 1}})});
-  return db;
-}
 
 // The database with three sets of earlier rebuilds beside it, the most
 // recent last: a rebuild that keeps one more removes the oldest.
@@ -298,7 +274,7 @@ void ExpectEveryLossLeavesBeforeOrAfter(const Scenario& scenario) {
 }
 
 TEST(PowerLossTest, ARebuildLeavesTheOldOrTheNewDatabase) {
-  const DiskFiles db = TestDatabase().Files();
+  const DiskFiles db = testsupport::EveryRebuildChangesDatabase().Files();
   ExpectEveryLossLeavesBeforeOrAfter({"plain rebuild", db, Rebuild("7", false)});
   ExpectEveryLossLeavesBeforeOrAfter({"options 1, 3 and 5", db,
                                       Rebuild("1222"
@@ -311,7 +287,7 @@ TEST(PowerLossTest, ARebuildLeavesTheOldOrTheNewDatabase) {
 // Where hard links fail (FAT and exFAT, some network shares) the set is
 // copied: the copies must be on the disk before the commit.
 TEST(PowerLossTest, ARebuildThatKeepsASetLeavesEverySetWhole) {
-  const DiskFiles disk = WithEarlierSets(TestDatabase().Files());
+  const DiskFiles disk = WithEarlierSets(testsupport::EveryRebuildChangesDatabase().Files());
   ExpectEveryLossLeavesBeforeOrAfter(
       {"rebuild keeping a set of copies", disk, Rebuild("7", true), /*links=*/false});
   ExpectEveryLossLeavesBeforeOrAfter(
@@ -319,7 +295,7 @@ TEST(PowerLossTest, ARebuildThatKeepsASetLeavesEverySetWhole) {
 }
 
 TEST(PowerLossTest, AnUndoFromACopiedSetLeavesTheOneDatabaseOrTheOther) {
-  CrashFileSystem rebuilt(WithEarlierSets(TestDatabase().Files()));
+  CrashFileSystem rebuilt(WithEarlierSets(testsupport::EveryRebuildChangesDatabase().Files()));
   rebuilt.set_links(false);
   Rebuild("7", true)(rebuilt);
   const DiskFiles start = rebuilt.Disk();
