@@ -60,16 +60,16 @@ struct SlotLayout<kMarriage> {
   static constexpr std::size_t kDeletedOffset = kMarriageDeletedOffset;
 };
 
-// Marks in `referenced` the record of each pointer of a live record of
-// `kind`, and gives the highest pointer. (The slots unrolled: the check reads
+// The highest pointer of a live record of `kind`; with `mark`, the record of
+// each pointer is marked in `referenced`. (The slots unrolled: the check reads
 // every slot of every record.)
-template <RecordKind kind, std::size_t... slot>
+template <RecordKind kind, bool mark, std::size_t... slot>
 NamePointer MarkPointers(const uint8_t* record, uint8_t* referenced, std::index_sequence<slot...>) {
   NamePointer highest = 0;
   (
       [&] {
         const NamePointer pointer = DecodeFixed16(record + SlotLayout<kind>::kOffsets[slot]);
-        referenced[pointer] = 1;
+        if constexpr (mark) referenced[pointer] = 1;
         highest = std::max(highest, pointer);
       }(),
       ...);
@@ -102,22 +102,11 @@ class DatabaseChecker {
   // here in order, the individuals first.
   template <RecordKind kind>
   void CheckPointers(uint64_t first, const uint8_t* records, uint64_t count) {
-    using Layout = SlotLayout<kind>;
-    constexpr std::size_t kSize = RecordSize(kind);
-    constexpr std::size_t kSlots = Layout::kOffsets.size();
-    uint64_t& deleted = kind == kIndividual ? result_.facts.deleted_individuals
-                                            : result_.facts.deleted_marriages;
-    for (uint64_t i = 0; i < count; ++i) {
-      const uint8_t* record = records + i * kSize;
-      if (record[Layout::kDeletedOffset] == kDeletedMark) {
-        ++deleted;
-        continue;
-      }
-      // Every pointer marks its record; one beyond the file is rare, and
-      // only then are the slots looked at one by one.
-      const NamePointer highest =
-          MarkPointers<kind>(record, referenced_.data(), std::make_index_sequence<kSlots>());
-      if (highest >= names_ && highest != 0) ReportPointersBeyond(kind, first + i, record);
+    // Without the count of unused names nothing needs marking.
+    if (options_.count_unused_names) {
+      CheckPointers<kind, true>(first, records, count);
+    } else {
+      CheckPointers<kind, false>(first, records, count);
     }
   }
 
@@ -131,6 +120,27 @@ class DatabaseChecker {
   }
 
  private:
+  template <RecordKind kind, bool mark>
+  void CheckPointers(uint64_t first, const uint8_t* records, uint64_t count) {
+    using Layout = SlotLayout<kind>;
+    constexpr std::size_t kSize = RecordSize(kind);
+    constexpr std::size_t kSlots = Layout::kOffsets.size();
+    uint64_t& deleted = kind == kIndividual ? result_.facts.deleted_individuals
+                                            : result_.facts.deleted_marriages;
+    for (uint64_t i = 0; i < count; ++i) {
+      const uint8_t* record = records + i * kSize;
+      if (record[Layout::kDeletedOffset] == kDeletedMark) {
+        ++deleted;
+        continue;
+      }
+      // A pointer beyond the file is rare, and only then are the slots
+      // looked at one by one.
+      const NamePointer highest =
+          MarkPointers<kind, mark>(record, referenced_.data(), std::make_index_sequence<kSlots>());
+      if (highest >= names_ && highest != 0) ReportPointersBeyond(kind, first + i, record);
+    }
+  }
+
   void Report(DatabaseFile file, int64_t record, std::string what, Remedy remedy) {
     ++result_.problem_count;
     if (remedy == Remedy::kRebuildRepairs) ++result_.rebuild_repairs;
