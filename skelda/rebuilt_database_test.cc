@@ -9,7 +9,7 @@
 #include "skelda/skelda.h"
 #include "testsupport/database.h"
 #include "testsupport/helpers.h"
-#include "torvel/driver.h"
+#include "testsupport/torvel_runner.h"
 
 namespace skelda {
 namespace {
@@ -55,12 +55,7 @@ TEST(RebuiltDatabaseTest, DeletedRecordsAreNotListed) {
   db.WriteTo(dir);
   const std::string deleted_record = db.files().individuals.substr(2 * 92, 92);
 
-  platform::ScreenModel torvel_screen;
-  testsupport::PushTorvelOpening(torvel_screen, dir.DosPath());
-  torvel_screen.PushKeys("7");
-  torvel_screen.PushLine("");
-  torvel::TorvelRun run;
-  torvel::RunTorvel(run, torvel_screen, platform::HostFileSystem());
+  ASSERT_EQ("", testsupport::RunTorvel(dir).error);
   // Header, NAME, Jane, Michael, Sr., PA, USA, Ohio.
   ASSERT_EQ(8u * 21, dir.ReadFile("NAME2.DAT").size());
   ASSERT_EQ(deleted_record, dir.ReadFile("INDIV2.DAT").substr(2 * 92, 92));

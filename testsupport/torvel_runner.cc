@@ -73,6 +73,16 @@ Database TorvelOutcome::database() const {
   return {file("INDIV2.DAT"), file("MARR2.DAT"), file("NAME2.DAT")};
 }
 
+std::string TorvelOutcome::Row(int row) const {
+  std::size_t start = 0;
+  for (int r = 1; r < row && start != std::string::npos; ++r) {
+    start = screen.find('\n', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (start == std::string::npos) return "";
+  return screen.substr(start, screen.find('\n', start) - start);
+}
+
 TorvelOutcome RunTorvel(const Database& db, const TorvelRunOptions& options) {
   const platform::ScopedTempDir dir;
   db.WriteTo(dir);

@@ -57,6 +57,8 @@ struct TorvelOutcome {
 
   // The three PAF files of `files`; a missing one is empty.
   Database database() const;
+  // Row `row` (1 to 25) of the last screen, without trailing blanks.
+  std::string Row(int row) const;
 };
 
 // Runs TORVEL from its first screen to its exit prompt on a fresh directory

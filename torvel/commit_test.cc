@@ -57,17 +57,14 @@ std::set<std::string> Entries(const ScopedTempDir& dir) {
 
 const std::set<std::string> kPafFiles = {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"};
 
-// TORVEL with the data path and then `keys` at the menu; its final screen.
-std::string RunTorvelOn(const ScopedTempDir& dir, const std::string& keys, int* exit_status,
-                        platform::FileSystem& files = platform::HostFileSystem()) {
-  ScreenModel screen;
-  testsupport::PushTorvelOpening(screen, dir.DosPath());
-  screen.PushKeys(keys);
-  screen.PushLine("");
-  TorvelRun run;
-  RunTorvel(run, screen, files);
-  if (exit_status != nullptr) *exit_status = run.exit_status;
-  return screen.Text();
+// TORVEL with the data path and then `keys` at the menu, keeping no backup
+// set, through `files`.
+testsupport::TorvelOutcome RunTorvelOn(const ScopedTempDir& dir, const std::string& keys,
+                                       platform::FileSystem& files = platform::HostFileSystem()) {
+  testsupport::TorvelRunOptions options;
+  options.menu_keys = keys;
+  options.keep_backup = false;
+  return testsupport::RunTorvel(files, dir.DosPath(), options);
 }
 
 // Keeps the screen as it stood when SKELDA waited for its last key.
@@ -100,14 +97,14 @@ TEST(DirectoryLockTest, TorvelWorksAloneAndSkeldasTogether) {
   const Database old_db = SmallDatabase();
   old_db.WriteTo(dir);
   platform::FileSystem& files = platform::HostFileSystem();
-  const std::string busy = "Another program is using the data files in " + dir.DosPath();
+  const std::string busy = "Another program is using the data files in DIR\\";
   {
     // A TORVEL at work.
     auto lock = files.LockDirectory(dir.DosPath() + "indiv2.dat", platform::LockMode::kExclusive);
     ASSERT_NE(nullptr, lock);
-    int status = 0;
-    EXPECT_TRUE(Shows(RunTorvelOn(dir, "7", &status), busy));
-    EXPECT_EQ(kUnchangedExitStatus, status);
+    const testsupport::TorvelOutcome refused = RunTorvelOn(dir, "7");
+    EXPECT_TRUE(Shows(refused.screen, busy));
+    EXPECT_EQ(kUnchangedExitStatus, refused.exit_status);
     EXPECT_TRUE(Shows(RunSkeldaOn(dir), "Another program is using the PAF data files in"));
     EXPECT_EQ(old_db, Database::ReadFrom(dir));
   }
@@ -116,7 +113,7 @@ TEST(DirectoryLockTest, TorvelWorksAloneAndSkeldasTogether) {
     auto lock = files.LockDirectory(dir.DosPath() + "indiv2.dat", platform::LockMode::kShared);
     ASSERT_NE(nullptr, lock);
     EXPECT_FALSE(Shows(RunSkeldaOn(dir), "Another program"));
-    EXPECT_TRUE(Shows(RunTorvelOn(dir, "7", nullptr), busy));
+    EXPECT_TRUE(Shows(RunTorvelOn(dir, "7").screen, busy));
     EXPECT_EQ(old_db, Database::ReadFrom(dir));
   }
   // Once the others are gone, TORVEL rebuilds; the new files keep the
@@ -127,9 +124,9 @@ TEST(DirectoryLockTest, TorvelWorksAloneAndSkeldasTogether) {
                              fs::perms::all};
   const char* names[] = {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"};
   for (int i = 0; i < 3; ++i) fs::permissions(dir.path() + names[i], kinds[i]);
-  int status = -1;
-  EXPECT_TRUE(Shows(RunTorvelOn(dir, "7", &status), "FINISHED"));
-  EXPECT_EQ(0, status);
+  const testsupport::TorvelOutcome rebuilt = RunTorvelOn(dir, "7");
+  EXPECT_TRUE(Shows(rebuilt.screen, "FINISHED"));
+  EXPECT_EQ(0, rebuilt.exit_status);
   EXPECT_NE(old_db, Database::ReadFrom(dir));
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(kinds[i], fs::status(dir.path() + names[i]).permissions()) << names[i];
@@ -145,7 +142,7 @@ TEST(InterruptedCommitTest, SkeldaRefusesAndTheNextTorvelCompletesIt) {
   platform::FaultFileSystem faults(platform::HostFileSystem());
   ScopedTempDir reference;
   old_db.WriteTo(reference);
-  RunTorvelOn(reference, "7", nullptr);
+  RunTorvelOn(reference, "7");
   const Database new_db = Database::ReadFrom(reference);
 
   uint64_t second_rename = 0;
@@ -153,7 +150,7 @@ TEST(InterruptedCommitTest, SkeldaRefusesAndTheNextTorvelCompletesIt) {
     platform::FaultFileSystem counting(platform::HostFileSystem());
     ScopedTempDir probe;
     old_db.WriteTo(probe);
-    RunTorvelOn(probe, "7", nullptr, counting);
+    RunTorvelOn(probe, "7", counting);
     int renames = 0;
     for (std::size_t i = 0; i < counting.log().size() && second_rename == 0; ++i) {
       if (counting.log()[i].rfind("rename ", 0) == 0 && ++renames == 2) second_rename = i + 1;
@@ -161,7 +158,7 @@ TEST(InterruptedCommitTest, SkeldaRefusesAndTheNextTorvelCompletesIt) {
   }
   ASSERT_NE(0u, second_rename);
   faults.FailCall(second_rename);
-  EXPECT_THROW(RunTorvelOn(dir, "7", nullptr, faults), platform::Failure);
+  EXPECT_NE("", RunTorvelOn(dir, "7", faults).error);
   ASSERT_EQ(paf::UnfinishedRebuild::kCommitBegun,
             paf::FindUnfinishedRebuild(platform::HostFileSystem(), dir.DosPath()));
 
@@ -170,7 +167,7 @@ TEST(InterruptedCommitTest, SkeldaRefusesAndTheNextTorvelCompletesIt) {
   EXPECT_TRUE(Shows(skelda, "Starting TORVEL on the same directory completes it.")) << skelda;
   EXPECT_FALSE(Shows(skelda, "bir")) << "SKELDA listed a database in the middle of a rebuild";
 
-  const std::string torvel = RunTorvelOn(dir, "Q", nullptr);
+  const std::string torvel = RunTorvelOn(dir, "Q").screen;
   EXPECT_TRUE(Shows(torvel, "An interrupted rebuild was completed: your files are rebuilt."))
       << torvel;
   EXPECT_EQ(kPafFiles, Entries(dir));
@@ -190,7 +187,7 @@ TEST(InterruptedCommitTest, LeftoversBeforeTheCommitPointAreRemoved) {
   EXPECT_EQ(paf::UnfinishedRebuild::kLeftovers,
             paf::FindUnfinishedRebuild(platform::HostFileSystem(), dir.DosPath()));
   EXPECT_FALSE(Shows(RunSkeldaOn(dir), "was interrupted"));
-  const std::string torvel = RunTorvelOn(dir, "Q", nullptr);
+  const std::string torvel = RunTorvelOn(dir, "Q").screen;
   EXPECT_TRUE(Shows(torvel, "An interrupted rebuild was undone: your files are as they were."))
       << torvel;
   EXPECT_EQ(kPafFiles, Entries(dir));

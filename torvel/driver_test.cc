@@ -8,6 +8,7 @@
 #include "platform/screen_model.h"
 #include "testsupport/database.h"
 #include "testsupport/helpers.h"
+#include "testsupport/torvel_runner.h"
 
 namespace torvel {
 namespace {
@@ -24,30 +25,8 @@ using testsupport::NameFile;
 using testsupport::Padding;
 using testsupport::PushTorvelOpening;
 using testsupport::TornTail;
-
-// Runs TORVEL on `dir` with `menu_keys` at the menu and Enter at the exit
-// prompt; returns the failure report, or "" when the run went through.
-std::string RunIn(const ScopedTempDir& dir, ScreenModel& screen,
-                  const std::string& menu_keys = "7") {
-  PushTorvelOpening(screen, dir.DosPath());
-  screen.PushKeys(menu_keys);
-  screen.PushLine("");
-  TorvelRun run;
-  try {
-    RunTorvel(run, screen, platform::HostFileSystem());
-  } catch (const platform::Failure& failure) {
-    return failure.what();
-  }
-  return "";
-}
-
-class RebuildTest : public ::testing::Test {
- protected:
-  std::string Run(const std::string& menu_keys = "7") { return RunIn(dir_, screen_, menu_keys); }
-
-  ScopedTempDir dir_;
-  ScreenModel screen_;
-};
+using testsupport::TorvelOutcome;
+using testsupport::TorvelRunOptions;
 
 // Name records: 1 Smith, 2 John, 3 Ohio, 4 Unused, 5 USA, 6 Orphan
 Database SmallDatabase() {
@@ -60,12 +39,11 @@ Database SmallDatabase() {
   return db;
 }
 
-TEST_F(RebuildTest, PlainRebuildCopiesUsedTextsIntoAFreshTree) {
-  Database old_db = SmallDatabase();
-  old_db.WriteTo(dir_);
-  ASSERT_EQ("", Run());
+TEST(RebuildTest, PlainRebuildCopiesUsedTextsIntoAFreshTree) {
+  const TorvelOutcome rebuilt = testsupport::RunTorvel(SmallDatabase());
+  ASSERT_EQ("", rebuilt.error);
 
-  std::string names = dir_.ReadFile("NAME2.DAT");
+  const std::string names = rebuilt.database().names;
   ASSERT_EQ(6u * 21, names.size());
   EXPECT_EQ(" 5         0         ", names.substr(0, 21));
   // Met in the order Smith, John, Ohio, USA: Smith right of NAME, John left
@@ -75,28 +53,27 @@ TEST_F(RebuildTest, PlainRebuildCopiesUsedTextsIntoAFreshTree) {
   EXPECT_EQ("0|John|0", DescribeName(names, 3));
   EXPECT_EQ("0|Ohio|0", DescribeName(names, 4));
   EXPECT_EQ("0|USA|0", DescribeName(names, 5));
-  EXPECT_FALSE(dir_.Exists("name2.tmp"));
+  EXPECT_EQ(0u, rebuilt.files.count("name2.tmp"));
 
-  std::string individuals = dir_.ReadFile("INDIV2.DAT");
+  const std::string individuals = rebuilt.database().individuals;
   std::string expected =
       IndividualFile({Individual({{1, 2}, {2, 3}, {8, 4}, {9, 5}}),
                       Individual({{1, 4}, {24, 6}}, true), Individual({{1, 2}, {22, 3}})});
   EXPECT_EQ(expected, individuals);  // record 0, deleted record and carried bytes untouched
-  EXPECT_EQ(MarriageFile({Marriage({{3, 4}, {5, 3}})}), dir_.ReadFile("MARR2.DAT"));
+  EXPECT_EQ(MarriageFile({Marriage({{3, 4}, {5, 3}})}), rebuilt.database().marriages);
 
-  EXPECT_EQ("***    STANDBY   ***", screen_.TrimmedRow(2).substr(24));
-  EXPECT_EQ("                   Individual record  RIN #   3", screen_.TrimmedRow(5));
-  EXPECT_EQ("                    Marriage record MRIN #    1", screen_.TrimmedRow(9));
-  EXPECT_EQ(std::string(30, ' ') + "FINISHED", screen_.TrimmedRow(12));
-  EXPECT_EQ("          You deleted    1  records from your NAME2.DAT file.",
-            screen_.TrimmedRow(14));
-  EXPECT_EQ(std::string(15, ' ') + "Your new files are now ready to use", screen_.TrimmedRow(16));
+  EXPECT_EQ("***    STANDBY   ***", rebuilt.Row(2).substr(24));
+  EXPECT_EQ("                   Individual record  RIN #   3", rebuilt.Row(5));
+  EXPECT_EQ("                    Marriage record MRIN #    1", rebuilt.Row(9));
+  EXPECT_EQ(std::string(30, ' ') + "FINISHED", rebuilt.Row(12));
+  EXPECT_EQ("          You deleted    1  records from your NAME2.DAT file.", rebuilt.Row(14));
+  EXPECT_EQ(std::string(15, ' ') + "Your new files are now ready to use", rebuilt.Row(16));
   EXPECT_EQ("Run VIREZ.EXE to insure they are good before deleting your old files.",
-            screen_.TrimmedRow(17));
-  EXPECT_EQ(std::string(20, ' ') + "Press <ENTER> to exit to DOS", screen_.TrimmedRow(19));
+            rebuilt.Row(17));
+  EXPECT_EQ(std::string(20, ' ') + "Press <ENTER> to exit to DOS", rebuilt.Row(19));
 }
 
-TEST_F(RebuildTest, ReportsTheDifferenceInBothDirections) {
+TEST(RebuildTest, ReportsTheDifferenceInBothDirections) {
   struct Case {
     int unused_records;  // beside the one text in use
     const char* line;
@@ -106,44 +83,39 @@ TEST_F(RebuildTest, ReportsTheDifferenceInBothDirections) {
       {4, "          You deleted    3  records from your NAME2.DAT file."},
   };
   for (const Case& c : cases) {
-    ScopedTempDir dir;
     std::vector<std::string> texts = {"Ohio"};
     for (int i = 0; i < c.unused_records; ++i) texts.push_back("Dead" + std::to_string(i));
-    Database db{IndividualFile({Individual({{8, 1}})}), MarriageFile({}),
-                NameFile(texts, Padding::kBlanks)};
-    db.WriteTo(dir);
-    ScreenModel screen;
-    PushTorvelOpening(screen, dir.DosPath());
-    screen.PushLine("7");
-    TorvelRun run;
-    RunTorvel(run, screen, platform::HostFileSystem());
+    const TorvelOutcome rebuilt =
+        testsupport::RunTorvel({IndividualFile({Individual({{8, 1}})}), MarriageFile({}),
+                                NameFile(texts, Padding::kBlanks)});
     // No marriage walk: the report starts on row 8.
-    EXPECT_EQ(std::string(30, ' ') + "FINISHED", screen.TrimmedRow(8));
-    EXPECT_EQ(c.line, screen.TrimmedRow(10)) << c.unused_records;
-    EXPECT_EQ("", screen.TrimmedRow(9));
+    EXPECT_EQ(std::string(30, ' ') + "FINISHED", rebuilt.Row(8));
+    EXPECT_EQ(c.line, rebuilt.Row(10)) << c.unused_records;
+    EXPECT_EQ("", rebuilt.Row(9));
   }
 }
 
-TEST_F(RebuildTest, ALargeDifferenceIsWrittenInFull) {
+TEST(RebuildTest, ALargeDifferenceIsWrittenInFull) {
   std::vector<std::string> texts(40001, "Dead");
   texts[0] = "Used";
-  Database db{IndividualFile({Individual({{1, 1}})}), MarriageFile({}),
-              NameFile(texts, Padding::kBlanks)};
-  db.WriteTo(dir_);
-  ASSERT_EQ("", Run());
-  EXPECT_EQ("          You deleted 39999  records from your NAME2.DAT file.",
-            screen_.TrimmedRow(10));
+  const TorvelOutcome rebuilt =
+      testsupport::RunTorvel({IndividualFile({Individual({{1, 1}})}), MarriageFile({}),
+                              NameFile(texts, Padding::kBlanks)});
+  ASSERT_EQ("", rebuilt.error);
+  EXPECT_EQ("          You deleted 39999  records from your NAME2.DAT file.", rebuilt.Row(10));
 }
 
-TEST_F(RebuildTest, AnOldName2TmpIsReplaced) {
-  SmallDatabase().WriteTo(dir_);
-  dir_.WriteFile("NAME2.TMP", std::string(21 * 50, 'x'));
-  ASSERT_EQ("", Run());
-  EXPECT_EQ(6u * 21, dir_.ReadFile("NAME2.DAT").size());
-  EXPECT_FALSE(dir_.Exists("NAME2.TMP"));
+TEST(RebuildTest, AnOldName2TmpIsReplaced) {
+  ScopedTempDir dir;
+  SmallDatabase().WriteTo(dir);
+  dir.WriteFile("NAME2.TMP", std::string(21 * 50, 'x'));
+  const TorvelOutcome rebuilt = testsupport::RunTorvel(dir);
+  ASSERT_EQ("", rebuilt.error);
+  EXPECT_EQ(6u * 21, rebuilt.database().names.size());
+  EXPECT_EQ(0u, rebuilt.files.count("NAME2.TMP"));
 }
 
-TEST_F(RebuildTest, ABadDatabaseStopsTheRunAndLeavesEveryFileAsItWas) {
+TEST(RebuildTest, ABadDatabaseStopsTheRunAndLeavesEveryFileAsItWas) {
   struct Case {
     const char* what;
     Database db;
@@ -167,19 +139,16 @@ TEST_F(RebuildTest, ABadDatabaseStopsTheRunAndLeavesEveryFileAsItWas) {
        "Runtime error 100: reading record 2 of "},
   };
   for (const Case& c : cases) {
-    ScopedTempDir dir;
-    ScreenModel screen;
-    c.db.WriteTo(dir);
-    const std::string report = RunIn(dir, screen);
-    EXPECT_EQ(0u, report.find(c.report)) << c.what << ": " << report;
-    EXPECT_TRUE(c.db == Database::ReadFrom(dir)) << c.what;
-    EXPECT_FALSE(dir.Exists("name2.tmp")) << c.what;
+    const TorvelOutcome failed = testsupport::RunTorvel(c.db);
+    EXPECT_EQ(0u, failed.error.find(c.report)) << c.what << ": " << failed.error;
+    EXPECT_TRUE(c.db == failed.database()) << c.what;
+    EXPECT_EQ(0u, failed.files.count("name2.tmp")) << c.what;
   }
 }
 
 // The progress lines show every record: they end on the last record of each
 // walk, deleted or not, and on the record where a failure stopped it.
-TEST_F(RebuildTest, TheProgressLinesShowTheLastRecordOrTheOneWhereTheWalkStopped) {
+TEST(RebuildTest, TheProgressLinesShowTheLastRecordOrTheOneWhereTheWalkStopped) {
   // Individuals 1 to `count` with a good pointer, except at `bad` (a text
   // beyond NAME2.DAT); the last one deleted.
   auto individuals = [](uint32_t count, uint32_t bad) {
@@ -214,54 +183,48 @@ TEST_F(RebuildTest, TheProgressLinesShowTheLastRecordOrTheOneWhereTheWalkStopped
       {"at marriage 270", {individuals(600, 0), marriages(300, 270), names}, true, 600, 270},
   };
   for (const Case& c : cases) {
-    ScopedTempDir dir;
-    ScreenModel screen;
-    c.db.WriteTo(dir);
-    EXPECT_EQ(c.fails, RunIn(dir, screen) != "") << c.what;
+    const TorvelOutcome outcome = testsupport::RunTorvel(c.db);
+    EXPECT_EQ(c.fails, outcome.error != "") << c.what;
     EXPECT_EQ("                   Individual record  RIN #   " + std::to_string(c.rin),
-              screen.TrimmedRow(5))
+              outcome.Row(5))
         << c.what;
     EXPECT_EQ(c.mrin == 0
                   ? ""
                   : "                    Marriage record MRIN #    " + std::to_string(c.mrin),
-              screen.TrimmedRow(9))
+              outcome.Row(9))
         << c.what;
   }
 }
 
-TEST_F(RebuildTest, MissingMarriageOrNameFileIsARunTimeErrorThatChangesNothing) {
-  Database db = SmallDatabase();
-  dir_.WriteFile("INDIV2.DAT", db.individuals);
-  dir_.WriteFile("NAME2.DAT", db.names);
-  EXPECT_EQ(0u, Run().find("Runtime error 2: opening C:"));
-  EXPECT_EQ(db.individuals, dir_.ReadFile("INDIV2.DAT"));
-  EXPECT_FALSE(dir_.Exists("name2.tmp"));
+TEST(RebuildTest, MissingMarriageOrNameFileIsARunTimeErrorThatChangesNothing) {
+  ScopedTempDir dir;
+  const Database db = SmallDatabase();
+  dir.WriteFile("INDIV2.DAT", db.individuals);
+  dir.WriteFile("NAME2.DAT", db.names);
+  const TorvelOutcome failed = testsupport::RunTorvel(dir);
+  EXPECT_EQ(0u, failed.error.find("Runtime error 2: opening DIR\\")) << failed.error;
+  EXPECT_EQ(db.individuals, failed.database().individuals);
+  EXPECT_EQ(0u, failed.files.count("name2.tmp"));
 }
 
-TEST_F(RebuildTest, QuittingChangesNoFile) {
+TEST(RebuildTest, QuittingChangesNoFile) {
   for (const char* keys : {"Q", "q"}) {
-    ScopedTempDir dir;
-    Database db = SmallDatabase();
-    db.WriteTo(dir);
-    ScreenModel screen;
-    PushTorvelOpening(screen, dir.DosPath());
-    screen.PushKeys(keys);
-    screen.PushLine("");
-    TorvelRun run;
-    RunTorvel(run, screen, platform::HostFileSystem());
-    EXPECT_TRUE(db == Database::ReadFrom(dir));
-    EXPECT_FALSE(dir.Exists("name2.tmp"));
+    const Database db = SmallDatabase();
+    TorvelRunOptions options;
+    options.menu_keys = keys;
+    const TorvelOutcome quit = testsupport::RunTorvel(db, options);
+    EXPECT_TRUE(db.Files() == quit.files);
     // The menu's prompt is on row 21; two line ends, then the quit line.
     // (Enter at the exit prompt on row 25 then scrolls the screen.)
-    const std::string& last = screen.screens_at_reads().back();
-    EXPECT_NE(std::string::npos, last.find("\n\n                           User Terminated\n\n"
-                                           "                    Press <ENTER> to exit to DOS\n"))
+    EXPECT_NE(std::string::npos,
+              quit.screens.back().find("\n\n                           User Terminated\n\n"
+                                       "                    Press <ENTER> to exit to DOS\n"))
         << keys;
-    EXPECT_EQ(std::string(20, ' ') + "Press <ENTER> to exit to DOS", screen.TrimmedRow(24));
+    EXPECT_EQ(std::string(20, ' ') + "Press <ENTER> to exit to DOS", quit.Row(24));
   }
 }
 
-TEST_F(RebuildTest, QuittingAtTheWarningEndsWithoutAskingForAPath) {
+TEST(RebuildTest, QuittingAtTheWarningEndsWithoutAskingForAPath) {
   ScreenModel screen;
   screen.PushLine("");
   screen.PushKeys("pPxq");
@@ -273,11 +236,12 @@ TEST_F(RebuildTest, QuittingAtTheWarningEndsWithoutAskingForAPath) {
   EXPECT_EQ(std::string(20, ' ') + "Press <ENTER> to exit to DOS", screen.TrimmedRow(18));
 }
 
-TEST_F(RebuildTest, AMissingDirectoryBringsTheOpeningBackWithTheMessageOnRow12) {
-  SmallDatabase().WriteTo(dir_);
+TEST(RebuildTest, AMissingDirectoryBringsTheOpeningBackWithTheMessageOnRow12) {
+  ScopedTempDir dir;
+  SmallDatabase().WriteTo(dir);
   ScreenModel screen;
   PushTorvelOpening(screen, "C:\\no\\such\\place");
-  PushTorvelOpening(screen, dir_.DosPath());
+  PushTorvelOpening(screen, dir.DosPath());
   screen.PushKeys("7");
   screen.PushLine("");
   TorvelRun run;

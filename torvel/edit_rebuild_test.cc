@@ -4,16 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen_model.h"
 #include "testsupport/database.h"
 #include "testsupport/helpers.h"
 #include "testsupport/torvel_runner.h"
-#include "torvel/driver.h"
 
 namespace torvel {
 namespace {
-
-using platform::ScopedTempDir;
 
 // The three files after a rebuild.
 struct Rebuilt : testsupport::Database {
@@ -40,15 +36,9 @@ std::string Stored(const std::string& text) { return text + std::string(17 - tex
 
 // Rebuilds `db` with `menu_keys` at the menu (ending in '7').
 Rebuilt RebuildWith(const testsupport::Database& db, const std::string& menu_keys) {
-  ScopedTempDir dir;
-  db.WriteTo(dir);
-  platform::ScreenModel screen;
-  testsupport::PushTorvelOpening(screen, dir.DosPath());
-  screen.PushKeys(menu_keys);
-  screen.PushLine("");
-  TorvelRun run;
-  RunTorvel(run, screen, platform::HostFileSystem());
-  return {testsupport::Database::ReadFrom(dir)};
+  testsupport::TorvelRunOptions options;
+  options.menu_keys = menu_keys;
+  return {testsupport::RunTorvel(db, options).database()};
 }
 
 // One individual whose place slots hold the given texts (slot, text).

@@ -17,6 +17,7 @@
 #include "platform/screen_model.h"
 #include "testsupport/database.h"
 #include "testsupport/helpers.h"
+#include "testsupport/torvel_runner.h"
 #include "tools/paf_builder.h"
 #include "torvel/driver.h"
 
@@ -65,22 +66,16 @@ TEST(ChangeListTest, TextChangesByCountThenUsaChangesInUtf8) {
   EXPECT_EQ(std::string(kChangeListHeader) + "\n", ChangeList().Text());
 }
 
-// Runs TORVEL on `dir` with `menu_keys` at the menu, as a preview into
-// `preview_file` when it is not empty.
-std::string RunOn(const ScopedTempDir& dir, const std::string& menu_keys,
-                  const std::string& preview_file, platform::ScreenModel& screen,
-                  platform::FileSystem& files = platform::HostFileSystem()) {
-  testsupport::PushTorvelOpening(screen, dir.DosPath());
-  screen.PushKeys(menu_keys);
-  screen.PushLine("");
-  TorvelRun run;
-  run.preview_file = preview_file;
-  try {
-    RunTorvel(run, screen, files);
-  } catch (const platform::Failure& failure) {
-    return failure.what();
-  }
-  return "";
+// TORVEL on `dir` with `menu_keys` at the menu, as a preview into
+// `preview_file` when it is not empty, through `files`.
+testsupport::TorvelOutcome RunOn(const ScopedTempDir& dir, const std::string& menu_keys,
+                                 const std::string& preview_file,
+                                 platform::FileSystem& files = platform::HostFileSystem()) {
+  testsupport::TorvelRunOptions options;
+  options.menu_keys = menu_keys;
+  options.keep_backup = false;
+  options.preview_file = preview_file;
+  return testsupport::RunTorvel(files, dir.DosPath(), options);
 }
 
 // Name records: 1 Salem, 2 Essex, 3 Massachusetts, 4 Ohio, 5 Unused
@@ -103,9 +98,9 @@ TEST(PreviewTest, FinalScreenListAndUntouchedFiles) {
   db.WriteTo(dir);
   // A name2.tmp of an earlier run is neither replaced nor removed.
   dir.WriteFile("name2.tmp", "left over");
-  platform::ScreenModel screen;
   // Add the county term with counties in level 2; USA into level four.
-  ASSERT_EQ("", RunOn(dir, "122257", out.path() + "changes.tsv", screen));
+  const testsupport::TorvelOutcome screen = RunOn(dir, "122257", out.path() + "changes.tsv");
+  ASSERT_EQ("", screen.error);
 
   EXPECT_TRUE(db == testsupport::Database::ReadFrom(dir));
   EXPECT_EQ("left over", dir.ReadFile("name2.tmp"));
@@ -117,21 +112,19 @@ TEST(PreviewTest, FinalScreenListAndUntouchedFiles) {
       out.ReadFile("changes.tsv"));
   // The new tree: header, NAME, USA, Salem, Essex Co., Massachusetts, Ohio:
   // 7 records for 6, one more.
-  EXPECT_EQ("***    STANDBY   ***", screen.TrimmedRow(2).substr(24));
-  EXPECT_EQ(std::string(26, ' ') + "PREVIEW FINISHED", screen.TrimmedRow(12));
-  EXPECT_EQ("          You would add    1  records to your NAME2.DAT file.", screen.TrimmedRow(14));
-  EXPECT_EQ(std::string(13, ' ') + "This was a preview: no file was changed.",
-            screen.TrimmedRow(16));
-  EXPECT_EQ("The changes are listed in " + out.path() + "changes.tsv", screen.TrimmedRow(17));
-  EXPECT_EQ(std::string(20, ' ') + "Press <ENTER> to exit to DOS", screen.TrimmedRow(19));
+  EXPECT_EQ("***    STANDBY   ***", screen.Row(2).substr(24));
+  EXPECT_EQ(std::string(26, ' ') + "PREVIEW FINISHED", screen.Row(12));
+  EXPECT_EQ("          You would add    1  records to your NAME2.DAT file.", screen.Row(14));
+  EXPECT_EQ(std::string(13, ' ') + "This was a preview: no file was changed.", screen.Row(16));
+  EXPECT_EQ("The changes are listed in " + out.path() + "changes.tsv", screen.Row(17));
+  EXPECT_EQ(std::string(20, ' ') + "Press <ENTER> to exit to DOS", screen.Row(19));
 }
 
 TEST(PreviewTest, OnlyOpensReadsAndCloses) {
   ScopedTempDir dir;
   SalemDatabase().WriteTo(dir);
   platform::FaultFileSystem files(platform::HostFileSystem());
-  platform::ScreenModel screen;
-  ASSERT_EQ("", RunOn(dir, "1222333357", dir.path() + "list.tsv", screen, files));
+  ASSERT_EQ("", RunOn(dir, "1222333357", dir.path() + "list.tsv", files).error);
   for (const std::string& call : files.log()) {
     const std::string kind = call.substr(0, call.find(' '));
     // The lock and the look for an unfinished rebuild change nothing either.
@@ -151,16 +144,9 @@ TEST(PreviewTest, TakesTheDirectoryLockOfAReader) {
     db.WriteTo(dir);
     auto lock = platform::HostFileSystem().LockDirectory(dir.DosPath() + "indiv2.dat", held);
     ASSERT_NE(nullptr, lock);
-    platform::ScreenModel screen;
-    testsupport::PushTorvelOpening(screen, dir.DosPath());
-    screen.PushKeys("7");
-    screen.PushLine("");
-    TorvelRun run;
-    run.preview_file = dir.path() + "list.tsv";
-    RunTorvel(run, screen, platform::HostFileSystem());
+    const testsupport::TorvelOutcome run = RunOn(dir, "7", dir.path() + "list.tsv");
     if (held == platform::LockMode::kExclusive) {
-      EXPECT_EQ("Another program is using the data files in " + dir.DosPath(),
-                screen.TrimmedRow(12));
+      EXPECT_EQ("Another program is using the data files in DIR\\", run.Row(12));
       EXPECT_EQ(kUnchangedExitStatus, run.exit_status);
       EXPECT_FALSE(dir.Exists("list.tsv"));
     } else {
@@ -177,8 +163,7 @@ TEST(PreviewTest, LeavesARebuildStoppedHalfWayAlone) {
   ScopedTempDir clean_dir;
   SalemDatabase().WriteTo(clean_dir);
   platform::FaultFileSystem clean(platform::HostFileSystem());
-  platform::ScreenModel clean_screen;
-  ASSERT_EQ("", RunOn(clean_dir, "7", "", clean_screen, clean));
+  ASSERT_EQ("", RunOn(clean_dir, "7", "", clean).error);
   // The second rename after the marker is on the disk.
   uint64_t fail_at = 0;
   bool committed = false;
@@ -197,21 +182,16 @@ TEST(PreviewTest, LeavesARebuildStoppedHalfWayAlone) {
   SalemDatabase().WriteTo(dir);
   platform::FaultFileSystem failing(platform::HostFileSystem());
   failing.FailCall(fail_at);
-  platform::ScreenModel failed_screen;
-  ASSERT_NE("", RunOn(dir, "7", "", failed_screen, failing));
+  ASSERT_NE("", RunOn(dir, "7", "", failing).error);
   ASSERT_EQ(paf::UnfinishedRebuild::kCommitBegun,
             paf::FindUnfinishedRebuild(platform::HostFileSystem(), dir.DosPath()));
   const testsupport::DirectoryFiles stopped = testsupport::ReadDirectory(dir.path());
 
   ScopedTempDir out;
-  platform::ScreenModel screen;
-  testsupport::PushTorvelOpening(screen, dir.DosPath());
-  screen.PushLine("");
-  TorvelRun run;
-  run.preview_file = out.path() + "list.tsv";
-  RunTorvel(run, screen, platform::HostFileSystem());
+  // No key reaches the menu: the preview ends before it.
+  const testsupport::TorvelOutcome run = RunOn(dir, "", out.path() + "list.tsv");
   EXPECT_EQ("A rebuild was interrupted here: start TORVEL without --preview to complete it.",
-            screen.TrimmedRow(12));
+            run.Row(12));
   EXPECT_EQ(kUnchangedExitStatus, run.exit_status);
   EXPECT_TRUE(stopped == testsupport::ReadDirectory(dir.path()));
   EXPECT_FALSE(out.Exists("list.tsv"));
@@ -221,20 +201,19 @@ TEST(PreviewTest, NoChosenEditListsNothingAndGivesTheFigure) {
   ScopedTempDir dir;
   const testsupport::Database db = SalemDatabase();
   db.WriteTo(dir);
-  platform::ScreenModel screen;
-  ASSERT_EQ("", RunOn(dir, "7", dir.path() + "list.tsv", screen));
+  const testsupport::TorvelOutcome screen = RunOn(dir, "7", dir.path() + "list.tsv");
+  ASSERT_EQ("", screen.error);
   EXPECT_TRUE(db == testsupport::Database::ReadFrom(dir));
   EXPECT_FALSE(dir.Exists("name2.tmp"));
   EXPECT_EQ(std::string(kChangeListHeader) + "\n", dir.ReadFile("list.tsv"));
   // Unused goes and NAME comes: 6 records for 6.
-  EXPECT_EQ("          You would add    0  records to your NAME2.DAT file.", screen.TrimmedRow(14));
+  EXPECT_EQ("          You would add    0  records to your NAME2.DAT file.", screen.Row(14));
 }
 
 TEST(PreviewTest, QuitAtTheMenuWritesNoList) {
   ScopedTempDir dir;
   SalemDatabase().WriteTo(dir);
-  platform::ScreenModel screen;
-  ASSERT_EQ("", RunOn(dir, "Q", dir.path() + "list.tsv", screen));
+  ASSERT_EQ("", RunOn(dir, "Q", dir.path() + "list.tsv").error);
   EXPECT_FALSE(dir.Exists("list.tsv"));
 }
 
@@ -247,8 +226,7 @@ TEST(PreviewTest, RefusesToWriteItsListOverAFileOfTheDataDirectory) {
     const testsupport::Database db = SalemDatabase();
     db.WriteTo(dir);
     dir.WriteFile("name2.tmp", "left over");
-    platform::ScreenModel screen;
-    const std::string report = RunOn(dir, "7", dir.path() + name, screen);
+    const std::string report = RunOn(dir, "7", dir.path() + name).error;
     EXPECT_EQ(0u, report.find("Runtime error 5: creating " + dir.path() + name)) << report;
     EXPECT_TRUE(db == testsupport::Database::ReadFrom(dir));
     EXPECT_EQ("left over", dir.ReadFile("name2.tmp"));
@@ -263,8 +241,7 @@ TEST(PreviewTest, RefusesToWriteItsListIntoABackupSet) {
     std::filesystem::create_directories(dir.path() + "torvel-backup/20261224-043012");
     dir.WriteFile("torvel-backup/20261224-043012/NAME2.DAT", "old names");
     dir.WriteFile("torvel-backup/20261224-043012/rebuild.txt", "old run");
-    platform::ScreenModel screen;
-    const std::string report = RunOn(dir, "7", dir.path() + name, screen);
+    const std::string report = RunOn(dir, "7", dir.path() + name).error;
     EXPECT_EQ(0u, report.find("Runtime error 5: creating " + dir.path() + name)) << report;
     EXPECT_EQ("old names", dir.ReadFile("torvel-backup/20261224-043012/NAME2.DAT"));
     EXPECT_EQ("old run", dir.ReadFile("torvel-backup/20261224-043012/rebuild.txt"));
@@ -338,9 +315,9 @@ ChangeCounts ChangesMade(const testsupport::Database& before, const testsupport:
 }
 
 // The report line: "You deleted  120  records ..." -> "deleted 120 from".
-std::string Figure(const platform::ScreenModel& screen) {
+std::string Figure(const testsupport::TorvelOutcome& run) {
   for (int row = 1; row <= platform::kScreenRows; ++row) {
-    std::istringstream words(screen.TrimmedRow(row));
+    std::istringstream words(run.Row(row));
     std::string you, verb, number, records, preposition;
     words >> you;
     if (you != "You") continue;
@@ -391,13 +368,14 @@ TEST(PreviewTest, TellsWhatTheRealRebuildDoes) {
       before.WriteTo(real_dir);
       const testsupport::DirectoryFiles files = testsupport::ReadDirectory(preview_dir.path());
 
-      platform::ScreenModel preview_screen;
-      ASSERT_EQ("", RunOn(preview_dir, keys, real_dir.path() + "changes.tsv", preview_screen));
+      const testsupport::TorvelOutcome preview_screen =
+          RunOn(preview_dir, keys, real_dir.path() + "changes.tsv");
+      ASSERT_EQ("", preview_screen.error);
       // Every file as it was, and no other.
       EXPECT_TRUE(files == testsupport::ReadDirectory(preview_dir.path()));
 
-      platform::ScreenModel real_screen;
-      ASSERT_EQ("", RunOn(real_dir, keys, "", real_screen));
+      const testsupport::TorvelOutcome real_screen = RunOn(real_dir, keys, "");
+      ASSERT_EQ("", real_screen.error);
       EXPECT_EQ(Figure(real_screen), Figure(preview_screen));
       EXPECT_NE("(no figure)", Figure(real_screen));
 

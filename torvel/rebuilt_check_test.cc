@@ -8,10 +8,9 @@
 
 #include "paf/check.h"
 #include "platform/files.h"
-#include "platform/screen_model.h"
 #include "platform/testing.h"
+#include "testsupport/torvel_runner.h"
 #include "tools/paf_builder.h"
-#include "torvel/driver.h"
 
 namespace torvel {
 namespace {
@@ -36,26 +35,20 @@ std::vector<Database> Databases() {
   return databases;
 }
 
+// The menu's keys: a plain rebuild, and every option chosen one way or the other.
 struct Choices {
   const char* name;
-  EditChoices choices;
+  const char* menu_keys;
 };
-
-std::vector<Choices> AllChoices() {
-  EditChoices add;
-  add.CountyTermChoice = '1';
-  add.CountyLevelBirthDeath = add.CountyLevelBurial = add.CountyLevelChristening = '2';
-  add.StateFormChoice = '3';
-  add.StateLevelBirthDeath = add.StateLevelBurial = add.StateLevelChristening = '3';
-  add.UsaLevelFourChoice = '5';
-  EditChoices remove;
-  remove.CountyTermChoice = '2';
-  remove.CountyLevelBirthDeath = remove.CountyLevelBurial = remove.CountyLevelChristening = '3';
-  remove.StateFormChoice = '4';
-  remove.StateLevelBirthDeath = remove.StateLevelBurial = remove.StateLevelChristening = '4';
-  remove.UsaLevelFourChoice = '6';
-  return {{"plain", EditChoices()}, {"options 1, 3, 5", add}, {"options 2, 4, 6", remove}};
-}
+constexpr Choices kAllChoices[] = {{"plain", "7"},
+                                   {"options 1, 3, 5",
+                                    "1222"
+                                    "3333"
+                                    "57"},
+                                   {"options 2, 4, 6",
+                                    "2333"
+                                    "4444"
+                                    "67"}};
 
 std::string Problems(const paf::DirectoryCheck& check) {
   std::string text;
@@ -68,7 +61,7 @@ std::string Problems(const paf::DirectoryCheck& check) {
 
 TEST(RebuiltCheckTest, SoundDatabasesAreSoundAfterEveryRebuild) {
   for (const Database& database : Databases()) {
-    for (const Choices& choices : AllChoices()) {
+    for (const Choices& choices : kAllChoices) {
       SCOPED_TRACE(std::string(database.name) + ", " + choices.name);
       platform::ScopedTempDir dir;
       database.db.Files().WriteTo(dir);
@@ -76,11 +69,10 @@ TEST(RebuiltCheckTest, SoundDatabasesAreSoundAfterEveryRebuild) {
           paf::CheckDataDirectory(platform::HostFileSystem(), dir.DosPath());
       ASSERT_TRUE(before.checked() && before.result.sound()) << Problems(before);
 
-      TorvelRun run;
-      run.DataPath = dir.DosPath();
-      run.choices = choices.choices;
-      platform::ScreenModel screen;
-      RebuildNameFile(run, screen, platform::HostFileSystem());
+      testsupport::TorvelRunOptions options;
+      options.menu_keys = choices.menu_keys;
+      options.keep_backup = false;
+      ASSERT_EQ("", testsupport::RunTorvel(dir, options).error);
 
       const paf::DirectoryCheck after =
           paf::CheckDataDirectory(platform::HostFileSystem(), dir.DosPath());
@@ -90,7 +82,7 @@ TEST(RebuiltCheckTest, SoundDatabasesAreSoundAfterEveryRebuild) {
       EXPECT_EQ(0u, facts.blank_padded_texts);
       EXPECT_EQ(0u, facts.unclosed_texts);
       // A plain rebuild keeps only the texts that live records use.
-      if (choices.choices.UsaLevelFourChoice == ' ') {
+      if (std::string(choices.menu_keys).find_first_of("56") == std::string::npos) {
         EXPECT_EQ(0u, facts.unused_names);
       }
     }

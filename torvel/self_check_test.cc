@@ -11,9 +11,9 @@
 #include "paf/name_file.h"
 #include "platform/error.h"
 #include "platform/fault_files.h"
-#include "platform/screen_model.h"
+#include "platform/files.h"
 #include "testsupport/database.h"
-#include "torvel/driver.h"
+#include "testsupport/torvel_runner.h"
 
 namespace torvel {
 namespace {
@@ -60,36 +60,26 @@ TEST(SelfCheckTest, ANewNameFileMadeWrongStopsTheRebuildAndChangesNothing) {
   builder.AddMarriage({{1, smith}});
   // The check comes before the backup set: a failed one leaves no set.
   for (const bool keep_backup : {false, true}) {
-    {
-      SCOPED_TRACE(keep_backup ? "backup" : "no backup");
-      platform::ScopedTempDir dir;
-      builder.WriteTo(dir);
-      const testsupport::DirectoryFiles before = testsupport::ReadDirectory(dir.path());
+    SCOPED_TRACE(keep_backup ? "backup" : "no backup");
+    platform::ScopedTempDir dir;
+    builder.WriteTo(dir);
+    const testsupport::DirectoryFiles before = testsupport::ReadDirectoryTree(dir.path());
+    testsupport::TorvelRunOptions options;
+    options.keep_backup = keep_backup;
+    BrokenTreeFileSystem files;
+    const testsupport::TorvelOutcome failed = testsupport::RunTorvel(files, dir.DosPath(), options);
+    // SMITH went in as record 2, right of the root; Adams as record 3, left of it.
+    EXPECT_EQ(
+        "Runtime error 202: checking record 3 of DIR\\name2.tmp: the rebuilt files fail their "
+        "check, and no file has been changed: the record is not reached from the root",
+        failed.error);
+    EXPECT_EQ(before, testsupport::ReadDirectoryTree(dir.path()));
 
-      TorvelRun run;
-      run.DataPath = dir.DosPath();
-      run.keep_backup = keep_backup;
-      run.started = "2026-12-24 04:30:12";
-      platform::ScreenModel screen;
-      BrokenTreeFileSystem files;
-      try {
-        RebuildNameFile(run, screen, files);
-        FAIL() << "the rebuild went through";
-      } catch (const platform::Failure& failure) {
-        // SMITH went in as record 2, right of the root; Adams as record 3, left of it.
-        EXPECT_EQ("Runtime error 202: checking record 3 of " + dir.DosPath() +
-                      "name2.tmp: the rebuilt files fail their check, and no file has been "
-                      "changed: the record is not reached from the root",
-                  std::string(failure.what()));
-      }
-      ASSERT_FALSE(dir.Exists("torvel-backup"));
-      EXPECT_EQ(before, testsupport::ReadDirectory(dir.path()));
-
-      // The same rebuild through the file system as it is goes through.
-      RebuildNameFile(run, screen, platform::HostFileSystem());
-      EXPECT_EQ(keep_backup, dir.Exists("torvel-backup"));
-      EXPECT_NE(before.at("NAME2.DAT"), dir.ReadFile("NAME2.DAT"));
-    }
+    // The same rebuild through the file system as it is goes through.
+    const testsupport::TorvelOutcome rebuilt = testsupport::RunTorvel(dir, options);
+    EXPECT_EQ("", rebuilt.error);
+    EXPECT_EQ(keep_backup, rebuilt.files.count("torvel-backup/") == 1);
+    EXPECT_NE(before.at("NAME2.DAT"), rebuilt.database().names);
   }
 }
 
