@@ -277,7 +277,8 @@ class DatabaseChecker {
   NameKey TextKey(uint32_t n) const { return StoredKey(PlaceTextOf(NameAt(n))); }
 
   void CheckRoots() {
-    if (CompareNames(TextKey(1), StoredKey("NAME")) != 0) {
+    result_.facts.name_root = CompareNames(TextKey(1), StoredKey("NAME")) == 0;
+    if (!result_.facts.name_root) {
       ReportName(1, "the root holds " + Quoted(1) + " where \"NAME\" belongs");
     }
     const bool usa_at_2 = names_ > kUsaRecord && CompareNames(TextKey(2), StoredKey("USA")) == 0;

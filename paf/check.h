@@ -65,6 +65,9 @@ struct DatabaseFacts {
   uint64_t blank_padded_texts = 0;
   // Records on the longest path from the root.
   uint64_t tree_depth = 0;
+  // Whether record 1 holds "NAME", the root of every name file: without it
+  // the file is no name file at all.
+  bool name_root = false;
 };
 
 struct CheckOptions {

@@ -21,9 +21,7 @@ constexpr char kVersion[] = "pafcheck 1.0\n";
 constexpr char kSummary[] =
     "Usage: pafcheck [OPTION]... [DIR]\n"
     "Checks INDIV2.DAT, MARR2.DAT and NAME2.DAT in DIR (the current directory by\n"
-    "default) and says whether they are sound; changes nothing. DIR is a host path\n"
-    "when it holds '/' or begins with '.' or '~', else a DOS path (C: is the\n"
-    "current directory).\n"
+    "default) and says whether they are sound; changes nothing.\n"
     "\n";
 
 constexpr char kDetails[] =
@@ -35,31 +33,36 @@ constexpr char kDetails[] =
 
 const platform::CommandUsage kUsage = {"pafcheck", kVersion, kSummary, kDetails, kOptions};
 
-// A typed DOS path as a directory that file names follow: a lone drive
-// letter gets its colon, anything longer than a drive its closing backslash.
-std::string NormaliseDosPath(std::string typed) {
-  if (typed.size() == 1) typed += ':';
-  if (typed.size() > 2 && typed.back() != '\\') typed += '\\';
-  return typed;
-}
-
+// "1 text", "2 texts"; "no texts" for none.
 std::string Count(uint64_t count, const char* one, const char* many) {
+  if (count == 0) return std::string("no ") + many;
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// The lines of what was counted that is no problem.
-std::string Facts(const paf::DatabaseFacts& facts) {
+// ", 3 of them deleted", or nothing when none is.
+std::string Deleted(uint64_t deleted) {
+  return deleted == 0 ? "" : ", " + std::to_string(deleted) + " of them deleted";
+}
+
+// The lines of what was counted that is no problem, one a file and one a
+// fact; a count of none is no line.
+std::string Facts(const paf::DatabaseFacts& facts, bool name_file) {
   auto records = [](uint64_t whole) { return whole == 0 ? 0 : whole - 1; };
   std::string text = "INDIV2.DAT holds " +
-                     Count(records(facts.individual_records), "individual", "individuals") + " (" +
-                     std::to_string(facts.deleted_individuals) + " deleted), MARR2.DAT " +
-                     Count(records(facts.marriage_records), "marriage", "marriages") + " (" +
-                     std::to_string(facts.deleted_marriages) + " deleted), NAME2.DAT " +
-                     Count(records(facts.name_records), "text", "texts") + " in a tree " +
-                     std::to_string(facts.tree_depth) + " deep.\n";
-  text += Count(facts.unused_names, "name record is", "name records are") +
-          " used by no live record: a TORVEL rebuild removes " +
-          (facts.unused_names == 1 ? "it" : "them") + ".\n";
+                     Count(records(facts.individual_records), "individual", "individuals") +
+                     Deleted(facts.deleted_individuals) + ".\n";
+  text += "MARR2.DAT holds " + Count(records(facts.marriage_records), "marriage", "marriages") +
+          Deleted(facts.deleted_marriages) + ".\n";
+  if (!name_file) return text;
+  // The texts after the root "NAME".
+  const uint64_t texts = facts.name_records < 2 ? 0 : facts.name_records - 2;
+  text += "NAME2.DAT holds " + Count(texts, "text", "texts") + " in a tree " +
+          std::to_string(facts.tree_depth) + " deep.\n";
+  if (facts.unused_names != 0) {
+    text += Count(facts.unused_names, "name record is", "name records are") +
+            " used by no live record: a TORVEL rebuild removes " +
+            (facts.unused_names == 1 ? "it" : "them") + ".\n";
+  }
   // PAF writes both, and the programs read them.
   if (facts.blank_padded_texts != 0) {
     text += Count(facts.blank_padded_texts, "text is", "texts are") +
@@ -70,6 +73,19 @@ std::string Facts(const paf::DatabaseFacts& facts) {
             " 17 characters and no closing 0, as PAF may write them.\n";
   }
   return text;
+}
+
+// The one problem line of a NAME2.DAT that is no name file at all, where
+// every pointer would be a problem of its own.
+std::string NotANameFile(const paf::CheckResult& result) {
+  const uint64_t records = result.facts.name_records;
+  return std::string("NAME2.DAT: not a PAF name file: ") +
+         (records == 0   ? "it holds no whole record"
+          : records == 1 ? "it holds no root record"
+                         : "its first text is not \"NAME\"") +
+         (result.stops_rebuild != 0 ? "; this stops a TORVEL rebuild: restore a backup"
+                                    : "; restore a backup") +
+         "\n";
 }
 
 // The line on the backup sets that TORVEL kept, "" when there are none.
@@ -108,10 +124,14 @@ int RunPafcheck(const std::vector<std::string>& args, platform::FileSystem& file
     return kSound;
   }
   const bool quiet = line.Find("quiet") != nullptr;
-  const std::string typed = dirs.empty() ? std::string() : dirs[0];
-  const std::string data_path = platform::NormaliseTypedPath(typed, NormaliseDosPath);
+  // DIR is a path of this system, as for every command.
+  const std::string data_path = dirs.empty() ? std::string() : platform::HostDirectory(dirs[0]);
   const std::string shown = data_path.empty() ? "the current directory" : data_path;
 
+  if (!data_path.empty() && !files.Exists(data_path + ".")) {
+    out += "could not check " + shown + ": there is no such directory\n";
+    return kNotChecked;
+  }
   paf::CheckOptions options;
   options.kept_problems = kShownProblems;
   const paf::DirectoryCheck check = paf::CheckDataDirectory(files, data_path, options);
@@ -139,16 +159,22 @@ int RunPafcheck(const std::vector<std::string>& args, platform::FileSystem& file
     return kNotChecked;
   }
   const paf::CheckResult& result = check.result;
+  // A name file's root is "NAME".
+  const bool name_file = result.facts.name_root;
   if (!quiet) {
-    for (const paf::Problem& problem : result.problems) {
-      out += paf::DescribeProblem(problem) + "\n";
+    if (!name_file) {
+      out += NotANameFile(result);
+    } else {
+      for (const paf::Problem& problem : result.problems) {
+        out += paf::DescribeProblem(problem) + "\n";
+      }
+      if (result.problem_count > result.problems.size()) {
+        out += "... and " +
+               Count(result.problem_count - result.problems.size(), "problem", "problems") +
+               " more\n";
+      }
     }
-    if (result.problem_count > result.problems.size()) {
-      out += "... and " +
-             Count(result.problem_count - result.problems.size(), "problem", "problems") +
-             " more\n";
-    }
-    out += Facts(result.facts);
+    out += Facts(result.facts, name_file);
     out += BackupSets(files, data_path);
     if (check.unfinished == paf::UnfinishedRebuild::kLeftovers) {
       out +=
@@ -159,6 +185,10 @@ int RunPafcheck(const std::vector<std::string>& args, platform::FileSystem& file
   if (result.sound()) {
     out += "sound: no problems in " + shown + "\n";
     return kSound;
+  }
+  if (!name_file) {
+    out += "not sound: NAME2.DAT in " + shown + " is not a PAF name file; restore a backup\n";
+    return kProblemFound;
   }
   const uint64_t needs_backup = result.problem_count - result.rebuild_repairs;
   out += "not sound: " + Count(result.problem_count, "problem", "problems") + " in " + shown +

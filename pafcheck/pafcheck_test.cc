@@ -14,6 +14,7 @@
 #include "platform/fault_files.h"
 #include "platform/files.h"
 #include "platform/testing.h"
+#include "testsupport/database.h"
 #include "tools/paf_builder.h"
 
 namespace pafcheck {
@@ -59,21 +60,19 @@ class PafcheckTest : public ::testing::Test {
   platform::ScopedTempDir dir_;
 };
 
-TEST_F(PafcheckTest, TheDemoIsSoundByHostAndByDosPath) {
-  for (const std::string& path : {dir_.path(), dir_.DosPath()}) {
-    const Outcome run = Pafcheck({path});
-    EXPECT_EQ(kSound, run.status) << run.out;
-    const std::vector<std::string> lines = LinesOf(run.out);
-    ASSERT_EQ(4u, lines.size()) << run.out;
-    EXPECT_EQ(
-        "INDIV2.DAT holds 50 individuals (3 deleted), MARR2.DAT 22 marriages (2 deleted), "
-        "NAME2.DAT 228 texts in a tree 15 deep.",
-        lines[0]);
-    EXPECT_EQ("17 name records are used by no live record: a TORVEL rebuild removes them.",
-              lines[1]);
-    EXPECT_EQ("sound: no problems in " + path, lines.back());
-    EXPECT_EQ("", run.err);
-  }
+TEST_F(PafcheckTest, TheDemoIsSoundAndEachCountIsALine) {
+  const Outcome run = Pafcheck({dir_.path()});
+  EXPECT_EQ(kSound, run.status) << run.out;
+  const std::vector<std::string> expected = {
+      "INDIV2.DAT holds 50 individuals, 3 of them deleted.",
+      "MARR2.DAT holds 22 marriages, 2 of them deleted.",
+      "NAME2.DAT holds 227 texts in a tree 15 deep.",
+      "17 name records are used by no live record: a TORVEL rebuild removes them.",
+      "224 texts are padded with blanks, as PAF pads them.",
+      "sound: no problems in " + dir_.path(),
+  };
+  EXPECT_EQ(expected, LinesOf(run.out));
+  EXPECT_EQ("", run.err);
   // The backup sets of earlier rebuilds are information, no problem.
   for (const char* started : {"2026-12-24 04:30:12", "2026-12-24 05:00:00"}) {
     paf::KeepBackupSet(platform::HostFileSystem(), dir_.path(), started, "TORVEL\n");
@@ -84,10 +83,75 @@ TEST_F(PafcheckTest, TheDemoIsSoundByHostAndByDosPath) {
                                                   dir_.path() +
                                                   "torvel-backup, the most recent 20261224-050000: "
                                                   "torvel --undo puts its files back.");
-  // A host path without its closing '/' is the same directory.
-  std::string bare = dir_.path();
-  bare.pop_back();
-  EXPECT_EQ("sound: no problems in " + dir_.path() + "\n", Pafcheck({"--quiet", bare}).out);
+}
+
+// Nothing deleted, nothing unused, no padding: no line counts nothing.
+TEST(PafcheckCountsTest, ACountOfNoneIsNoLine) {
+  platform::ScopedTempDir dir;
+  const paf::NameRecord header = paf::NameFileHeader(3);
+  const paf::NameRecord root =
+      testsupport::NameRecordOf("NAME", testsupport::Padding::kZeros, 0, 2);
+  const paf::NameRecord ohio = testsupport::NameRecordOf("Ohio", testsupport::Padding::kZeros);
+  testsupport::Database db{testsupport::IndividualFile({testsupport::Individual({{6, 2}})}),
+                           testsupport::MarriageFile({}), ""};
+  for (const paf::NameRecord& record : {header, root, ohio}) {
+    db.names.append(record.begin(), record.end());
+  }
+  db.WriteTo(dir);
+  const Outcome run = Pafcheck({dir.path()});
+  EXPECT_EQ(kSound, run.status) << run.out;
+  const std::vector<std::string> expected = {
+      "INDIV2.DAT holds 1 individual.",
+      "MARR2.DAT holds no marriages.",
+      "NAME2.DAT holds 1 text in a tree 2 deep.",
+      "sound: no problems in " + dir.path(),
+  };
+  EXPECT_EQ(expected, LinesOf(run.out));
+}
+
+// DIR is a path of this system, as for every command: a name with a blank
+// or a backslash is a directory of that name, and a DOS path names none.
+TEST_F(PafcheckTest, DirIsAHostPath) {
+  for (const char* name : {"my paf", "lo\\wer"}) {
+    tools::MakeDemoDatabase().Files().WriteTo(dir_.path() + name + "/");
+    const Outcome run = Pafcheck({dir_.path() + name});
+    EXPECT_EQ(kSound, run.status) << run.out;
+    EXPECT_EQ("sound: no problems in " + dir_.path() + name + "/", LinesOf(run.out).back());
+  }
+  const Outcome dos = Pafcheck({dir_.DosPath()});
+  EXPECT_EQ(kNotChecked, dos.status);
+  EXPECT_EQ("could not check " + dir_.DosPath() + "/: there is no such directory\n", dos.out);
+  const Outcome missing = Pafcheck({dir_.path() + "nowhere"});
+  EXPECT_EQ(kNotChecked, missing.status);
+  EXPECT_EQ("could not check " + dir_.path() + "nowhere/: there is no such directory\n",
+            missing.out);
+}
+
+// A NAME2.DAT that is no name file at all is one problem, not one for each
+// pointer into it.
+TEST_F(PafcheckTest, AFileThatIsNoNameFileIsOneProblem) {
+  std::string wrong_root = dir_.ReadFile("NAME2.DAT");
+  wrong_root.replace(paf::kNameRecordSize + 2, 4, "EMAN");
+  const struct {
+    std::string names;
+    const char* why;
+  } kCases[] = {
+      {"", "it holds no whole record"},
+      {dir_.ReadFile("NAME2.DAT").substr(0, paf::kNameRecordSize), "it holds no root record"},
+      {wrong_root, "its first text is not \"NAME\""},
+  };
+  for (const auto& c : kCases) {
+    dir_.WriteFile("NAME2.DAT", c.names);
+    const Outcome run = Pafcheck({dir_.path()});
+    EXPECT_EQ(kProblemFound, run.status);
+    const std::vector<std::string> lines = LinesOf(run.out);
+    ASSERT_EQ(4u, lines.size()) << run.out;
+    EXPECT_EQ(0u, lines[0].rfind(std::string("NAME2.DAT: not a PAF name file: ") + c.why, 0))
+        << lines[0];
+    EXPECT_EQ(
+        "not sound: NAME2.DAT in " + dir_.path() + " is not a PAF name file; restore a backup",
+        lines.back());
+  }
 }
 
 TEST_F(PafcheckTest, AProblemIsOneLineAndTheVerdictSaysWhatRepairsIt) {
@@ -122,7 +186,8 @@ TEST_F(PafcheckTest, ManyProblemsShowTheFirstFewHundredAndCountTheRest) {
   const Outcome run = Pafcheck({dir_.path()});
   EXPECT_EQ(kProblemFound, run.status);
   const std::vector<std::string> lines = LinesOf(run.out);
-  ASSERT_EQ(kShownProblems + 1 + 3 + 1, lines.size());
+  // The problems, the count of the rest, the five lines of counts, the verdict.
+  ASSERT_EQ(kShownProblems + 1 + 5 + 1, lines.size());
   EXPECT_EQ("... and 100 problems more", lines[kShownProblems]);
   EXPECT_EQ("not sound: 300 problems in " + dir_.path() +
                 "; a TORVEL rebuild repairs 0, 300 need a backup",

@@ -104,9 +104,23 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments,
     if (option->argument == OptionArgument::kRequiredThenOptional && next_is_value()) {
       second_value = arguments[++i];
     }
+    if (line.Find(option->name) != nullptr) {
+      line.error = "option '" + shown + "' given twice";
+      break;
+    }
     line.given.push_back(GivenOption{option->name, std::move(value), std::move(second_value)});
   }
   return line;
+}
+
+std::string ConflictIn(const CommandLine& line, std::span<const OptionConflict> conflicts) {
+  for (const OptionConflict& conflict : conflicts) {
+    if (line.Find(conflict.first) != nullptr && line.Find(conflict.second) != nullptr) {
+      return "options '--" + std::string(conflict.first) + "' and '--" +
+             std::string(conflict.second) + "' cannot go together";
+    }
+  }
+  return "";
 }
 
 std::string OptionsHelp(std::span<const CommandOption> options) {
@@ -147,6 +161,7 @@ std::optional<int> ReadCommandLine(int argc, const char* const* argv, const Comm
   // A program started with no argv[0] at all has no arguments either.
   line = ParseCommandLine(
       argc > 1 ? std::span(argv + 1, argv + argc) : std::span<const char* const>(), usage.options);
+  if (line.error.empty()) line.error = ConflictIn(line, usage.conflicts);
   if (!line.error.empty()) return RefuseCommandLine(usage.program, line.error);
   const std::optional<std::string> text = HelpOrVersion(line, usage);
   if (!text) return std::nullopt;

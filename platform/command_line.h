@@ -50,7 +50,8 @@ struct CommandLine {
 
 // Reads `arguments` (without the program's name) against `options`. Every
 // argument must be an option of the table ("--" ends nothing: the programs
-// take no other words); the first that is not sets `error`.
+// take no other words), and none may come twice; the first that is not, or
+// comes again, sets `error`.
 CommandLine ParseCommandLine(std::span<const char* const> arguments,
                              std::span<const CommandOption> options);
 
@@ -64,6 +65,16 @@ std::string RefusalLine(std::string_view program, const std::string& error);
 // refused command line, 2.
 int RefuseCommandLine(std::string_view program, const std::string& error);
 
+// Two options that mean nothing together, by their long names.
+struct OptionConflict {
+  std::string_view first;
+  std::string_view second;
+};
+
+// "options '--list' and '--undo' cannot go together" for the first of
+// `conflicts` whose two options `line` gives, else "".
+std::string ConflictIn(const CommandLine& line, std::span<const OptionConflict> conflicts);
+
 // What a program tells of itself on its command line. Its option table
 // holds "help" and "version".
 struct CommandUsage {
@@ -72,6 +83,7 @@ struct CommandUsage {
   std::string_view summary;  // the usage up to the options
   std::string_view details;  // the usage after them
   std::span<const CommandOption> options;
+  std::span<const OptionConflict> conflicts = {};  // refused like a wrong option
 };
 
 // The usage when `line` asks for --help, the version line for --version,
@@ -79,7 +91,8 @@ struct CommandUsage {
 std::optional<std::string> HelpOrVersion(const CommandLine& line, const CommandUsage& usage);
 
 // Reads the command line of `argv` into `line` and answers what every
-// program answers alike: a refused command line (status 2), --help and
+// program answers alike: a refused command line, conflicts included
+// (status 2), --help and
 // --version (status 0). Returns that status, or nothing when the program
 // is to run with the options of `line`.
 std::optional<int> ReadCommandLine(int argc, const char* const* argv, const CommandUsage& usage,

@@ -62,11 +62,32 @@ TEST(CommandLineTest, ReadsTheArgumentsAgainstTheTable) {
       {{"--suggest", "a.tsv", "-h"}, "suggest=a.tsv help"},
       {{"--suggest", "a.tsv", "dir", "more"}, "error: unexpected argument 'more'"},
       {{"--suggest"}, "error: option '--suggest' needs FILE"},
+      {{"--preview", "a", "--preview", "b"}, "error: option '--preview' given twice"},
+      {{"--undo", "-u"}, "error: option '--undo' given twice"},
+      {{"-h", "--help"}, "error: option '--help' given twice"},
   };
   for (const Case& c : cases) {
     std::string shown;
     for (const char* argument : c.arguments) shown += std::string(argument) + " ";
     EXPECT_EQ(c.parsed, Parsed(c.arguments)) << shown;
+  }
+}
+
+TEST(CommandLineTest, OptionsThatConflictAreFound) {
+  const OptionConflict conflicts[] = {{"undo", "preview"}, {"help", "undo"}};
+  const struct {
+    std::vector<const char*> arguments;
+    const char* conflict;
+  } kCases[] = {
+      {{"--undo", "--preview", "a"}, "options '--undo' and '--preview' cannot go together"},
+      {{"--preview=a", "-u", "-h"}, "options '--undo' and '--preview' cannot go together"},
+      {{"-h", "-u"}, "options '--help' and '--undo' cannot go together"},
+      {{"--undo"}, ""},
+      {{"--preview", "a", "-h"}, ""},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.conflict, ConflictIn(ParseCommandLine(c.arguments, kOptions), conflicts))
+        << c.arguments.size();
   }
 }
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -58,6 +59,16 @@ void WriteLineAt(Console& console, int column, int row, std::string_view text);
 
 // Writes `text` right-aligned in a field of `width` columns (wider texts whole).
 void WriteRightAligned(Console& console, std::string_view text, int width);
+
+// `text` in lines of at most `width` characters, broken at blanks (a word
+// longer than a line at the line's end); each line end in `text` ends a
+// line too. No line begins or ends with a blank that stood at a break.
+std::vector<std::string> WrapAtWords(std::string_view text, std::size_t width);
+
+// Writes `text` wrapped at words to lines of kScreenColumns - 1 characters,
+// each from column 1 of the cursor's row on, with a line end: a long message
+// breaks between words, never inside one.
+void WriteWrapped(Console& console, std::string_view text);
 
 }  // namespace platform
 

@@ -39,9 +39,12 @@ bool IsHostPath(std::string_view typed) {
 
 std::string NormaliseTypedPath(const std::string& typed, DosPathRule dos_rule) {
   if (!IsHostPath(typed)) return dos_rule(typed);
-  std::string path = ExpandHome(typed);
-  if (path.back() != '/') path.push_back('/');
-  return path;
+  return HostDirectory(ExpandHome(typed));
+}
+
+std::string HostDirectory(const std::string& given) {
+  if (given.empty()) return "./";
+  return given.back() == '/' ? given : given + '/';
 }
 
 }  // namespace platform

@@ -58,5 +58,24 @@ TEST(DataPathTest, HostPathsGetOnlyTheirFinalSlashAndTheHomeDirectory) {
   }
 }
 
+// A command line's path: only the '/' that file names follow is added, so
+// that the file system takes it for a host path.
+TEST(DataPathTest, CommandLinePathsAreHostPathsAsGiven) {
+  const struct {
+    std::string given;
+    std::string directory;
+  } kCases[] = {
+      {"", "./"},
+      {".", "./"},
+      {"lower", "lower/"},
+      {"my paf", "my paf/"},
+      {"lo\\wer", "lo\\wer/"},
+      {"C:", "C:/"},
+      {"~/paf", "~/paf/"},
+      {"/data/paf/", "/data/paf/"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(c.directory, HostDirectory(c.given)) << c.given;
+}
+
 }  // namespace
 }  // namespace platform

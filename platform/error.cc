@@ -41,6 +41,12 @@ const char* OperationWords(Operation op) {
 
 Failure::Failure(RunError error) : error_(std::move(error)), report_(RunErrorReport(error_)) {}
 
+Failure Failure::WithAdvice(std::string advice) const {
+  RunError error = error_;
+  error.advice = std::move(advice);
+  return Failure(std::move(error));
+}
+
 std::string RunErrorReport(const RunError& error) {
   return "Runtime error " + std::to_string(error.number) + ": " + RunErrorCause(error);
 }

@@ -51,12 +51,17 @@ struct RunError {
   int64_t record = -1;    // record number, or -1 when the failure has none
   std::string detail;     // plain words on the cause
   std::string host_path;  // the host path the file system used for `file`, when known
+  // What the failure means for the user's files and what to do next, when
+  // the program knows: shown with the report on the screen, not part of it.
+  std::string advice{};
 };
 
 class Failure : public std::exception {
  public:
   explicit Failure(RunError error);
   const RunError& error() const { return error_; }
+  // The same failure with `advice` (RunError::advice).
+  Failure WithAdvice(std::string advice) const;
   const char* what() const noexcept override { return report_.c_str(); }
 
  private:

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/command_line.h"
+#include "platform/error.h"
 #include "platform/files.h"
 #include "platform/printer.h"
 #include "platform/program.h"
@@ -57,6 +58,15 @@ int main(int argc, char** argv) {
   return platform::RunProgram("skelda", [](platform::Console& console) {
     // LPT1 is taken at the start, whatever the user answers later.
     std::unique_ptr<platform::Printer> printer = platform::NewFilePrinter();
-    skelda::RunSkelda(console, platform::HostFileSystem(), *printer);
+    try {
+      skelda::RunSkelda(console, platform::HostFileSystem(), *printer);
+    } catch (const platform::Failure& failure) {
+      // SKELDA only reads the PAF files: whatever failed, they stand.
+      throw failure.WithAdvice(
+          failure.error().number == platform::kDiskReadError
+              ? "Your PAF files are unchanged: SKELDA only reads them. pafcheck tells what is "
+                "wrong with them."
+              : "Your PAF files are unchanged: SKELDA only reads them.");
+    }
   });
 }

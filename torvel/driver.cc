@@ -456,27 +456,52 @@ std::string RecoverAtStart(FileSystem& files, const std::string& data_path) {
   return RecoveryLine(recovery);
 }
 
+namespace {
+
+// What a failure of the rebuild means for the files, and what to do next.
+std::string AfterFailedRebuild(const TorvelRun& run, FileSystem& files,
+                               const platform::Failure& failure) {
+  if (!run.preview_file.empty()) return "This was a preview: no file was changed.";
+  paf::UnfinishedRebuild unfinished = paf::UnfinishedRebuild::kNone;
+  try {
+    unfinished = paf::FindUnfinishedRebuild(files, run.DataPath);
+  } catch (const platform::Failure&) {
+    return "";  // what the directory holds is not known
+  }
+  if (unfinished == paf::UnfinishedRebuild::kCommitBegun) {
+    return "The new files were being put in place: start TORVEL again on this directory "
+           "and it completes the rebuild.";
+  }
+  switch (failure.error().number) {
+    case platform::kDiskFull:
+      return "Your files are unchanged. Make room on the disk and start TORVEL again.";
+    case platform::kDiskReadError:
+      return "Your files are unchanged. pafcheck tells what is wrong with them.";
+    default:
+      return "Your files are unchanged.";
+  }
+}
+
+}  // namespace
+
 void RunTorvel(TorvelRun& run, Console& console, FileSystem& files, platform::Clock& clock) {
   console.ClearScreen();
   // Held from the data path to the end: no other program works on the files.
   std::unique_ptr<platform::DirectoryLock> lock;
   std::string recovery_line;
   for (;;) {
+    std::string typed;
     do {
-      AskDataPath(console, run.DataPath, run.QuitAnswer);
+      typed = AskDataPath(console, run.DataPath, run.QuitAnswer);
     } while (run.DataPath.empty() && run.QuitAnswer != 'Q');
     if (run.QuitAnswer == 'Q') break;
-    std::unique_ptr<RecordFile> check;
-    try {
-      check =
-          files.Open(run.DataPath + "indiv2.dat", paf::kIndividualRecordSize, OpenMode::kReadWrite);
-    } catch (const platform::Failure&) {
+    const std::string found = FindDataFiles(files, run.DataPath, typed);
+    if (found.empty()) {
       console.ClearScreen();
       platform::WriteLineAt(console, 22, 12, "Data Files not found in " + run.DataPath);
       continue;
     }
-    // Only a failed open means the files are not there.
-    check->Close();
+    run.DataPath = found;
     // A preview only reads: it leaves an unfinished rebuild as it is, and
     // reads no database in the middle of one.
     const bool preview = !run.preview_file.empty();
@@ -503,10 +528,17 @@ void RunTorvel(TorvelRun& run, Console& console, FileSystem& files, platform::Cl
       platform::InterruptHold hold;
       recovery_line = RecoverAtStart(files, run.DataPath);
     }
+    // A file that cannot be read, or a directory that takes no new file,
+    // fails now, before the user has chosen anything.
+    CheckDataDirectory(files, run.DataPath, preview);
     run.choices = EditChoices();
     AskEditChoices(console, run.choices, run.QuitAnswer);
     if (run.QuitAnswer == 'Q' || run.QuitAnswer == 'q') break;
-    RebuildNameFile(run, console, files, clock);
+    try {
+      RebuildNameFile(run, console, files, clock);
+    } catch (const platform::Failure& failure) {
+      throw failure.WithAdvice(AfterFailedRebuild(run, files, failure));
+    }
     break;
   }
 

@@ -31,6 +31,13 @@ const platform::CommandOption kOptions[] = {
      "list in FILE changes that put the places of DIR in one form", "DIR"},
 };
 
+// What cannot mean anything together: one run undoes, lists or previews,
+// and only a rebuild keeps a backup set.
+const platform::OptionConflict kConflicts[] = {
+    {"undo", "list"},      {"undo", "preview"},   {"list", "preview"},
+    {"no-backup", "undo"}, {"no-backup", "list"},
+};
+
 constexpr char kVersion[] = "torvel 2.0 (14 Feb 1994)\n";
 
 constexpr char kUsageTop[] =
@@ -92,7 +99,8 @@ std::string LocalDateTime() {
   return text;
 }
 
-const platform::CommandUsage kUsage = {"torvel", kVersion, kUsageTop, kUsageEnd, kOptions};
+const platform::CommandUsage kUsage = {"torvel",  kVersion, kUsageTop,
+                                       kUsageEnd, kOptions, kConflicts};
 
 }  // namespace
 

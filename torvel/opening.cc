@@ -1,7 +1,12 @@
 #include "torvel/opening.h"
 
+#include <memory>
+
 #include "paf/letters.h"
+#include "paf/name_file.h"
+#include "paf/records.h"
 #include "platform/data_path.h"
+#include "platform/error.h"
 
 namespace torvel {
 namespace {
@@ -15,13 +20,84 @@ std::string NormaliseDosPath(std::string typed) {
   return typed;
 }
 
+// Whether INDIV2.DAT under `data_path` opens for reading and writing.
+bool IndividualsOpen(platform::FileSystem& files, const std::string& data_path) {
+  std::unique_ptr<platform::RecordFile> file;
+  try {
+    file = files.Open(data_path + "indiv2.dat", paf::kIndividualRecordSize,
+                      platform::OpenMode::kReadWrite);
+  } catch (const platform::Failure&) {
+    return false;
+  }
+  file->Close();
+  return true;
+}
+
+// What to do after `failure` of a check before the menu.
+std::string NextStep(const platform::Failure& failure, bool creating, bool preview) {
+  const int number = failure.error().number;
+  std::string step = "Your files are unchanged. ";
+  if (creating) {
+    step += number == platform::kDiskFull
+                ? "Make room on the disk"
+                : "TORVEL writes its new files beside the old ones: make the directory writable "
+                  "for you (chmod u+w), or copy the three files into one that is,";
+  } else if (number == platform::kFileNotFound || number == platform::kPathNotFound) {
+    step +=
+        "TORVEL needs INDIV2.DAT, MARR2.DAT and NAME2.DAT together in one directory: "
+        "copy the missing file there";
+  } else if (number == platform::kAccessDenied) {
+    step += preview ? "Make the file readable for you (chmod u+r)"
+                    : "Make the file readable and writable for you (chmod u+rw)";
+  } else {
+    step += "Mend the cause";
+  }
+  return step + " and start TORVEL again.";
+}
+
 }  // namespace
+
+std::string FindDataFiles(platform::FileSystem& files, const std::string& data_path,
+                          const std::string& typed) {
+  if (IndividualsOpen(files, data_path)) return data_path;
+  // "lower" reads as "lo\wer\" by the DOS rule; the directory "lower" is meant.
+  const std::string host = HostReadingOf(typed);
+  if (!host.empty() && IndividualsOpen(files, host)) return host;
+  return "";
+}
+
+void CheckDataDirectory(platform::FileSystem& files, const std::string& data_path, bool preview) {
+  const platform::OpenMode mode =
+      preview ? platform::OpenMode::kRead : platform::OpenMode::kReadWrite;
+  bool creating = false;
+  try {
+    // The files as the rebuild opens them: NAME2.DAT only for reading.
+    files.Open(data_path + "name2.dat", paf::kNameRecordSize, platform::OpenMode::kRead)->Close();
+    files.Open(data_path + "indiv2.dat", paf::kIndividualRecordSize, mode)->Close();
+    files.Open(data_path + "marr2.dat", paf::kMarriageRecordSize, mode)->Close();
+    if (preview) return;
+    // The first file a rebuild creates, and a start that finds it removes.
+    creating = true;
+    const std::string probe = data_path + "name2.tmp";
+    files.Create(probe, paf::kNameRecordSize)->Close();
+    if (!files.Erase(probe)) {
+      platform::Fail(platform::kAccessDenied, platform::Operation::kErase, probe, -1,
+                     "the file could not be removed");
+    }
+  } catch (const platform::Failure& failure) {
+    throw failure.WithAdvice(NextStep(failure, creating, preview));
+  }
+}
 
 std::string NormaliseDataPath(const std::string& typed) {
   return platform::NormaliseTypedPath(typed, NormaliseDosPath);
 }
 
-void AskDataPath(platform::Console& console, std::string& data_path, char& quit_answer) {
+std::string HostReadingOf(const std::string& typed) {
+  return platform::IsHostPath(typed) ? "" : platform::HostDirectory(typed);
+}
+
+std::string AskDataPath(platform::Console& console, std::string& data_path, char& quit_answer) {
   // The screen is not cleared first: a "Data Files not found" line stays.
   platform::WriteLineAt(console, 36, 5, "TORVEL");
   platform::WriteLineAt(console, 31, 6, "Version 2.0, 14 Feb 1994");
@@ -47,7 +123,7 @@ void AskDataPath(platform::Console& console, std::string& data_path, char& quit_
     int key = console.ReadKey();
     quit_answer = key >= platform::kSpecialKey ? '\0' : static_cast<char>(paf::FoldLetter(key));
   } while (quit_answer != 'Q' && quit_answer != kProceedKey);
-  if (quit_answer == 'Q') return;
+  if (quit_answer == 'Q') return "";
 
   std::string typed;
   do {
@@ -56,6 +132,7 @@ void AskDataPath(platform::Console& console, std::string& data_path, char& quit_
     typed = console.ReadLine(255);
   } while (typed.empty());
   data_path = NormaliseDataPath(typed);
+  return typed;
 }
 
 }  // namespace torvel

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/files.h"
 
 namespace torvel {
 
@@ -12,13 +13,33 @@ constexpr char kProceedKey = 16;  // Ctrl-P
 
 // Shows the title and the warning and waits for Ctrl-P or Q. Returns with
 // `quit_answer` 'Q' (and `data_path` untouched), or with `quit_answer` 16 and
-// a normalised, non-empty `data_path`.
-void AskDataPath(platform::Console& console, std::string& data_path, char& quit_answer);
+// a normalised, non-empty `data_path`. Gives the line as typed ("" after Q).
+std::string AskDataPath(platform::Console& console, std::string& data_path, char& quit_answer);
 
 // The data path as typed, made into a directory that file names follow:
 // "C" gives "C:", "C:PAF" gives "C:\PAF\", "PAF" gives "PA\F\"; a host path
 // such as "~/paf" gives "/home/ann/paf/" (platform/data_path.h).
 std::string NormaliseDataPath(const std::string& typed);
+
+// The other reading of a typed DOS path: the directory of this system of
+// that name ("lower" gives "lower/", where the DOS rule gives "lo\wer\");
+// "" for a text that is a host path already, which has no other reading.
+std::string HostReadingOf(const std::string& typed);
+
+// Where the data files are for the line `typed` at the path prompt, whose
+// DOS reading is `data_path`: that directory when INDIV2.DAT opens for
+// reading and writing there, else the directory of this system named as
+// typed when it opens there ("lower", "my paf"), else "". Only a failed open
+// means that the files are not there.
+std::string FindDataFiles(platform::FileSystem& files, const std::string& data_path,
+                          const std::string& typed);
+
+// Before the menu, once the data directory is locked: that the rebuild can
+// open the three PAF files of `data_path` as it will (a preview: for
+// reading) and create its new files beside them (a preview creates none).
+// A failure is a Failure whose advice says that the files are unchanged and
+// what to do next.
+void CheckDataDirectory(platform::FileSystem& files, const std::string& data_path, bool preview);
 
 }  // namespace torvel
 

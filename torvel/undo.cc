@@ -6,9 +6,9 @@
 
 #include "paf/backup_sets.h"
 #include "paf/check.h"
+#include "platform/data_path.h"
 #include "platform/files.h"
 #include "platform/interrupts.h"
-#include "torvel/opening.h"
 
 namespace torvel {
 namespace {
@@ -130,19 +130,20 @@ void UndoUnderLock(TorvelRun& run, const std::string& wanted, Console& console, 
 
 UndoTarget ReadUndoTarget(const std::optional<std::string>& value) {
   UndoTarget target;
+  // A path of this system, as on every command line: only '/' separates.
   std::string typed = value.value_or("");
-  const std::size_t last = typed.find_last_of("/\\");
+  const std::size_t last = typed.find_last_of('/');
   const std::string last_part = last == std::string::npos ? typed : typed.substr(last + 1);
   if (paf::IsBackupSetName(last_part)) {
     target.set = last_part;
     typed = last == std::string::npos ? std::string() : typed.substr(0, last);
-    const std::size_t folder = typed.find_last_of("/\\");
+    const std::size_t folder = typed.find_last_of('/');
     const std::string folder_part = folder == std::string::npos ? typed : typed.substr(folder + 1);
     if (platform::SameFileName(folder_part, paf::kBackupFolderName)) {
       typed = folder == std::string::npos ? std::string() : typed.substr(0, folder + 1);
     }
   }
-  target.data_path = NormaliseDataPath(typed.empty() ? "." : typed);
+  target.data_path = platform::HostDirectory(typed);
   return target;
 }
 

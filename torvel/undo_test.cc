@@ -542,24 +542,25 @@ TEST(BackupTest, AStartThatCannotListTheSetsKeepsThemAll) {
 }
 
 TEST(BackupTest, ReadUndoTarget) {
-  const std::string here = NormaliseDataPath(".");
+  // Paths of this system, as the shell hands them on: no DOS reading.
   const struct {
     std::optional<std::string> value;
     std::string data_path;
     std::string set;
   } kCases[] = {
-      {std::nullopt, here, ""},
-      {"", here, ""},
-      {"~/paf", NormaliseDataPath("~/paf"), ""},
-      {"C:\\PAF", NormaliseDataPath("C:\\PAF"), ""},
-      {"20261224-043012", here, "20261224-043012"},
-      {"20261224-043012-2", here, "20261224-043012-2"},
-      {"torvel-backup/20261224-043012", here, "20261224-043012"},
+      {std::nullopt, "./", ""},
+      {"", "./", ""},
+      {"lower", "lower/", ""},
+      {"my paf", "my paf/", ""},
+      {"~/paf", "~/paf/", ""},  // the shell expands ~; a quoted one stays
+      {"C:\\PAF", "C:\\PAF/", ""},
+      {"20261224-043012", "./", "20261224-043012"},
+      {"20261224-043012-2", "./", "20261224-043012-2"},
+      {"torvel-backup/20261224-043012", "./", "20261224-043012"},
       {"/data/paf/torvel-backup/20261224-043012", "/data/paf/", "20261224-043012"},
+      {"/data/paf/TORVEL-BACKUP/20261224-043012", "/data/paf/", "20261224-043012"},
       {"/data/paf/torvel-backup/20261224-043012/", "/data/paf/torvel-backup/20261224-043012/", ""},
-      {"C:\\PAF\\TORVEL-BACKUP\\20261224-043012", NormaliseDataPath("C:\\PAF\\"),
-       "20261224-043012"},
-      {"2026122-043012", NormaliseDataPath("2026122-043012"), ""},
+      {"2026122-043012", "2026122-043012/", ""},
   };
   for (const auto& c : kCases) {
     const UndoTarget target = ReadUndoTarget(c.value);

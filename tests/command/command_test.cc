@@ -61,7 +61,7 @@ TEST_F(CommandTest, BothProgramsTakeHostPathsAndDosPaths) {
       {"home/paf", "C:", true, true},
       {"home/paf", "c", true, false},  // SKELDA looks for cindiv2.dat
       {"home/paf", "", false, true},   // TORVEL asks again
-      {"home", "PAF", false, true},    // TORVEL makes it PA\F\.
+      {"home", "PAF", true, true},     // not PA\F\: TORVEL finds the directory paf
       {"home", "C:PAF", false, true},  // TORVEL makes it C:\PAF\, at the root
       {"elsewhere", dos_dir, true, true},
       {"elsewhere", dos_dir + "\\", true, true},
@@ -90,11 +90,11 @@ TEST_F(CommandTest, BothProgramsTakeHostPathsAndDosPaths) {
 }
 
 TEST_F(CommandTest, AWrongPathIsShownAsTheProgramUsesIt) {
-  CommandResult torvel = Rebuild("home", "~/nowhere\n\n\020PAF\n\n\020paf/");
+  CommandResult torvel = Rebuild("home", "~/nowhere\n\n\020NOPAF\n\n\020paf/");
   EXPECT_EQ(0, torvel.status) << torvel.errors;
   EXPECT_NE(std::string::npos,
             torvel.output.find("Data Files not found in " + dir_.path() + "home/nowhere/"));
-  EXPECT_NE(std::string::npos, torvel.output.find("Data Files not found in PA\\F\\"));
+  EXPECT_NE(std::string::npos, torvel.output.find("Data Files not found in NO\\PAF\\"));
 
   CommandResult skelda = Report("home", "~/nowhere\nRNOPAF\nR./paf");
   EXPECT_EQ(0, skelda.status) << skelda.errors;
@@ -102,6 +102,41 @@ TEST_F(CommandTest, AWrongPathIsShownAsTheProgramUsesIt) {
             skelda.output.find("PAF data files not found in " + dir_.path() + "home/nowhere/"));
   EXPECT_NE(std::string::npos, skelda.output.find("PAF data files not found in NOPAF\\   "));
   EXPECT_TRUE(dir_.Exists("home/paf/skelda.dat"));
+}
+
+// A directory named as a shell user names it: typed at TORVEL's prompt it is
+// found where its DOS reading finds nothing, and on every command line it is
+// a path of this system, whatever it holds.
+TEST_F(CommandTest, DirectoriesByTheirNamesAtThePromptAndOnTheCommandLine) {
+  for (const char* name : {"lower", "my paf", "lo\\wer"}) {
+    ::mkdir((dir_.path() + "home/" + name).c_str(), 0755);
+    platform::CopyDatabase(DEMO_DIR, dir_.path() + "home/" + name);
+  }
+  const std::string demo_names = dir_.ReadFile("home/lower/NAME2.DAT");
+  for (const char* name : {"lower", "my paf"}) {
+    SCOPED_TRACE(name);
+    const std::string dir = std::string(name) + "/";
+    CommandResult torvel = Rebuild("home", name);
+    EXPECT_EQ(0, torvel.status) << torvel.errors;
+    EXPECT_NE(std::string::npos, torvel.output.find("You deleted   17  records"));
+    EXPECT_EQ(std::string::npos, torvel.output.find("not found")) << torvel.output;
+    EXPECT_NE(demo_names, dir_.ReadFile("home/" + dir + "NAME2.DAT"));
+
+    CommandResult check = RunCommand(PAFCHECK_BINARY, {"-q", name}, "", dir_.path() + "home");
+    EXPECT_EQ("sound: no problems in " + dir + "\n", check.output);
+    CommandResult list = RunCommand(TORVEL_BINARY, {"--list", name}, "", dir_.path() + "home");
+    EXPECT_EQ(0, list.status) << list.errors;
+    EXPECT_NE(std::string::npos, list.output.find("TORVEL rebuild of 2")) << list.output;
+    CommandResult undo = RunCommand(TORVEL_BINARY, {"--undo", name}, "Y\n", dir_.path() + "home");
+    EXPECT_EQ(0, undo.status) << undo.errors << undo.output;
+    EXPECT_EQ(demo_names, dir_.ReadFile("home/" + dir + "NAME2.DAT"));
+  }
+  // On the command line a backslash is a letter of the name, as for every command.
+  CommandResult check = RunCommand(PAFCHECK_BINARY, {"-q", "lo\\wer"}, "", dir_.path() + "home");
+  EXPECT_EQ("sound: no problems in lo\\wer/\n", check.output);
+  CommandResult list = RunCommand(TORVEL_BINARY, {"--list", "no such"}, "", dir_.path() + "home");
+  EXPECT_EQ(2, list.status);
+  EXPECT_EQ("torvel: there are no PAF data files in no such/\n", list.errors);
 }
 
 TEST_F(CommandTest, ARunTimeErrorNamesTheFileAsTypedAndTheHostPathUsed) {
@@ -134,20 +169,21 @@ TEST_F(CommandTest, PafcheckBeforeAndAfterARebuild) {
       << before.output;
 
   ASSERT_EQ(0, Rebuild("home/paf", ".").status);
-  CommandResult after = pafcheck("elsewhere", {"--quiet", "~/paf"});
+  // DIR is a path of this system, as the shell hands it on.
+  CommandResult after = pafcheck("elsewhere", {"--quiet", "../home/paf"});
   EXPECT_EQ(0, after.status) << after.output;
-  EXPECT_EQ("sound: no problems in " + dir_.path() + "home/paf/\n", after.output);
+  EXPECT_EQ("sound: no problems in ../home/paf/\n", after.output);
 
   std::string names = dir_.ReadFile("home/paf/NAME2.DAT");
   names[1] = '9';
   dir_.WriteFile("home/paf/NAME2.DAT", names);
   CommandResult broken = pafcheck("home", {"-q", "PAF"});
   EXPECT_EQ(1, broken.status);
-  EXPECT_EQ("not sound: 1 problem in PAF\\; a TORVEL rebuild repairs it\n", broken.output);
+  EXPECT_EQ("not sound: 1 problem in PAF/; a TORVEL rebuild repairs it\n", broken.output);
 
   CommandResult missing = pafcheck("home", {"--quiet", "nowhere/"});
   EXPECT_EQ(2, missing.status);
-  EXPECT_EQ("could not check nowhere/: 1 file missing or unreadable\n", missing.output);
+  EXPECT_EQ("could not check nowhere/: there is no such directory\n", missing.output);
 }
 
 TEST(ArgumentsTest, HelpVersionAndABadArgument) {
@@ -182,6 +218,42 @@ TEST(ArgumentsTest, HelpVersionAndABadArgument) {
        2,
        "",
        "torvel: option '--preview' needs FILE (torvel --help lists the options)\n"},
+      // What cannot mean anything together, or twice.
+      {TORVEL_BINARY,
+       {"--list", "--undo"},
+       2,
+       "",
+       "torvel: options '--undo' and '--list' cannot go together (torvel --help lists the "
+       "options)\n"},
+      {TORVEL_BINARY,
+       {"--undo", "--preview", "a.tsv"},
+       2,
+       "",
+       "torvel: options '--undo' and '--preview' cannot go together (torvel --help lists the "
+       "options)\n"},
+      {TORVEL_BINARY,
+       {"--preview", "a.tsv", "--list"},
+       2,
+       "",
+       "torvel: options '--list' and '--preview' cannot go together (torvel --help lists the "
+       "options)\n"},
+      {TORVEL_BINARY,
+       {"--preview", "a.tsv", "--preview", "b.tsv"},
+       2,
+       "",
+       "torvel: option '--preview' given twice (torvel --help lists the options)\n"},
+      {TORVEL_BINARY,
+       {"--no-backup", "--undo"},
+       2,
+       "",
+       "torvel: options '--no-backup' and '--undo' cannot go together (torvel --help lists the "
+       "options)\n"},
+      {TORVEL_BINARY,
+       {"--list", ".", "--no-backup"},
+       2,
+       "",
+       "torvel: options '--no-backup' and '--list' cannot go together (torvel --help lists the "
+       "options)\n"},
       {SKELDA_BINARY, {"--help"}, 0, "Usage: skelda [OPTION]...\nLists the four place levels", ""},
       {SKELDA_BINARY, {"-h"}, 0, "Usage: skelda [OPTION]...\n", ""},
       {SKELDA_BINARY, {"--version"}, 0, "skelda 1.2 (23 Feb 1994)\n", ""},
