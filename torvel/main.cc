@@ -6,6 +6,7 @@
 
 #include "paf/backup_sets.h"
 #include "platform/command_line.h"
+#include "platform/data_path.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/program.h"
@@ -31,11 +32,12 @@ const platform::CommandOption kOptions[] = {
      "list in FILE changes that put the places of DIR in one form", "DIR"},
 };
 
-// What cannot mean anything together: one run undoes, lists or previews,
-// and only a rebuild keeps a backup set.
+// What cannot mean anything together: one run undoes, lists, suggests or
+// previews, and only a rebuild keeps a backup set.
 const platform::OptionConflict kConflicts[] = {
     {"undo", "list"},      {"undo", "preview"},   {"list", "preview"},
-    {"no-backup", "undo"}, {"no-backup", "list"},
+    {"suggest", "undo"},   {"suggest", "list"},   {"suggest", "preview"},
+    {"no-backup", "undo"}, {"no-backup", "list"}, {"no-backup", "suggest"},
 };
 
 constexpr char kVersion[] = "torvel 2.0 (14 Feb 1994)\n";
@@ -130,7 +132,8 @@ int main(int argc, char** argv) {
     if (suggest->value->empty()) {
       return platform::RefuseCommandLine("torvel", "option '--suggest' needs FILE");
     }
-    const std::string data_path = torvel::NormaliseDataPath(suggest->second_value.value_or("."));
+    // DIR is a path of this system, as on every command line.
+    const std::string data_path = platform::HostDirectory(suggest->second_value.value_or(""));
     return torvel::RunSuggest(platform::HostFileSystem(), *suggest->value, data_path, std::cout,
                               std::cerr);
   }
