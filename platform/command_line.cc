@@ -116,8 +116,9 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments,
 std::string ConflictIn(const CommandLine& line, std::span<const OptionConflict> conflicts) {
   for (const OptionConflict& conflict : conflicts) {
     if (line.Find(conflict.first) != nullptr && line.Find(conflict.second) != nullptr) {
-      return "options '--" + std::string(conflict.first) + "' and '--" +
-             std::string(conflict.second) + "' cannot go together";
+      // Short: the line with the program's name and the help stays in 80 columns.
+      return "--" + std::string(conflict.first) + " and --" + std::string(conflict.second) +
+             " conflict";
     }
   }
   return "";

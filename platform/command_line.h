@@ -71,7 +71,7 @@ struct OptionConflict {
   std::string_view second;
 };
 
-// "options '--list' and '--undo' cannot go together" for the first of
+// "--undo and --list conflict" for the first of
 // `conflicts` whose two options `line` gives, else "".
 std::string ConflictIn(const CommandLine& line, std::span<const OptionConflict> conflicts);
 

@@ -79,9 +79,9 @@ TEST(CommandLineTest, OptionsThatConflictAreFound) {
     std::vector<const char*> arguments;
     const char* conflict;
   } kCases[] = {
-      {{"--undo", "--preview", "a"}, "options '--undo' and '--preview' cannot go together"},
-      {{"--preview=a", "-u", "-h"}, "options '--undo' and '--preview' cannot go together"},
-      {{"-h", "-u"}, "options '--help' and '--undo' cannot go together"},
+      {{"--undo", "--preview", "a"}, "--undo and --preview conflict"},
+      {{"--preview=a", "-u", "-h"}, "--undo and --preview conflict"},
+      {{"-h", "-u"}, "--help and --undo conflict"},
       {{"--undo"}, ""},
       {{"--preview", "a", "-h"}, ""},
   };

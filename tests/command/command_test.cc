@@ -223,19 +223,19 @@ TEST(ArgumentsTest, HelpVersionAndABadArgument) {
        {"--list", "--undo"},
        2,
        "",
-       "torvel: options '--undo' and '--list' cannot go together (torvel --help lists the "
+       "torvel: --undo and --list conflict (torvel --help lists the "
        "options)\n"},
       {TORVEL_BINARY,
        {"--undo", "--preview", "a.tsv"},
        2,
        "",
-       "torvel: options '--undo' and '--preview' cannot go together (torvel --help lists the "
+       "torvel: --undo and --preview conflict (torvel --help lists the "
        "options)\n"},
       {TORVEL_BINARY,
        {"--preview", "a.tsv", "--list"},
        2,
        "",
-       "torvel: options '--list' and '--preview' cannot go together (torvel --help lists the "
+       "torvel: --list and --preview conflict (torvel --help lists the "
        "options)\n"},
       {TORVEL_BINARY,
        {"--preview", "a.tsv", "--preview", "b.tsv"},
@@ -246,13 +246,13 @@ TEST(ArgumentsTest, HelpVersionAndABadArgument) {
        {"--no-backup", "--undo"},
        2,
        "",
-       "torvel: options '--no-backup' and '--undo' cannot go together (torvel --help lists the "
+       "torvel: --no-backup and --undo conflict (torvel --help lists the "
        "options)\n"},
       {TORVEL_BINARY,
        {"--list", ".", "--no-backup"},
        2,
        "",
-       "torvel: options '--no-backup' and '--list' cannot go together (torvel --help lists the "
+       "torvel: --no-backup and --list conflict (torvel --help lists the "
        "options)\n"},
       {SKELDA_BINARY, {"--help"}, 0, "Usage: skelda [OPTION]...\nLists the four place levels", ""},
       {SKELDA_BINARY, {"-h"}, 0, "Usage: skelda [OPTION]...\n", ""},
