@@ -401,8 +401,7 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files, platfo
                       : "The backup set could not be written: your files are unchanged.");
     console.EndLine();
     // The cause without "Runtime error N: ": the run goes on to its end.
-    console.Write(platform::RunErrorCause(failure.error()));
-    console.EndLine();
+    platform::WriteWrapped(console, platform::RunErrorCause(failure.error()));
     run.exit_status = kUnchangedExitStatus;
     return;
   }
@@ -510,8 +509,9 @@ void RunTorvel(TorvelRun& run, Console& console, FileSystem& files, platform::Cl
                             preview ? platform::LockMode::kShared : platform::LockMode::kExclusive);
     if (!lock) {
       console.ClearScreen();
-      platform::WriteLineAt(console, 1, 12,
-                            "Another program is using the data files in " + run.DataPath);
+      // A long path breaks between words, not inside one.
+      console.GotoXY(1, 12);
+      platform::WriteWrapped(console, "Another program is using the data files in " + run.DataPath);
       run.exit_status = kUnchangedExitStatus;
       break;
     }
