@@ -73,8 +73,9 @@ declare -A cases=(
   [pafcheck]='pafcheck||'
 )
 # The backup set of a rebuild is named by the second the rebuild began, and
-# its rebuild.txt gives that time: named and dated alike, two runs that began
-# in different seconds compare as the rest of their bytes.
+# its rebuild.txt gives that time, which an undo shows: named and dated
+# alike, two runs that began in different seconds compare as the rest of
+# their bytes.
 normalise_backup_set() {
   local set
   for set in "$1"/torvel-backup/*/; do
@@ -82,6 +83,7 @@ normalise_backup_set() {
     [[ -f $set/rebuild.txt ]] && sed -i -E '1s/^(TORVEL rebuild of ).* in /\1TIME in /' "$set/rebuild.txt"
     mv "$set" "$1/torvel-backup/SET"
   done
+  sed -i -E 's/[0-9]{8}-[0-9]{6}/SET/g; s/(TORVEL rebuild of ).* in /\1TIME in /' "$1"/screen*.out
 }
 
 for db in "${!databases[@]}"; do

@@ -492,8 +492,8 @@ void RunTorvel(TorvelRun& run, Console& console, FileSystem& files, platform::Cl
     std::string typed;
     do {
       typed = AskDataPath(console, run.DataPath, run.QuitAnswer);
-    } while (run.DataPath.empty() && run.QuitAnswer != 'Q');
-    if (run.QuitAnswer == 'Q') break;
+    } while (run.DataPath.empty() && !run.Quit());
+    if (run.Quit()) break;
     const std::string found = FindDataFiles(files, run.DataPath, typed);
     if (found.empty()) {
       console.ClearScreen();
@@ -533,7 +533,7 @@ void RunTorvel(TorvelRun& run, Console& console, FileSystem& files, platform::Cl
     CheckDataDirectory(files, run.DataPath, preview);
     run.choices = EditChoices();
     AskEditChoices(console, run.choices, run.QuitAnswer);
-    if (run.QuitAnswer == 'Q' || run.QuitAnswer == 'q') break;
+    if (run.Quit()) break;
     try {
       RebuildNameFile(run, console, files, clock);
     } catch (const platform::Failure& failure) {
@@ -542,7 +542,7 @@ void RunTorvel(TorvelRun& run, Console& console, FileSystem& files, platform::Cl
     break;
   }
 
-  if (run.QuitAnswer == 'Q' || run.QuitAnswer == 'q') {
+  if (run.Quit()) {
     console.EndLine();
     console.EndLine();
     platform::WriteRightAligned(console, "User Terminated ", 43);

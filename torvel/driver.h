@@ -25,7 +25,7 @@ namespace torvel {
 // with the rebuild.
 struct TorvelRun {
   std::string DataPath;
-  char QuitAnswer = ' ';
+  char QuitAnswer = ' ';  // 'Q' from the opening, 'Q' or 'q' from the menu
   EditChoices choices;
   int exit_status = 0;
   // With --preview: the host path of the list of changes; the rebuild then
@@ -38,6 +38,9 @@ struct TorvelRun {
   // The local date and time the run began, "2026-12-24 04:30:12": the date
   // of its backup set.
   std::string started;
+
+  // Whether the user chose to quit, at the opening or in the menu.
+  bool Quit() const { return QuitAnswer == 'Q' || QuitAnswer == 'q'; }
 };
 
 // The exit status of a run that ended with the files unchanged although the

@@ -75,7 +75,7 @@ TEST(RebuildTest, PlainRebuildCopiesUsedTextsIntoAFreshTree) {
 
 TEST(RebuildTest, ReportsTheDifferenceInBothDirections) {
   struct Case {
-    int unused_records;  // beside the one text in use
+    int unused_records;  // besides the one text in use
     const char* line;
   } cases[] = {
       {0, "          You added    1  records to your NAME2.DAT file."},

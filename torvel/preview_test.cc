@@ -135,7 +135,7 @@ TEST(PreviewTest, OnlyOpensReadsAndCloses) {
   EXPECT_EQ(0u, files.calls(platform::FileCall::kWrite));
 }
 
-// A preview only reads: it runs beside a reader of the directory, never
+// A preview only reads: it runs while another program reads the directory, never
 // while a TORVEL rebuilds it.
 TEST(PreviewTest, TakesTheDirectoryLockOfAReader) {
   for (platform::LockMode held : {platform::LockMode::kExclusive, platform::LockMode::kShared}) {
