@@ -49,6 +49,10 @@ class RecordFile {
   virtual void Flush() = 0;
   // Closes the file; later calls are failures.
   virtual void Close() = 0;
+  // Tells that the program will not flush the file: a file that it fills in
+  // many large writes gains nothing from having them started on their way
+  // to the disk at once. Only a hint; no call of the file.
+  virtual void WillNotFlush() {}
 };
 
 enum class LockMode { kShared, kExclusive };

@@ -112,7 +112,10 @@ class PosixRecordFile : public RecordFile {
     const auto bytes = static_cast<std::size_t>(count * record_size_);
     WriteDisk(offset, records, bytes);
     size_ = std::max(size_, offset + bytes);
+    StartWriteBack(offset, bytes);
   }
+
+  void WillNotFlush() override { flush_coming_ = false; }
 
   void Flush() override {
     CheckOpen(Operation::kFlush, -1);
@@ -131,6 +134,23 @@ class PosixRecordFile : public RecordFile {
  private:
   void CheckOpen(Operation op, int64_t record) {
     if (fd_ < 0) Fail(kFileNotOpen, op, name_, record, "the file is not open", path_);
+  }
+
+  // A run of 256 KB or more starts on its way to the disk at once, so that
+  // the Flush that follows mostly finds it there: the programs write such
+  // runs whole just before they flush them (a rebuild's new files, the copy
+  // of an undo). Only a hint: Flush still waits for every byte.
+  void StartWriteBack(uint64_t offset, std::size_t bytes) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    constexpr std::size_t kLargeWrite = std::size_t{256} << 10;
+    if (flush_coming_ && bytes >= kLargeWrite) {
+      ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(bytes),
+                        SYNC_FILE_RANGE_WRITE);
+    }
+#else
+    (void)offset;
+    (void)bytes;
+#endif
   }
 
   // Fails for the first of records `first` to `first` + `count` - 1 that the
@@ -188,7 +208,8 @@ class PosixRecordFile : public RecordFile {
   std::string path_;  // the host path that `name_` resolved to
   std::size_t record_size_;
   int fd_;
-  uint64_t size_;  // bytes of the file
+  uint64_t size_;             // bytes of the file
+  bool flush_coming_ = true;  // as far as the file knows
 };
 
 // The directory that holds host path `path`.

@@ -120,6 +120,8 @@ void OpenReportFiles(SkeldaRun& run) {
   run.place_texts = std::make_unique<PlaceTexts>(*run.names);
   if (run.choices.disk == 'Y') {
     run.disk_file = run.files.Create(run.data_path + "skelda.dat", kPlaceLineSize);
+    // skelda.dat is closed, not flushed: its blocks need not hurry to the disk.
+    run.disk_file->WillNotFlush();
   }
   StartReport(run.report, run.choices, run.disk_file.get());
 }
