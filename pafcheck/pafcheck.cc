@@ -92,9 +92,10 @@ std::string NotANameFile(const paf::CheckResult& result) {
 std::string BackupSets(platform::FileSystem& files, const std::string& data_path) {
   const std::vector<std::string> sets = paf::BackupSetNames(files, data_path);
   if (sets.empty()) return "";
+  // Two lines, each of them short enough for 80 columns.
   return Count(sets.size(), "backup set", "backup sets") + " of earlier TORVEL rebuilds in " +
-         data_path + paf::kBackupFolderName + ", the most recent " + sets.back() +
-         ": torvel --undo puts its files back.\n";
+         data_path + paf::kBackupFolderName + ";\ntorvel --undo puts back the most recent, " +
+         sets.back() + ".\n";
 }
 
 }  // namespace

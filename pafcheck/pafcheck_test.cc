@@ -79,10 +79,10 @@ TEST_F(PafcheckTest, TheDemoIsSoundAndEachCountIsALine) {
   }
   const Outcome with_sets = Pafcheck({dir_.path()});
   EXPECT_EQ(kSound, with_sets.status);
-  EXPECT_EQ(LinesOf(with_sets.out).end()[-2], "2 backup sets of earlier TORVEL rebuilds in " +
-                                                  dir_.path() +
-                                                  "torvel-backup, the most recent 20261224-050000: "
-                                                  "torvel --undo puts its files back.");
+  const std::vector<std::string> lines = LinesOf(with_sets.out);
+  EXPECT_EQ(lines.end()[-3],
+            "2 backup sets of earlier TORVEL rebuilds in " + dir_.path() + "torvel-backup;");
+  EXPECT_EQ(lines.end()[-2], "torvel --undo puts back the most recent, 20261224-050000.");
 }
 
 // Nothing deleted, nothing unused, no padding: no line counts nothing.

@@ -89,7 +89,8 @@ if [ -t 0 ] && [ -t 1 ]; then
     echo "$program needs a terminal of 80 columns and 25 rows; this one has $columns and $rows."
     echo "Make the window larger (drag its corner, or maximise it)."
     if [ -n "${TMUX:-}" ]; then
-      echo "In tmux: tmux resize-window -x 80 -y 25"
+      echo "In tmux: Ctrl-B then :resize-window -x 80 -y 25 and Enter (or, from another"
+      echo "shell, tmux resize-window -x 80 -y 25)."
     fi
     echo "This goes on by itself once it is large enough (Ctrl-C stops here)."
     while [ "$rows" -lt 25 ] || [ "$columns" -lt 80 ]; do
