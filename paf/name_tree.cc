@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 
 #include "paf/coding.h"
 #include "paf/letters.h"
@@ -20,6 +19,13 @@ uint64_t HashOf(const FoldedText& text) {
   const uint64_t hash =
       (text.high * 0x9E3779B97F4A7C15ull) ^ ((text.low + text.last) * 0xC2B2AE3D27D4EB4Full);
   return hash ^ (hash >> 31);
+}
+
+// A place holds a record number in its low 16 bits, and above them 16 more
+// bits of its text's hash, never all 0, as the text's tag.
+constexpr uint32_t kNumberBits = 0xFFFF;
+uint32_t TagOf(const FoldedText& text) {
+  return (static_cast<uint32_t>(HashOf(text) >> 48) | 1) << 16;
 }
 
 }  // namespace
@@ -55,28 +61,30 @@ NameTreeBuilder::NameTreeBuilder(platform::RecordFile& file, bool usa_record)
   if (usa_record) StoreName("USA");
 }
 
-std::size_t NameTreeBuilder::PlaceOf(const FoldedText& text) const {
+std::size_t NameTreeBuilder::PlaceOf(const FoldedText& text, uint32_t tag) const {
   for (std::size_t at = HashOf(text) % kPlaces;; at = (at + 1) % kPlaces) {
-    if (places_[at] == 0 || TextOf(places_[at]) == text) return at;
+    const uint32_t place = places_[at];
+    if (place == 0) return at;
+    // Most places of other texts are passed over by their tags alone.
+    if ((place & ~kNumberBits) == tag && TextOf(place & kNumberBits) == text) return at;
   }
-}
-
-void NameTreeBuilder::Add(const NameKey& key, std::size_t place) {
-  NameRecord& record = records_.emplace_back();
-  std::memcpy(record.data() + kTextOffset, key.data(), kStoredTextSize);
-  places_[place] = static_cast<uint16_t>(records_.size() - 1);
 }
 
 NamePointer NameTreeBuilder::StoreName(const PlaceText& text) {
   const NameKey key = StoredKey(text);
-  const std::size_t place = PlaceOf(FoldedTextOf(key.data()));
-  if (places_[place] != 0) return places_[place];
+  const FoldedText folded = FoldedTextOf(key.data());
+  const uint32_t tag = TagOf(folded);
+  const std::size_t place = PlaceOf(folded, tag);
+  if (places_[place] != 0) return static_cast<NamePointer>(places_[place] & kNumberBits);
   if (next_free() > kMaxNameRecord) {
     platform::Fail(platform::kNameFileFull, platform::Operation::kCheck, file_.name(), next_free(),
                    "the new name file would need a record number above 65535");
   }
-  Add(key, place);
-  return static_cast<NamePointer>(next_free() - 1);
+  NameRecord& record = records_.emplace_back();
+  std::memcpy(record.data() + kTextOffset, key.data(), kStoredTextSize);
+  const auto number = static_cast<uint32_t>(records_.size() - 1);
+  places_[place] = tag | number;
+  return static_cast<NamePointer>(number);
 }
 
 PlaceText NameTreeBuilder::StoredText(NamePointer pointer) const {
@@ -90,21 +98,22 @@ PlaceText NameTreeBuilder::StoredText(NamePointer pointer) const {
 // right child of the nearest smaller number before it, or the left child of
 // the nearest smaller number after it, the larger of the two.
 void NameTreeBuilder::LinkRecords() {
-  const std::size_t count = records_.size() - 1;
-  std::vector<FoldedText> texts(count + 1);
-  for (std::size_t number = 1; number <= count; ++number) {
-    texts[number] = TextOf(static_cast<uint32_t>(number));
+  // The texts folded, each with its record's number below its last byte,
+  // which is below 256: as the texts differ, the numbers never decide.
+  std::vector<FoldedText> in_order(records_.size() - 1);
+  for (uint32_t number = 1; number < records_.size(); ++number) {
+    FoldedText& text = in_order[number - 1];
+    text = TextOf(number);
+    text.last = text.last << 16 | number;
   }
-  std::vector<uint32_t> in_order(count);
-  std::iota(in_order.begin(), in_order.end(), 1u);
-  std::sort(in_order.begin(), in_order.end(),
-            [&texts](uint32_t a, uint32_t b) { return texts[a] < texts[b]; });
+  std::sort(in_order.begin(), in_order.end());
   // The stack holds the records before the current text whose numbers rise,
   // each the right child of the one below it, until a later text takes that
   // place.
   std::vector<uint32_t> rising;
-  rising.reserve(count);
-  for (const uint32_t number : in_order) {
+  rising.reserve(in_order.size());
+  for (const FoldedText& text : in_order) {
+    const uint32_t number = text.last & kNumberBits;
     uint32_t below = 0;
     while (!rising.empty() && rising.back() > number) {
       below = rising.back();

@@ -74,22 +74,20 @@ class NameTreeBuilder {
   void WriteNameTree();
 
  private:
-  // The place in places_ of the record that holds `text`, or the free
-  // place where it goes.
-  std::size_t PlaceOf(const FoldedText& text) const;
+  // The place in places_ of the record that holds `text`, whose tag is
+  // `tag`, or the free place where it goes.
+  std::size_t PlaceOf(const FoldedText& text, uint32_t tag) const;
   FoldedText TextOf(uint32_t number) const {
     return FoldedTextOf(records_[number].data() + kTextOffset);
   }
-  // Adds `key`'s text as the next record, found at `place` of places_.
-  void Add(const NameKey& key, std::size_t place);
   void LinkRecords();
 
   platform::RecordFile& file_;
   // Record 0 (the header's place) and the records stored, by number.
   std::vector<NameRecord> records_;
-  // The record numbers by the hash of their folded texts, at most half
-  // full; 0 is a free place.
-  std::vector<uint16_t> places_;
+  // The record numbers by the hash of their folded texts, each with a tag
+  // of that hash, at most half full; 0 is a free place.
+  std::vector<uint32_t> places_;
 };
 
 }  // namespace paf

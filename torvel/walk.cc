@@ -55,8 +55,7 @@ EditKey KeyOf(const SlotPlan& plan, const uint8_t* record, paf::NameFile& old_na
 }
 
 // The same in a walk that has judged every slot above already.
-EditKey KnownKeyOf(const SlotPlan& plan, const uint8_t* record,
-                   const RememberedEdits& remembered) {
+EditKey KnownKeyOf(const SlotPlan& plan, const uint8_t* record, const RememberedEdits& remembered) {
   if (!plan.judged_by_above) return plan.key_by_answer[0];
   const char answer = remembered.AnswerAbove(PointerAt(record, plan.above_offsets));
   return plan.key_by_answer[static_cast<unsigned char>(answer)];
@@ -98,7 +97,12 @@ void StoreTexts(const EditChoices& choices, const RecordsRead& records, platform
         const EditKey key = KeyOf(plan, record, old_names, texts.remembered);
         RememberedEdits::Result& result = texts.remembered.Of(key, pointer);
         if (result.stored != 0) continue;
-        const SlotEdit edit = EditSlot(key, choices, old_names.ReadPlaceText(pointer));
+        const paf::PlaceText old_text = old_names.ReadPlaceText(pointer);
+        if (key == kStoredAsRead) {
+          result.stored = texts.tree.StoreName(old_text);
+          continue;
+        }
+        const SlotEdit edit = EditSlot(key, choices, old_text);
         result = {texts.tree.StoreName(edit.text), edit.marks_event};
       }
     }
