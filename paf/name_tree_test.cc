@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <optional>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "paf/letters.h"
@@ -114,7 +114,9 @@ TEST_F(NameTreeTest, ZeroPaddingSortsBeforeLetters) {
 TEST_F(NameTreeTest, TheNumbersStopAt65535AndTheTextThatFailsIsNotStored) {
   Start(false);
   builder_->StoreName(ZeroPadded("B"));
-  for (int n = 3; n <= 65535; ++n) builder_->StoreName(ZeroPadded("T" + std::to_string(n)));
+  // Appended, not "T" + ...: g++ 12 warns of an overlap that is not there.
+  for (int n = 3; n <= 65535; ++n)
+    builder_->StoreName(ZeroPadded(std::string(1, 'T') += std::to_string(n)));
   ASSERT_EQ(65536u, builder_->next_free());
   try {
     builder_->StoreName(ZeroPadded("ZZZ"));

@@ -46,7 +46,7 @@ show_progress() {
   if [ -t 1 ]; then printf '\r  %3s%% built\n' "${percent:-100}"; fi
 }
 : >"$log"
-if ! { cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+if ! { cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release &&
        cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target torvel skelda pafcheck; } 2>&1 |
      show_progress; then
   cat "$log" >&2

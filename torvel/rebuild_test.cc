@@ -130,8 +130,9 @@ TEST(RebuildTest, EveryOptionSetRebuildsAsTheReference) {
 testsupport::Database FullDatabase(int texts, bool twins) {
   std::vector<std::string> names;
   for (int i = 0; i < texts; ++i) {
-    std::string text = "P" + std::to_string(twins ? i / 2 : i);
-    if (twins && i % 2 == 1) text = "p" + text.substr(1);
+    // Appended, not "P" + ...: g++ 12 warns of an overlap that is not there.
+    std::string text(1, twins && i % 2 == 1 ? 'p' : 'P');
+    text += std::to_string(twins ? i / 2 : i);
     names.push_back(text);
   }
   std::vector<std::string> individuals;
