@@ -61,9 +61,6 @@ class NameFile {
   // reads that follow take their texts from there. A record that the file
   // does not hold whole is still read from the file, and fails as before.
   void ReadIntoMemory();
-  // The records held in memory are 0 to records_held() - 1: their reads
-  // call no file and change nothing, so that they may go on side by side.
-  uint32_t records_held() const { return held_records_; }
 
   // The PlaceText of record `pointer`; empty for 0, which reads nothing.
   PlaceText ReadPlaceText(NamePointer pointer);
