@@ -1,6 +1,7 @@
 # Installs the build into a fresh prefix, as `cmake --install` does for a
-# user, and finds the programs, their manual pages and the README there; the
-# test tool pafgen is not installed. The installed programs answer --version.
+# user, and finds the programs, their manual pages, the README and its pages
+# there; the test tool pafgen is not installed. The installed programs
+# answer --version.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 RESULT_VARIABLE status OUTPUT_QUIET)
@@ -10,7 +11,7 @@ endif()
 
 foreach(file bin/torvel bin/skelda bin/pafcheck share/man/man1/torvel.1 share/man/man1/skelda.1
              share/man/man1/pafcheck.1
-             share/doc/pafutils/README.md)
+             share/doc/pafutils/README.md share/doc/pafutils/doc/safety.md)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "cmake --install left out ${file}")
   endif()
