@@ -82,8 +82,8 @@ paf::NamePointer ReferenceNameTree::StoreName(const paf::PlaceText& text) {
       continue;
     }
     if (next_free_ > paf::kMaxNameRecord) {
-      platform::Fail(platform::kNameFileFull, platform::Operation::kCheck, file_.name(),
-                     next_free_, "the new name file would need a record number above 65535");
+      platform::Fail(platform::kNameFileFull, platform::Operation::kCheck, file_.name(), next_free_,
+                     "the new name file would need a record number above 65535");
     }
     paf::EncodeFixed16(record.data() + link_offset, static_cast<uint16_t>(next_free_));
     file_.Write(current, record.data());
@@ -97,10 +97,10 @@ void ReferenceNameTree::Finish() { file_.Write(0, paf::NameFileHeader(next_free_
 ReferenceRebuilt ReferenceRebuild(const Database& db, const torvel::EditChoices& choices) {
   platform::CrashFileSystem disk(db.Files());
   auto names = disk.Open("C:\\PAF\\name2.dat", paf::kNameRecordSize, platform::OpenMode::kRead);
-  auto individuals = disk.Open("C:\\PAF\\indiv2.dat", paf::kIndividualRecordSize,
-                               platform::OpenMode::kReadWrite);
-  auto marriages = disk.Open("C:\\PAF\\marr2.dat", paf::kMarriageRecordSize,
-                             platform::OpenMode::kReadWrite);
+  auto individuals =
+      disk.Open("C:\\PAF\\indiv2.dat", paf::kIndividualRecordSize, platform::OpenMode::kReadWrite);
+  auto marriages =
+      disk.Open("C:\\PAF\\marr2.dat", paf::kMarriageRecordSize, platform::OpenMode::kReadWrite);
   auto new_names = disk.Create("C:\\PAF\\name2.tmp", paf::kNameRecordSize);
   paf::NameFile old_names(*names);
   ReferenceRebuilt rebuilt;

@@ -58,8 +58,7 @@ char JudgeLevelAbove(const paf::PlaceText& old_text_above) {
   return edits::ClassifySlotText(old_text_above, 'C');
 }
 
-EditKey SlotEditKey(paf::RecordKind kind, int slot, const EditChoices& choices,
-                    char answer_above) {
+EditKey SlotEditKey(paf::RecordKind kind, int slot, const EditChoices& choices, char answer_above) {
   const SlotPlace place = PlaceOfSlot(kind, slot);
   if (place.level == 0) return kStoredAsRead;
   EditKey key = kStoredAsRead;

@@ -358,8 +358,8 @@ void PreviewRebuild(TorvelRun& run, Console& console, FileSystem& files, platfor
                 built.individual_marks, old_names, texts.tree, changes);
   }
   if (built.marriages.whole != 0) {
-    ListChanges(run.choices, built.marriages_as_read.get(), built.marriages,
-                built.marriage_marks, old_names, texts.tree, changes);
+    ListChanges(run.choices, built.marriages_as_read.get(), built.marriages, built.marriage_marks,
+                old_names, texts.tree, changes);
   }
   platform::WriteTextFile(run.preview_file, changes.Text());
   Report(console, built.old_size, built.new_size, run.preview_file);

@@ -85,6 +85,7 @@ RememberedEdits::Result& RememberedEdits::Of(EditKey key, paf::NamePointer old_p
 void StoreTexts(const EditChoices& choices, const RecordsRead& records, platform::RecordFile& file,
                 paf::NameFile& old_names, NewTexts& texts, ProgressLine& progress) {
   const std::vector<SlotPlan> plans = PlanSlots(records.kind, choices);
+  paf::PlaceText old_text;  // its storage serves every slot
   try {
     for (uint32_t number = 1; number < records.whole; ++number) {
       // Every record is shown, deleted ones too.
@@ -97,7 +98,7 @@ void StoreTexts(const EditChoices& choices, const RecordsRead& records, platform
         const EditKey key = KeyOf(plan, record, old_names, texts.remembered);
         RememberedEdits::Result& result = texts.remembered.Of(key, pointer);
         if (result.stored != 0) continue;
-        const paf::PlaceText old_text = old_names.ReadPlaceText(pointer);
+        old_names.ReadPlaceText(pointer, old_text);
         if (key == kStoredAsRead) {
           result.stored = texts.tree.StoreName(old_text);
           continue;
