@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -17,13 +16,12 @@
 #include "platform/screen_model.h"
 #include "testsupport/database.h"
 #include "testsupport/helpers.h"
+#include "testsupport/torvel_runner.h"
 #include "torvel/driver.h"
 
 namespace torvel {
 namespace {
 
-using platform::FaultFileSystem;
-using platform::FileSystem;
 using platform::ScopedTempDir;
 using platform::ScreenModel;
 using testsupport::Database;
@@ -43,106 +41,61 @@ const Scenario kScenarios[] = {
      "7"},
 };
 
-// What a run left behind.
-struct Outcome {
-  std::string failed_call;  // the log entry of the failed call; "" when none failed
-  std::string report;       // the run-time error report; "" when the run ended normally
-  bool input_ended = false;
-  std::vector<std::string> screens;  // at each read, and the last one
-  std::vector<std::string> log;
-  int exit_status = 0;
-  std::set<std::string> entries;  // the directory's file names
-  Database files;
-  // After TORVEL was started again on the directory and quit at the menu.
-  std::string restart_screen;
-  std::set<std::string> restart_entries;
-  Database restart_files;
-
-  bool ShowedSomewhere(const std::string& text) const {
-    return std::any_of(screens.begin(), screens.end(),
-                       [&](const std::string& s) { return s.find(text) != std::string::npos; });
-  }
+// A run with one call failing, and TORVEL started again on the directory
+// after it, quitting at the menu.
+struct FailedRun {
+  testsupport::TorvelOutcome run;
+  testsupport::TorvelOutcome restart;
 };
 
-std::set<std::string> Entries(const ScopedTempDir& dir) {
+// The names of the files of the data directory itself.
+std::set<std::string> Entries(const testsupport::TorvelOutcome& o) {
   std::set<std::string> entries;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    entries.insert(entry.path().filename().string());
+  for (const auto& [name, bytes] : o.files) {
+    if (name.find('/') == std::string::npos) entries.insert(name);
   }
   return entries;
 }
 
-// One run on a fresh copy of `db` through `files`, made by `make_files`
-// over the host file system.
-template <typename MakeFiles>
-Outcome RunOn(const Database& db, const std::string& menu_keys, bool second_opening,
-              MakeFiles make_files) {
-  ScopedTempDir dir;
-  db.WriteTo(dir);
-  ScreenModel screen;
-  PushTorvelOpening(screen, dir.DosPath());
-  // A failed check of INDIV2.DAT brings the opening back.
-  if (second_opening) PushTorvelOpening(screen, dir.DosPath());
-  screen.PushKeys(menu_keys);
-  screen.PushLine("");
-  Outcome outcome;
-  {
-    auto files = make_files();
-    TorvelRun run;
-    try {
-      RunTorvel(run, screen, files->top());
-    } catch (const platform::Failure& failure) {
-      outcome.report = failure.what();
-    } catch (const platform::InputEnded&) {
-      outcome.input_ended = true;
-    }
-    outcome.failed_call = files->faults().FailedCall();
-    outcome.log = files->faults().log();
-    outcome.exit_status = run.exit_status;
-  }
-  outcome.screens = screen.screens_at_reads();
-  outcome.screens.push_back(screen.Text());
-  outcome.entries = Entries(dir);
-  outcome.files = Database::ReadFrom(dir);
-
-  ScreenModel restart;
-  PushTorvelOpening(restart, dir.DosPath());
-  restart.PushKeys("Q");
-  restart.PushLine("");
-  TorvelRun again;
-  RunTorvel(again, restart, platform::HostFileSystem());
-  outcome.restart_screen = restart.Text();
-  outcome.restart_entries = Entries(dir);
-  outcome.restart_files = Database::ReadFrom(dir);
-  return outcome;
+bool ShowedSomewhere(const testsupport::TorvelOutcome& o, const std::string& text) {
+  return o.screen.find(text) != std::string::npos ||
+         std::any_of(o.screens.begin(), o.screens.end(),
+                     [&](const std::string& s) { return s.find(text) != std::string::npos; });
 }
 
-// One FaultFileSystem over the host's, failing call `n`.
-struct SingleFault {
-  explicit SingleFault(uint64_t n) : faults_(platform::HostFileSystem()) { faults_.FailCall(n); }
-  FileSystem& top() { return faults_; }
-  FaultFileSystem& faults() { return faults_; }
-  FaultFileSystem faults_;
-};
-
-Outcome RunFailing(const Database& db, const std::string& menu_keys, uint64_t n,
-                   bool second_opening = false) {
-  return RunOn(db, menu_keys, second_opening, [n] { return std::make_unique<SingleFault>(n); });
+// A run on a fresh copy of `db` whose call `n` fails (none for 0); a failed
+// first call, the look for INDIV2.DAT, brings the opening back.
+FailedRun RunFailing(const Database& db, const std::string& menu_keys, uint64_t n) {
+  ScopedTempDir dir;
+  db.WriteTo(dir);
+  testsupport::TorvelRunOptions options;
+  options.menu_keys = menu_keys;
+  options.openings = n == 1 ? 2 : 1;
+  options.keep_backup = false;
+  options.failing_call = n;
+  FailedRun failed;
+  failed.run = testsupport::RunTorvel(dir, options);
+  testsupport::TorvelRunOptions quit;
+  quit.menu_keys = "Q";
+  failed.restart = testsupport::RunTorvel(dir, quit);
+  return failed;
 }
 
 const std::set<std::string> kPafFiles = {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"};
 
-bool IsOld(const Outcome& o, const Database& db) { return o.entries == kPafFiles && o.files == db; }
+bool IsOld(const testsupport::TorvelOutcome& o, const Database& db) {
+  return Entries(o) == kPafFiles && o.database() == db;
+}
 
-bool IsNew(const Outcome& o, const Outcome& clean) {
-  return o.entries == kPafFiles && o.files == clean.files;
+bool IsNew(const testsupport::TorvelOutcome& o, const FailedRun& clean) {
+  return Entries(o) == kPafFiles && o.database() == clean.run.database();
 }
 
 // The same, of the directory after the restart.
-const char* RestartState(const Outcome& o, const Database& db, const Outcome& clean) {
-  if (o.restart_entries != kPafFiles) return "other files left";
-  if (o.restart_files == db) return "old";
-  if (o.restart_files == clean.files) return "new";
+const char* RestartState(const FailedRun& f, const Database& db, const FailedRun& clean) {
+  if (Entries(f.restart) != kPafFiles) return "other files left";
+  if (f.restart.database() == db) return "old";
+  if (f.restart.database() == clean.run.database()) return "new";
   return "mixed";
 }
 
@@ -154,30 +107,31 @@ const std::string kUndoneLine = "An interrupted rebuild was undone: your files a
 
 // Names the outcome of a run with one failed call and checks that it is
 // one of the sound ones.
-std::string Classify(const Outcome& o, const Database& old_db, const Outcome& clean, bool committed,
-                     const std::string& context) {
+std::string Classify(const FailedRun& f, const Database& old_db, const FailedRun& clean,
+                     bool committed, const std::string& context) {
+  const testsupport::TorvelOutcome& o = f.run;
   EXPECT_FALSE(o.input_ended) << context;
-  if (!o.report.empty()) {
-    EXPECT_EQ(0u, o.report.find("Runtime error ")) << context << ": " << o.report;
+  if (!o.error.empty()) {
+    EXPECT_EQ(0u, o.error.find("Runtime error ")) << context << ": " << o.error;
   }
-  const std::string after = RestartState(o, old_db, clean);
-  const bool recovered = o.restart_screen.find(kCompletedLine) != std::string::npos;
-  const bool undone = o.restart_screen.find(kUndoneLine) != std::string::npos;
+  const std::string after = RestartState(f, old_db, clean);
+  const bool recovered = f.restart.screen.find(kCompletedLine) != std::string::npos;
+  const bool undone = f.restart.screen.find(kUndoneLine) != std::string::npos;
   if (o.failed_call.empty()) {
-    EXPECT_TRUE(IsNew(o, clean) && o.report.empty() && o.exit_status == 0) << context;
+    EXPECT_TRUE(IsNew(o, clean) && o.error.empty() && o.exit_status == 0) << context;
     return "new database (no call failed)";
   }
-  if (o.ShowedSomewhere("Data Files not found in ")) {
-    EXPECT_TRUE(IsNew(o, clean) && o.report.empty()) << context;
+  if (ShowedSomewhere(o, "Data Files not found in ")) {
+    EXPECT_TRUE(IsNew(o, clean) && o.error.empty()) << context;
     return "data files not found: opening again, then rebuilt";
   }
-  if (o.failed_call.rfind("exists ", 0) == 0 && o.report.empty()) {
+  if (o.failed_call.rfind("exists ", 0) == 0 && o.error.empty()) {
     // A file that cannot be seen is taken as absent: here, leftovers of an
     // interrupted rebuild at the start, of which there are none.
     EXPECT_TRUE(IsNew(o, clean)) << context;
     return "exists failed (a file taken as absent): new database";
   }
-  if (o.failed_call.rfind("list ", 0) == 0 && o.report.empty()) {
+  if (o.failed_call.rfind("list ", 0) == 0 && o.error.empty()) {
     // A folder that cannot be read lists nothing: here, backup sets at the
     // start, of which there are none.
     EXPECT_TRUE(IsNew(o, clean)) << context;
@@ -185,15 +139,15 @@ std::string Classify(const Outcome& o, const Database& old_db, const Outcome& cl
   }
   EXPECT_NE("other files left", after) << context;
   EXPECT_NE("mixed", after) << context;
-  if (o.ShowedSomewhere(kRenameMessage)) {
-    EXPECT_TRUE(o.report.empty()) << context << ": " << o.report;
-    EXPECT_TRUE(o.ShowedSomewhere(kUnchangedLine)) << context;
-    EXPECT_TRUE(o.ShowedSomewhere(kExitPrompt)) << context;
+  if (ShowedSomewhere(o, kRenameMessage)) {
+    EXPECT_TRUE(o.error.empty()) << context << ": " << o.error;
+    EXPECT_TRUE(ShowedSomewhere(o, kUnchangedLine)) << context;
+    EXPECT_TRUE(ShowedSomewhere(o, kExitPrompt)) << context;
     EXPECT_EQ(kUnchangedExitStatus, o.exit_status) << context;
     EXPECT_TRUE(IsOld(o, old_db)) << context;
     return "first rename failed: message, files unchanged, exit status 3";
   }
-  EXPECT_FALSE(o.report.empty()) << context << ": a failed call but no error report";
+  EXPECT_FALSE(o.error.empty()) << context << ": a failed call but no error report";
   if (IsOld(o, old_db)) {
     EXPECT_FALSE(committed) << context;
     return "old database, run-time error";
@@ -204,37 +158,30 @@ std::string Classify(const Outcome& o, const Database& old_db, const Outcome& cl
   }
   if (after == std::string("old")) {
     EXPECT_FALSE(committed) << context;
-    EXPECT_TRUE(undone) << context << ": " << o.restart_screen;
+    EXPECT_TRUE(undone) << context << ": " << f.restart.screen;
     return "old database and new files beside it, run-time error; the restart removes them";
   }
   EXPECT_TRUE(committed) << context;
-  EXPECT_TRUE(recovered) << context << ": " << o.restart_screen;
+  EXPECT_TRUE(recovered) << context << ": " << f.restart.screen;
   return "committed, run-time error; the restart completes it";
 }
 
-// The directory's path inside a log entry, cut down to the file name.
-std::string ShortCall(const std::string& entry) {
-  std::string shortened;
-  std::size_t from = 0;
-  for (;;) {
-    std::size_t drive = entry.find("C:", from);
-    shortened += entry.substr(from, drive - from);
-    if (drive == std::string::npos) return shortened;
-    std::size_t slash = entry.find_last_of('\\', entry.find(' ', drive));
-    from = slash + 1;
-  }
+// A log entry without the directory's path.
+std::string ShortCall(std::string entry) {
+  for (std::size_t at; (at = entry.find("DIR\\")) != std::string::npos;) entry.erase(at, 4);
+  return entry;
 }
 
 TEST(FaultInjectionTest, EveryFailingCallLeavesTheOldOrTheNewDatabase) {
   const Database old_db = testsupport::EveryRebuildChangesDatabase();
   for (const Scenario& scenario : kScenarios) {
     SCOPED_TRACE(scenario.what);
-    const Outcome clean = RunFailing(old_db, scenario.menu_keys, 0);
-    ASSERT_TRUE(clean.report.empty()) << clean.report;
-    ASSERT_TRUE(IsNew(clean, clean));
-    ASSERT_NE(old_db.names, clean.files.names);
-    ASSERT_NE(old_db.individuals, clean.files.individuals);
-    ASSERT_NE(old_db.marriages, clean.files.marriages);
+    const FailedRun clean = RunFailing(old_db, scenario.menu_keys, 0);
+    ASSERT_TRUE(clean.run.error.empty()) << clean.run.error;
+    ASSERT_TRUE(IsNew(clean.run, clean));
+    ASSERT_NE(old_db.names, clean.run.database().names);
+    ASSERT_NE(old_db.individuals, clean.run.database().individuals);
+    ASSERT_NE(old_db.marriages, clean.run.database().marriages);
     {
       // The counting layer changes nothing of what the rebuild writes.
       ScopedTempDir dir;
@@ -245,10 +192,10 @@ TEST(FaultInjectionTest, EveryFailingCallLeavesTheOldOrTheNewDatabase) {
       screen.PushLine("");
       TorvelRun run;
       RunTorvel(run, screen, platform::HostFileSystem());
-      ASSERT_EQ(clean.files, Database::ReadFrom(dir));
+      ASSERT_EQ(clean.run.database(), Database::ReadFrom(dir));
     }
 
-    const std::vector<std::string>& log = clean.log;
+    const std::vector<std::string>& log = clean.run.file_calls;
     const uint64_t calls = log.size();
     auto find = [&](const std::string& prefix, const std::string& suffix) {
       for (std::size_t i = 0; i < log.size(); ++i) {
@@ -278,7 +225,7 @@ TEST(FaultInjectionTest, EveryFailingCallLeavesTheOldOrTheNewDatabase) {
                         std::to_string(calls) + " calls in a clean run\n";
     for (uint64_t n = 1; n <= calls + 3; ++n) {
       const std::string context = "failing call " + std::to_string(n);
-      const Outcome o = RunFailing(old_db, scenario.menu_keys, n, /*second_opening=*/n == 1);
+      const FailedRun o = RunFailing(old_db, scenario.menu_keys, n);
       const bool committed = n > commit_point;
       std::string outcome = Classify(o, old_db, clean, committed, context);
       ++counts[outcome];

@@ -21,6 +21,7 @@
 #include "platform/screen_model.h"
 #include "testsupport/database.h"
 #include "testsupport/helpers.h"
+#include "testsupport/torvel_runner.h"
 #include "torvel/driver.h"
 #include "torvel/undo.h"
 
@@ -67,14 +68,14 @@ void UntilPowerLoss(CrashFileSystem& files, const std::function<void(CrashFileSy
 // TORVEL with `menu_keys`, keeping a backup set when `keep_backup`.
 std::function<void(CrashFileSystem&)> Rebuild(std::string menu_keys, bool keep_backup) {
   return [menu_keys, keep_backup](CrashFileSystem& files) {
-    ScreenModel screen;
-    testsupport::PushTorvelOpening(screen, kCrashPath);
-    screen.PushKeys(menu_keys);
-    screen.PushLine("");
-    TorvelRun run;
-    run.keep_backup = keep_backup;
-    run.started = kStarted;
-    RunTorvel(run, screen, files);
+    testsupport::TorvelRunOptions options;
+    options.menu_keys = menu_keys;
+    options.keep_backup = keep_backup;
+    options.started = kStarted;
+    const testsupport::TorvelOutcome run = testsupport::RunTorvel(files, kCrashPath, options);
+    // After the power loss an erase or a rename that reports failure, so
+    // that destructors unwind quietly, may end the run with a report.
+    EXPECT_TRUE(run.error.empty() || files.crashed()) << run.error;
   };
 }
 
