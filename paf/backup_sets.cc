@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "paf/commit.h"
-#include "paf/name_file.h"
 #include "platform/error.h"
-#include "platform/text_file.h"
 
 namespace paf {
 namespace {
 
+using platform::EntryKind;
 using platform::FileSystem;
 using platform::OpenMode;
 using platform::RecordFile;
@@ -67,27 +66,49 @@ bool IsKeptPafFile(const std::string& entry) {
                      [&entry](const char* name) { return platform::SameFileName(entry, name); });
 }
 
-// Whether set `a` was made before set `b`. Names of one second would sort
-// "-10" before "-2" in byte order: they go by the number.
-bool OlderSet(const std::string& a, const std::string& b) {
-  if (a.compare(0, 15, b, 0, 15) != 0) return a < b;
-  return a.size() != b.size() ? a.size() < b.size() : a < b;
+bool Digits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c));
+  });
+}
+
+// "20261224-043012": the date and time that begin every set's name.
+bool StartsWithDateTime(std::string_view name) {
+  return name.size() >= 15 && Digits(name.substr(0, 8)) && name[8] == '-' &&
+         Digits(name.substr(9, 6));
+}
+
+// The number of a numbered set's name, "20261224-033012Z-4"; 0 for an older name.
+uint64_t SetNumber(std::string_view name) {
+  if (!StartsWithDateTime(name) || name.size() < 18 || name.substr(15, 2) != "Z-" ||
+      !Digits(name.substr(17)) || name.size() > 17 + 18 || name[17] == '0') {
+    return 0;
+  }
+  uint64_t number = 0;
+  for (char c : name.substr(17)) number = number * 10 + static_cast<uint64_t>(c - '0');
+  return number;
 }
 
 // The folder of sets as one listing shows it.
 struct SetsInFolder {
-  std::vector<std::string> named;  // its entries that have a set's name
+  bool folder_foreign = false;
+  std::vector<std::string> named;  // its entries that have a set's name, and are no foreign set
   std::vector<std::string> whole;  // those of them that are whole, the oldest first
 };
 
 SetsInFolder ListSets(FileSystem& files, const std::string& data_path) {
   SetsInFolder sets;
+  const EntryKind folder = files.Inspect(BackupFolder(data_path)).kind;
+  if (folder != EntryKind::kDirectory) {
+    sets.folder_foreign = folder != EntryKind::kNone;
+    return sets;
+  }
   for (const std::string& entry : files.ListDirectory(BackupFolder(data_path))) {
     if (!IsBackupSetName(entry)) continue;
+    const SetState state = FindBackupSet(files, data_path, entry);
+    if (state == SetState::kForeign || state == SetState::kMissing) continue;
     sets.named.push_back(entry);
-    if (files.Exists(BackupSetPath(data_path, entry) + kBackupTextName)) {
-      sets.whole.push_back(entry);
-    }
+    if (state == SetState::kWhole) sets.whole.push_back(entry);
   }
   std::sort(sets.whole.begin(), sets.whole.end(), OlderSet);
   return sets;
@@ -96,43 +117,89 @@ SetsInFolder ListSets(FileSystem& files, const std::string& data_path) {
 }  // namespace
 
 bool IsBackupSetName(std::string_view name) {
-  auto digits = [&name](std::size_t from, std::size_t count) {
-    if (name.size() < from + count) return false;
-    for (std::size_t i = from; i < from + count; ++i) {
-      if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
-    }
-    return true;
-  };
-  if (!digits(0, 8) || name.size() < 15 || name[8] != '-' || !digits(9, 6)) return false;
-  if (name.size() == 15) return true;
-  return name[15] == '-' && name.size() > 16 && digits(16, name.size() - 16);
+  if (!StartsWithDateTime(name)) return false;
+  if (name.size() == 15 || SetNumber(name) != 0) return true;
+  return name[15] == '-' && Digits(name.substr(16));
 }
 
-std::string BackupSetNameOf(const std::string& date_time) {
+std::string NextBackupSetName(const std::vector<std::string>& taken,
+                              const std::string& utc_date_time) {
+  uint64_t highest = 0;
+  for (const std::string& entry : taken) highest = std::max(highest, SetNumber(entry));
   std::string name;
-  for (char c : date_time) {
+  for (char c : utc_date_time) {
     if (std::isdigit(static_cast<unsigned char>(c))) name += c;
     if (c == ' ') name += '-';
   }
-  return name;
+  // A time that the clock could not give still makes a name of the form.
+  if (!StartsWithDateTime(name) || name.size() != 15) name = "00000000-000000";
+  return name + "Z-" + std::to_string(highest + 1);
+}
+
+bool OlderSet(const std::string& a, const std::string& b) {
+  const uint64_t number_a = SetNumber(a);
+  const uint64_t number_b = SetNumber(b);
+  if (number_a != number_b) return number_a < number_b;
+  if (number_a != 0) return a < b;
+  // Older names of one second would sort "-10" before "-2" in byte order:
+  // they go by the number.
+  if (a.compare(0, 15, b, 0, 15) != 0) return a < b;
+  return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
 
 std::string BackupSetPath(const std::string& data_path, const std::string& set) {
   return SetFolder(data_path, set) + SeparatorOf(data_path);
 }
 
-std::string KeepBackupSet(FileSystem& files, const std::string& data_path,
-                          const std::string& date_time, std::string_view text) {
-  files.MakeDirectory(BackupFolder(data_path));
-  const std::vector<std::string> taken = files.ListDirectory(BackupFolder(data_path));
-  const std::string base = BackupSetNameOf(date_time);
-  std::string set = base;
-  for (int n = 2; std::find(taken.begin(), taken.end(), set) != taken.end(); ++n) {
-    set = base + "-" + std::to_string(n);
-  }
+SetState FindBackupSet(FileSystem& files, const std::string& data_path, const std::string& set,
+                       std::string* why) {
+  auto foreign = [why](const std::string& what, EntryKind kind) {
+    if (why != nullptr) *why = what + " is " + platform::EntryKindWords(kind);
+    return SetState::kForeign;
+  };
+  const EntryKind folder = files.Inspect(BackupFolder(data_path)).kind;
+  if (folder == EntryKind::kNone) return SetState::kMissing;
+  if (folder != EntryKind::kDirectory) return foreign(kBackupFolderName, folder);
+  const EntryKind kind = files.Inspect(SetFolder(data_path, set)).kind;
+  if (kind == EntryKind::kNone) return SetState::kMissing;
+  if (kind != EntryKind::kDirectory) return foreign("it", kind);
   const std::string set_path = BackupSetPath(data_path, set);
+  bool all_kept = true;
+  for (const char* name :
+       {kPafFiles[0], kPafFiles[1], kPafFiles[2], kBackupTextName, kBackupTextWritten}) {
+    const EntryKind file = files.Inspect(set_path + name).kind;
+    if (file != EntryKind::kFile && file != EntryKind::kNone) return foreign(name, file);
+    if (file == EntryKind::kNone && IsKeptPafFile(name)) all_kept = false;
+  }
+  if (files.Inspect(set_path + kBackupTextName).kind == EntryKind::kFile) return SetState::kWhole;
+  return all_kept ? SetState::kFilesOnly : SetState::kUnfinished;
+}
+
+std::string KeepBackupSet(FileSystem& files, const std::string& data_path,
+                          const std::string& utc_date_time) {
+  const std::string folder = BackupFolder(data_path);
+  // A link or a file in the place of a folder is never written through.
+  auto fail_unless_folder = [&files](const std::string& name) {
+    const EntryKind kind = files.Inspect(name).kind;
+    if (kind == EntryKind::kDirectory) return;
+    platform::Fail(
+        platform::kAccessDenied, platform::Operation::kCreate, name, -1,
+        std::string("it is ") + platform::EntryKindWords(kind) + ", not a folder that TORVEL made");
+  };
+  const bool made_folder = files.Inspect(folder).kind == EntryKind::kNone;
+  if (made_folder) files.MakeDirectory(folder);
+  std::string set;
   try {
-    files.MakeDirectory(SetFolder(data_path, set));
+    fail_unless_folder(folder);
+    set = NextBackupSetName(files.ListDirectory(folder), utc_date_time);
+    const std::string set_folder = SetFolder(data_path, set);
+    if (files.Inspect(set_folder).kind != EntryKind::kNone) {
+      platform::Fail(platform::kAccessDenied, platform::Operation::kCreate, set_folder, -1,
+                     "it is there already");
+    }
+    files.MakeDirectory(set_folder);
+    fail_unless_folder(set_folder);
+    const std::string set_path = BackupSetPath(data_path, set);
     std::vector<uint8_t> stretch;
     for (const char* name : kPafFiles) {
       // Found once: the link is made from that name, and the set keeps it.
@@ -146,26 +213,56 @@ std::string KeepBackupSet(FileSystem& files, const std::string& data_path,
       copy->Close();
       source->Close();
     }
-    // The files' entries reach the disk before rebuild.txt, which makes the
-    // set whole; it is written under another name and takes its own whole.
+    // On the disk before the marker names the set.
     files.SyncDirectory(set_path + kBackupTextName);
-    platform::WriteSmallFile(files, set_path + kBackupTextWritten, text);
-    if (!files.Rename(set_path + kBackupTextWritten, set_path + kBackupTextName)) {
-      platform::Fail(platform::kAccessDenied, platform::Operation::kRename,
-                     set_path + kBackupTextWritten, -1, "it could not take the name rebuild.txt");
-    }
-    files.SyncDirectory(set_path + kBackupTextName);
-    files.SyncDirectory(SetFolder(data_path, set));
-    files.SyncDirectory(BackupFolder(data_path));
+    files.SyncDirectory(set_folder);
+    files.SyncDirectory(folder);
   } catch (const platform::Failure&) {
-    RemoveBackupSet(files, data_path, set);
+    // What was made goes: the set, and the folder of sets when it was made
+    // for it (it goes only when empty).
+    if (!set.empty()) RemoveBackupSet(files, data_path, set);
+    if (made_folder) files.RemoveDirectory(folder);
     throw;
   }
   return set;
 }
 
+void CompleteBackupSet(FileSystem& files, const std::string& data_path, const std::string& set,
+                       std::string_view text) {
+  const std::string set_path = BackupSetPath(data_path, set);
+  // Written under another name, it takes its own whole.
+  platform::WriteSmallFile(files, set_path + kBackupTextWritten, text);
+  if (!files.Rename(set_path + kBackupTextWritten, set_path + kBackupTextName)) {
+    platform::Fail(platform::kAccessDenied, platform::Operation::kRename,
+                   set_path + kBackupTextWritten, -1, "it could not take the name rebuild.txt");
+  }
+  files.SyncDirectory(set_path + kBackupTextName);
+}
+
 std::vector<std::string> BackupSetNames(FileSystem& files, const std::string& data_path) {
   return ListSets(files, data_path).whole;
+}
+
+std::vector<std::string> ForeignBackupEntries(FileSystem& files, const std::string& data_path) {
+  std::vector<std::string> lines;
+  const std::string folder = BackupFolder(data_path);
+  const EntryKind kind = files.Inspect(folder).kind;
+  if (kind == EntryKind::kNone) return lines;
+  if (kind != EntryKind::kDirectory) {
+    lines.push_back(folder + " is " + platform::EntryKindWords(kind) +
+                    ", not a folder that TORVEL made; it is left alone.");
+    return lines;
+  }
+  for (const std::string& entry : files.ListDirectory(folder)) {
+    std::string why;
+    if (!IsBackupSetName(entry) ||
+        FindBackupSet(files, data_path, entry, &why) != SetState::kForeign) {
+      continue;
+    }
+    lines.push_back(entry + " is not a backup set that TORVEL made (" + why +
+                    "); it is left alone.");
+  }
+  return lines;
 }
 
 std::string ReadBackupText(FileSystem& files, const std::string& data_path,
@@ -176,14 +273,21 @@ std::string ReadBackupText(FileSystem& files, const std::string& data_path,
 }
 
 bool RemoveBackupSet(FileSystem& files, const std::string& data_path, const std::string& set) {
+  const SetState state = FindBackupSet(files, data_path, set);
+  if (state == SetState::kMissing) return true;
+  if (state == SetState::kForeign) return false;
   const std::string set_path = BackupSetPath(data_path, set);
-  // rebuild.txt first, and on the disk before the files go: a set that is
-  // only partly removed is no set.
-  if (files.Erase(set_path + kBackupTextName)) files.SyncDirectory(set_path + kBackupTextName);
+  if (state == SetState::kWhole) {
+    if (!files.Erase(set_path + kBackupTextName)) return false;
+    files.SyncDirectory(set_path + kBackupTextName);
+  }
   // Only the files that TORVEL kept there go; a file that somebody else put
   // into the folder keeps it, and the folder with it.
   for (const std::string& entry : files.ListDirectory(SetFolder(data_path, set))) {
-    if (IsKeptPafFile(entry) || entry == kBackupTextWritten) files.Erase(set_path + entry);
+    if ((IsKeptPafFile(entry) || entry == kBackupTextWritten) &&
+        files.Inspect(set_path + entry).kind == EntryKind::kFile) {
+      files.Erase(set_path + entry);
+    }
   }
   const bool removed = files.RemoveDirectory(SetFolder(data_path, set));
   // The folder of sets goes with the last of them; with others it stays.
@@ -219,18 +323,10 @@ void RemoveUnfinishedSets(FileSystem& files, const std::string& data_path) {
   }
 }
 
-void RemoveSetOfUndoneRebuild(FileSystem& files, const std::string& data_path) {
-  const std::vector<std::string> sets = BackupSetNames(files, data_path);
-  if (sets.empty()) return;
-  const std::string live = platform::ResolveDosPath(data_path + "indiv2.dat");
-  const std::string kept =
-      platform::ResolveDosPath(BackupSetPath(data_path, sets.back()) + "indiv2.dat");
-  if (platform::SameHostFile(live, kept)) RemoveBackupSet(files, data_path, sets.back());
-}
-
-bool RestoreBackupSet(FileSystem& files, const std::string& data_path, const std::string& set) {
+bool RestoreBackupSet(FileSystem& files, const std::string& data_path, const std::string& set,
+                      bool* set_left) {
   const std::string set_path = BackupSetPath(data_path, set);
-  NewFiles new_files(files, data_path);
+  NewFiles new_files(files, data_path, Replacement::kUndo);
   new_files.MarkAsUndoOf(set);
   std::vector<uint8_t> stretch;
   for (const char* name : kPafFiles) {
@@ -238,7 +334,9 @@ bool RestoreBackupSet(FileSystem& files, const std::string& data_path, const std
     CopyBytes(*source, new_files.Create(name, 1), stretch);
     source->Close();
   }
-  return new_files.Commit();
+  const bool restored = new_files.Commit();
+  if (set_left != nullptr) *set_left = new_files.set_left();
+  return restored;
 }
 
 }  // namespace paf

@@ -642,8 +642,9 @@ DirectoryCheck CheckDataDirectory(platform::FileSystem& files, const std::string
     check.in_use = true;
     return check;
   }
-  const UnfinishedRebuild unfinished = FindUnfinishedRebuild(files, data_path);
-  if (unfinished == UnfinishedRebuild::kCommitBegun) {
+  const UnfinishedState unfinished = FindUnfinishedRebuild(files, data_path);
+  if (unfinished.kind == UnfinishedRebuild::kCommitBegun ||
+      unfinished.kind == UnfinishedRebuild::kForeign) {
     check.unfinished = unfinished;
     return check;
   }

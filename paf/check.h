@@ -120,11 +120,13 @@ struct DirectoryCheck {
   // TORVEL holds the directory: its files may be changing, and were not checked.
   bool in_use = false;
   // What the directory holds of a rebuild that did not end. After its commit
-  // point the files are part old, part new, and were not checked.
-  UnfinishedRebuild unfinished = UnfinishedRebuild::kNone;
+  // point the files are part old, part new, and were not checked; nor were
+  // they beside a marker or a new file that is foreign.
+  UnfinishedState unfinished;
   CheckResult result;
   bool checked() const {
-    return unreadable.empty() && !in_use && unfinished != UnfinishedRebuild::kCommitBegun;
+    return unreadable.empty() && !in_use && unfinished.kind != UnfinishedRebuild::kCommitBegun &&
+           unfinished.kind != UnfinishedRebuild::kForeign;
   }
 };
 

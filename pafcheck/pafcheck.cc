@@ -141,11 +141,19 @@ int RunPafcheck(const std::vector<std::string>& args, platform::FileSystem& file
            ": TORVEL is at work on these files; check them when it has ended\n";
     return kNotChecked;
   }
-  if (check.unfinished == paf::UnfinishedRebuild::kCommitBegun) {
+  if (check.unfinished.kind == paf::UnfinishedRebuild::kForeign) {
+    if (!quiet) out += paf::ForeignStateWords(check.unfinished, shown) + "\n";
+    out += "could not check " + shown + ": " + check.unfinished.foreign_entry +
+           " is not what TORVEL would leave there\n";
+    return kNotChecked;
+  }
+  if (check.unfinished.kind == paf::UnfinishedRebuild::kCommitBegun) {
     if (!quiet) {
-      out +=
-          "A rebuild was interrupted here after the new files were committed: starting TORVEL "
-          "completes it, and the rebuilt files take the place of the old ones.\n";
+      out += check.unfinished.undo
+                 ? "An undo was interrupted here after the files of its backup set were committed: "
+                   "starting TORVEL completes it, and they take the place of the rebuilt ones.\n"
+                 : "A rebuild was interrupted here after the new files were committed: starting "
+                   "TORVEL completes it, and the rebuilt files take the place of the old ones.\n";
     }
     out += "could not check " + shown +
            ": an interrupted rebuild is pending, and the files are part old, part new\n";
@@ -177,10 +185,10 @@ int RunPafcheck(const std::vector<std::string>& args, platform::FileSystem& file
     }
     out += Facts(result.facts, name_file);
     out += BackupSets(files, data_path);
-    if (check.unfinished == paf::UnfinishedRebuild::kLeftovers) {
-      out +=
-          "A rebuild was interrupted here before its new files were committed: the files "
-          "checked are the old ones, whole; starting TORVEL removes what the rebuild left.\n";
+    if (check.unfinished.kind == paf::UnfinishedRebuild::kLeftovers) {
+      out += std::string(check.unfinished.undo ? "An undo" : "A rebuild") +
+             " was interrupted here before its new files were committed: the files checked are "
+             "the old ones, whole; starting TORVEL removes what it left.\n";
     }
   }
   if (result.sound()) {

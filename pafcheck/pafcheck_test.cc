@@ -75,14 +75,15 @@ TEST_F(PafcheckTest, TheDemoIsSoundAndEachCountIsALine) {
   EXPECT_EQ("", run.err);
   // The backup sets of earlier rebuilds are information, no problem.
   for (const char* started : {"2026-12-24 04:30:12", "2026-12-24 05:00:00"}) {
-    paf::KeepBackupSet(platform::HostFileSystem(), dir_.path(), started, "TORVEL\n");
+    const std::string set = paf::KeepBackupSet(platform::HostFileSystem(), dir_.path(), started);
+    paf::CompleteBackupSet(platform::HostFileSystem(), dir_.path(), set, "TORVEL\n");
   }
   const Outcome with_sets = Pafcheck({dir_.path()});
   EXPECT_EQ(kSound, with_sets.status);
   const std::vector<std::string> lines = LinesOf(with_sets.out);
   EXPECT_EQ(lines.end()[-3],
             "2 backup sets of earlier TORVEL rebuilds in " + dir_.path() + "torvel-backup;");
-  EXPECT_EQ(lines.end()[-2], "torvel --undo puts back the most recent, 20261224-050000.");
+  EXPECT_EQ(lines.end()[-2], "torvel --undo puts back the most recent, 20261224-050000Z-2.");
 }
 
 // Nothing deleted, nothing unused, no padding: no line counts nothing.
@@ -214,7 +215,7 @@ TEST_F(PafcheckTest, WhatAnInterruptedRebuildLeftAndWhatTorvelWillDo) {
   EXPECT_NE(std::string::npos,
             run.out.find("A rebuild was interrupted here before its new files were committed: "
                          "the files checked are the old ones, whole; starting TORVEL removes "
-                         "what the rebuild left.\n"))
+                         "what it left.\n"))
       << run.out;
 
   // A commit cut short after its commit point: part old, part new.
@@ -226,7 +227,7 @@ TEST_F(PafcheckTest, WhatAnInterruptedRebuildLeftAndWhatTorvelWillDo) {
     EXPECT_THROW(new_files.Commit(), platform::Failure);
   }
   ASSERT_EQ(paf::UnfinishedRebuild::kCommitBegun,
-            paf::FindUnfinishedRebuild(platform::HostFileSystem(), dir_.path()));
+            paf::FindUnfinishedRebuild(platform::HostFileSystem(), dir_.path()).kind);
   run = Pafcheck({dir_.path()});
   EXPECT_EQ(kNotChecked, run.status);
   EXPECT_EQ(

@@ -42,7 +42,8 @@ constexpr char kUsageEnd[] =
     "\n"
     "Exit status: 0 when it runs through (aborting included), 1 when piped input\n"
     "ends while it waits for a key or a line, 2 after a run-time error or on a\n"
-    "bad argument.\n"
+    "bad argument, 3 when it refused the directory or an output file and listed\n"
+    "nothing.\n"
     "\n"
     "More in skelda(1) and in README.md, installed as share/doc/pafutils/README.md.\n";
 
@@ -55,11 +56,12 @@ int main(int argc, char** argv) {
   if (std::optional<int> status = platform::ReadCommandLine(argc, argv, kUsage, line)) {
     return *status;
   }
-  return platform::RunProgram("skelda", [](platform::Console& console) {
+  int refused = 0;
+  const int status = platform::RunProgram("skelda", [&refused](platform::Console& console) {
     // LPT1 is taken at the start, whatever the user answers later.
     std::unique_ptr<platform::Printer> printer = platform::NewFilePrinter();
     try {
-      skelda::RunSkelda(console, platform::HostFileSystem(), *printer);
+      refused = skelda::RunSkelda(console, platform::HostFileSystem(), *printer);
     } catch (const platform::Failure& failure) {
       // SKELDA only reads the PAF files: whatever failed, they stand.
       throw failure.WithAdvice(
@@ -69,4 +71,5 @@ int main(int argc, char** argv) {
               : "Your PAF files are unchanged: SKELDA only reads them.");
     }
   });
+  return status != 0 ? status : refused;
 }

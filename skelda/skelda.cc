@@ -227,9 +227,16 @@ std::unique_ptr<platform::DirectoryLock> SharedLockOnFiles(SkeldaRun& run) {
     WriteLineAt(console, 10, 14, "Another program is using the PAF data files in " + run.data_path);
     return nullptr;
   }
-  if (paf::FindUnfinishedRebuild(run.files, run.data_path) ==
-      paf::UnfinishedRebuild::kCommitBegun) {
-    WriteLineAt(console, 10, 14, "A rebuild of these PAF data files was interrupted.");
+  const paf::UnfinishedState unfinished = paf::FindUnfinishedRebuild(run.files, run.data_path);
+  if (unfinished.kind == paf::UnfinishedRebuild::kForeign) {
+    console.GotoXY(1, 14);
+    platform::WriteWrapped(console, paf::ForeignStateWords(unfinished, run.data_path));
+    return nullptr;
+  }
+  if (unfinished.kind == paf::UnfinishedRebuild::kCommitBegun) {
+    WriteLineAt(console, 10, 14,
+                unfinished.undo ? "An undo of a rebuild of these PAF data files was interrupted."
+                                : "A rebuild of these PAF data files was interrupted.");
     WriteLineAt(console, 10, 15, "Starting TORVEL on the same directory completes it.");
     return nullptr;
   }
@@ -238,18 +245,24 @@ std::unique_ptr<platform::DirectoryLock> SharedLockOnFiles(SkeldaRun& run) {
 
 }  // namespace
 
-void RunSkelda(platform::Console& console, platform::FileSystem& files, platform::Printer& printer) {
+int RunSkelda(platform::Console& console, platform::FileSystem& files, platform::Printer& printer) {
   SkeldaRun run(console, files, printer);
   ShowTitle(run);
   // Held to the end: TORVEL does not rebuild the files while they are read.
   std::unique_ptr<platform::DirectoryLock> lock;
-  if (AskDataPath(run) && (lock = SharedLockOnFiles(run)) != nullptr) {
+  int status = 0;
+  if (AskDataPath(run)) {
+    lock = SharedLockOnFiles(run);
+    if (lock == nullptr) status = kRefusedExitStatus;
+  }
+  if (lock != nullptr) {
     AskOutputChoices(run);
     OpenReportFiles(run);
     ListPlaces(run);
     CloseReportFiles(run);
   }
   ShowExitPrompt(run);
+  return status;
 }
 
 }  // namespace skelda

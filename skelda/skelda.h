@@ -17,9 +17,15 @@ namespace skelda {
 // directly. A host path gets a '/' instead (platform/data_path.h).
 std::string NormaliseDataPath(const std::string& typed);
 
-// Runs SKELDA once, from the title screen to the cleared screen at the end.
-// Failures other than a missing INDIV2.DAT propagate as platform::Failure.
-void RunSkelda(platform::Console& console, platform::FileSystem& files, platform::Printer& printer);
+// The exit status of a run that refused the data directory and listed
+// nothing: another program works there, or it holds what TORVEL must see to
+// first, or an output file is refused.
+constexpr int kRefusedExitStatus = 3;
+
+// Runs SKELDA once, from the title screen to the cleared screen at the end;
+// returns the exit status, 0 or kRefusedExitStatus. Failures other than a
+// missing INDIV2.DAT propagate as platform::Failure.
+int RunSkelda(platform::Console& console, platform::FileSystem& files, platform::Printer& printer);
 
 }  // namespace skelda
 

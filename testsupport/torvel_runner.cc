@@ -37,6 +37,7 @@ TorvelOutcome Run(platform::FileSystem& base, const std::string& dos_path,
   run.keep_backup = options.keep_backup;
   run.preview_file = options.preview_file;
   run.started = options.started;
+  run.started_utc = options.started;
   TorvelOutcome outcome;
   try {
     torvel::RunTorvel(run, screen, files);

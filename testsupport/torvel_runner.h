@@ -35,7 +35,8 @@ struct TorvelRunOptions {
   // The file call that fails, counted from 1 as platform::FaultFileSystem
   // counts them; 0 for none.
   uint64_t failing_call = 0;
-  // When the run began: the name and date of its backup set.
+  // When the run began, as local time and as UTC: the date of its backup
+  // set, and its name (20261224-043012Z-1 for the first set).
   std::string started = "2026-12-24 04:30:12";
 };
 

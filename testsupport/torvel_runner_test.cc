@@ -19,7 +19,7 @@ TEST(TorvelRunnerTest, TellsWhatARebuildLeft) {
   EXPECT_NE(std::string::npos, rebuilt.screen.find("You deleted    1  records from"));
   EXPECT_EQ(4u * 21, rebuilt.database().names.size());  // header, NAME, Smith, John
   EXPECT_EQ(1u, rebuilt.files.count("torvel-backup/"));
-  const std::string set_text = rebuilt.files.at("torvel-backup/20261224-043012/rebuild.txt");
+  const std::string set_text = rebuilt.files.at("torvel-backup/20261224-043012Z-1/rebuild.txt");
   EXPECT_NE(std::string::npos, set_text.find(" in DIR\\\n")) << set_text;
   EXPECT_EQ("open DIR\\indiv2.dat", rebuilt.file_calls.at(0));
 }
@@ -29,10 +29,10 @@ TEST(TorvelRunnerTest, FailsTheCallAskedAndRunsOnFilesGiven) {
   options.failing_call = 1;
   const TorvelOutcome failed = RunTorvel(SmallDatabase(), options);
   EXPECT_EQ("open DIR\\indiv2.dat", failed.failed_call);
-  // The opening again, over the message.
+  // The opening again, over the message, which gives the cause.
   ASSERT_LE(2u, failed.screens.size());
-  EXPECT_NE(std::string::npos,
-            failed.screens[failed.screens.size() - 2].find("Data Files not found in DIR\\"));
+  EXPECT_NE(std::string::npos, failed.screens[failed.screens.size() - 2].find(
+                                   "INDIV2.DAT in DIR\\ cannot be opened: Input/output error."));
   EXPECT_TRUE(failed.input_ended);  // no keys for a second opening
 
   platform::CrashFileSystem disk(SmallDatabase().Files());

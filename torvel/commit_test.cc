@@ -160,7 +160,7 @@ TEST(InterruptedCommitTest, SkeldaRefusesAndTheNextTorvelCompletesIt) {
   faults.FailCall(second_rename);
   EXPECT_NE("", RunTorvelOn(dir, "7", faults).error);
   ASSERT_EQ(paf::UnfinishedRebuild::kCommitBegun,
-            paf::FindUnfinishedRebuild(platform::HostFileSystem(), dir.DosPath()));
+            paf::FindUnfinishedRebuild(platform::HostFileSystem(), dir.DosPath()).kind);
 
   const std::string skelda = RunSkeldaOn(dir);
   EXPECT_TRUE(Shows(skelda, "was interrupted.")) << skelda;
@@ -173,7 +173,7 @@ TEST(InterruptedCommitTest, SkeldaRefusesAndTheNextTorvelCompletesIt) {
   EXPECT_EQ(kPafFiles, Entries(dir));
   EXPECT_EQ(new_db, Database::ReadFrom(dir));
   EXPECT_EQ(paf::UnfinishedRebuild::kNone,
-            paf::FindUnfinishedRebuild(platform::HostFileSystem(), dir.DosPath()));
+            paf::FindUnfinishedRebuild(platform::HostFileSystem(), dir.DosPath()).kind);
 }
 
 TEST(InterruptedCommitTest, LeftoversBeforeTheCommitPointAreRemoved) {
@@ -185,7 +185,7 @@ TEST(InterruptedCommitTest, LeftoversBeforeTheCommitPointAreRemoved) {
   // A marker torn before it reached the disk counts as none.
   dir.WriteFile("torvel.commit", "TORVEL COMMIT\nname2.tmp name2.dat\nindiv2.tmp ind");
   EXPECT_EQ(paf::UnfinishedRebuild::kLeftovers,
-            paf::FindUnfinishedRebuild(platform::HostFileSystem(), dir.DosPath()));
+            paf::FindUnfinishedRebuild(platform::HostFileSystem(), dir.DosPath()).kind);
   EXPECT_FALSE(Shows(RunSkeldaOn(dir), "was interrupted"));
   const std::string torvel = RunTorvelOn(dir, "Q").screen;
   EXPECT_TRUE(Shows(torvel, "An interrupted rebuild was undone: your files are as they were."))

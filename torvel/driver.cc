@@ -275,6 +275,7 @@ std::string RebuildText(const TorvelRun& run, const NewDatabase& built) {
 // kept none.
 struct KeptBackup {
   std::string set;
+  std::string text;  // its rebuild.txt, written at the commit point
   std::optional<platform::Failure> failure;
 };
 
@@ -285,7 +286,8 @@ KeptBackup KeepBackup(const TorvelRun& run, FileSystem& files, const NewDatabase
   KeptBackup kept;
   if (!run.keep_backup) return kept;
   try {
-    kept.set = paf::KeepBackupSet(files, run.DataPath, run.started, RebuildText(run, built));
+    kept.text = RebuildText(run, built);
+    kept.set = paf::KeepBackupSet(files, run.DataPath, run.started_utc);
   } catch (const platform::Failure& failure) {
     kept.failure = failure;
   }
@@ -405,7 +407,8 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files, platfo
     run.exit_status = kUnchangedExitStatus;
     return;
   }
-  Report(console, built.old_size, built.new_size, run.preview_file);
+  // The set becomes whole when the replacement is committed.
+  if (!backup_set.empty()) new_files.CompleteSetAtCommit(backup_set, kept.text);
   bool replaced = false;
   try {
     replaced = CloseAndReplace(open, new_files, notice);
@@ -417,7 +420,7 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files, platfo
     throw;
   }
   if (!replaced) {
-    if (!backup_set.empty()) paf::RemoveBackupSet(files, run.DataPath, backup_set);
+    // The commit called off took the set with it.
     console.Write("Error in either erasing or killing");
     console.EndLine();
     console.Write("The new files could not replace the old ones: your files are unchanged.");
@@ -425,34 +428,42 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files, platfo
     run.exit_status = kUnchangedExitStatus;
     return;
   }
+  // Only now are the new files ready to use.
+  Report(console, built.old_size, built.new_size, run.preview_file);
   if (run.keep_backup) paf::PruneBackupSets(files, run.DataPath, backup_set);
 }
 
-// The line that tells what the recovery at the start did; "" for nothing.
-std::string RecoveryLine(paf::Recovery recovery) {
-  switch (recovery) {
+StartRecovery RecoverAtStart(FileSystem& files, const std::string& data_path) {
+  const paf::RecoveryResult result = paf::RecoverUnfinishedRebuild(files, data_path);
+  StartRecovery start;
+  switch (result.recovery) {
+    case paf::Recovery::kForeign:
+      // Nothing is touched, the backup sets neither.
+      start.foreign = true;
+      start.line = paf::ForeignStateWords(result.state, data_path);
+      return start;
     case paf::Recovery::kCompleted:
-      return "An interrupted rebuild was completed: your files are rebuilt.";
+      start.line = "An interrupted rebuild was completed: your files are rebuilt.";
+      break;
     case paf::Recovery::kUndoCompleted:
-      return "An interrupted undo was completed: your files are as before that rebuild.";
+      start.line = "An interrupted undo was completed: your files are as before that rebuild.";
+      if (result.set_left) {
+        start.line += " Its backup set could not be removed: remove it from " + data_path +
+                      paf::kBackupFolderName + " before the next --undo.";
+      }
+      break;
+    case paf::Recovery::kUndoCalledOff:
+      start.line = "An interrupted undo was called off: your files are as they were before it.";
+      break;
     case paf::Recovery::kLeftoversRemoved:
-      return "An interrupted rebuild was undone: your files are as they were.";
+      start.line = "An interrupted rebuild was undone: your files are as they were.";
+      break;
     case paf::Recovery::kNothing:
       break;
   }
-  return "";
-}
-
-std::string RecoverAtStart(FileSystem& files, const std::string& data_path) {
-  std::string restored_set;
-  const paf::Recovery recovery = paf::RecoverUnfinishedRebuild(files, data_path, &restored_set);
-  if (recovery == paf::Recovery::kLeftoversRemoved) paf::RemoveSetOfUndoneRebuild(files, data_path);
-  // The set is put back: it goes, as an undo that ends removes it.
-  if (recovery == paf::Recovery::kUndoCompleted && paf::IsBackupSetName(restored_set)) {
-    paf::RemoveBackupSet(files, data_path, restored_set);
-  }
+  // A set without its rebuild.txt belongs to no rebuild that was committed.
   paf::RemoveUnfinishedSets(files, data_path);
-  return RecoveryLine(recovery);
+  return start;
 }
 
 namespace {
@@ -463,7 +474,7 @@ std::string AfterFailedRebuild(const TorvelRun& run, FileSystem& files,
   if (!run.preview_file.empty()) return "This was a preview: no file was changed.";
   paf::UnfinishedRebuild unfinished = paf::UnfinishedRebuild::kNone;
   try {
-    unfinished = paf::FindUnfinishedRebuild(files, run.DataPath);
+    unfinished = paf::FindUnfinishedRebuild(files, run.DataPath).kind;
   } catch (const platform::Failure&) {
     return "";  // what the directory holds is not known
   }
@@ -494,10 +505,18 @@ void RunTorvel(TorvelRun& run, Console& console, FileSystem& files, platform::Cl
       typed = AskDataPath(console, run.DataPath, run.QuitAnswer);
     } while (run.DataPath.empty() && !run.Quit());
     if (run.Quit()) break;
-    const std::string found = FindDataFiles(files, run.DataPath, typed);
+    std::string cannot_open;
+    const std::string found = FindDataFiles(files, run.DataPath, typed, &cannot_open);
     if (found.empty()) {
       console.ClearScreen();
-      platform::WriteLineAt(console, 22, 12, "Data Files not found in " + run.DataPath);
+      if (cannot_open.empty()) {
+        platform::WriteLineAt(console, 22, 12, "Data Files not found in " + run.DataPath);
+      } else {
+        // There, but not to be opened: the cause, not "not found".
+        console.GotoXY(1, 12);
+        platform::WriteWrapped(console, "INDIV2.DAT in " + run.DataPath +
+                                            " cannot be opened: " + cannot_open + ".");
+      }
       continue;
     }
     run.DataPath = found;
@@ -516,17 +535,33 @@ void RunTorvel(TorvelRun& run, Console& console, FileSystem& files, platform::Cl
       break;
     }
     if (preview) {
-      if (paf::FindUnfinishedRebuild(files, run.DataPath) == paf::UnfinishedRebuild::kCommitBegun) {
+      const paf::UnfinishedState unfinished = paf::FindUnfinishedRebuild(files, run.DataPath);
+      if (unfinished.kind == paf::UnfinishedRebuild::kCommitBegun ||
+          unfinished.kind == paf::UnfinishedRebuild::kForeign) {
         console.ClearScreen();
-        platform::WriteLineAt(console, 1, 12,
-                              "A rebuild was interrupted here: start TORVEL without --preview to "
-                              "complete it.");
+        console.GotoXY(1, 12);
+        platform::WriteWrapped(
+            console,
+            unfinished.kind == paf::UnfinishedRebuild::kForeign
+                ? paf::ForeignStateWords(unfinished, run.DataPath)
+                : "A rebuild was interrupted here: start TORVEL without --preview to complete it.");
         run.exit_status = kUnchangedExitStatus;
         break;
       }
     } else {
-      platform::InterruptHold hold;
-      recovery_line = RecoverAtStart(files, run.DataPath);
+      StartRecovery recovery;
+      {
+        platform::InterruptHold hold;
+        recovery = RecoverAtStart(files, run.DataPath);
+      }
+      if (recovery.foreign) {
+        console.ClearScreen();
+        console.GotoXY(1, 12);
+        platform::WriteWrapped(console, recovery.line);
+        run.exit_status = kUnchangedExitStatus;
+        break;
+      }
+      recovery_line = recovery.line;
     }
     // A file that cannot be read, or a directory that takes no new file,
     // fails now, before the user has chosen anything.

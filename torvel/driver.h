@@ -35,9 +35,10 @@ struct TorvelRun {
   // Whether a rebuild keeps a backup set of the files it replaces
   // (paf/backup_sets.h); the program sets it unless --no-backup is given.
   bool keep_backup = false;
-  // The local date and time the run began, "2026-12-24 04:30:12": the date
-  // of its backup set.
+  // The local date and time the run began, "2026-12-24 04:30:12", as the
+  // backup set's text gives it, and the same in UTC, which names the set.
   std::string started;
+  std::string started_utc;
 
   // Whether the user chose to quit, at the opening or in the menu.
   bool Quit() const { return QuitAnswer == 'Q' || QuitAnswer == 'q'; }
@@ -59,11 +60,19 @@ void RunTorvel(TorvelRun& run, platform::Console& console, platform::FileSystem&
 void RebuildNameFile(TorvelRun& run, platform::Console& console, platform::FileSystem& files,
                      platform::Clock& clock = platform::SteadyClock());
 
-// Completes or undoes an unfinished rebuild in `data_path`, with the backup
-// set of one that is undone, removes the sets that are not whole, and gives
-// the line that tells what was done.
+// What the recovery at the start found and did.
+struct StartRecovery {
+  // The line that tells what was done; "" for nothing.
+  std::string line;
+  // A marker or a new file that is not what it claims to be: nothing was
+  // changed, `line` says what was found and what to do, and the run stops.
+  bool foreign = false;
+};
+
+// Completes or undoes an unfinished rebuild or undo in `data_path` and
+// removes the sets that are not whole; in a foreign state, changes nothing.
 // The caller holds the directory's exclusive lock.
-std::string RecoverAtStart(platform::FileSystem& files, const std::string& data_path);
+StartRecovery RecoverAtStart(platform::FileSystem& files, const std::string& data_path);
 
 // Refuses `list`, a host path that `writer` ("a preview") is to write a list
 // of changes to, when it names a file of the data directory `data_path`

@@ -121,9 +121,9 @@ std::string Classify(const FailedRun& f, const Database& old_db, const FailedRun
     EXPECT_TRUE(IsNew(o, clean) && o.error.empty() && o.exit_status == 0) << context;
     return "new database (no call failed)";
   }
-  if (ShowedSomewhere(o, "Data Files not found in ")) {
+  if (ShowedSomewhere(o, "INDIV2.DAT in ") && ShowedSomewhere(o, " cannot be opened: ")) {
     EXPECT_TRUE(IsNew(o, clean) && o.error.empty()) << context;
-    return "data files not found: opening again, then rebuilt";
+    return "INDIV2.DAT cannot be opened: the cause, the opening again, then rebuilt";
   }
   if (o.failed_call.rfind("exists ", 0) == 0 && o.error.empty()) {
     // A file that cannot be seen is taken as absent: here, leftovers of an

@@ -1,4 +1,5 @@
 // TORVEL: rebuilds the PAF name file NAME2.DAT.
+#include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <optional>
@@ -6,6 +7,7 @@
 
 #include "paf/backup_sets.h"
 #include "platform/command_line.h"
+#include "platform/cp437.h"
 #include "platform/data_path.h"
 #include "platform/error.h"
 #include "platform/files.h"
@@ -91,12 +93,12 @@ constexpr char kUsageEnd[] =
     "\n"
     "More in torvel(1) and in README.md, installed as share/doc/pafutils/README.md.\n";
 
-// The local date and time now, "2026-12-24 04:30:12".
-std::string LocalDateTime() {
-  const std::time_t now = std::time(nullptr);
+// The date and time of `now`, "2026-12-24 04:30:12", local or in UTC.
+std::string DateTime(std::time_t now, bool utc) {
   char text[32] = "";
-  if (const std::tm* local = std::localtime(&now)) {
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", local);
+  std::tm parts;
+  if ((utc ? gmtime_r(&now, &parts) : localtime_r(&now, &parts)) != nullptr) {
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
   }
   return text;
 }
@@ -121,7 +123,10 @@ int main(int argc, char** argv) {
         std::cerr << "torvel: there are no PAF data files in " << data_path << "\n";
         return 2;
       }
-      std::cout << torvel::ListBackupSets(files, data_path);
+      std::cout << torvel::ListBackupSets(
+          files, data_path,
+          platform::IsUtf8Locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
+                                 std::getenv("LANG")));
       return 0;
     } catch (const platform::Failure& failure) {
       std::cerr << "torvel: " << failure.what() << "\n";
@@ -146,7 +151,9 @@ int main(int argc, char** argv) {
     return status != 0 ? status : run.exit_status;
   }
   run.keep_backup = line.Find("no-backup") == nullptr;
-  run.started = LocalDateTime();
+  const std::time_t now = std::time(nullptr);
+  run.started = DateTime(now, false);
+  run.started_utc = DateTime(now, true);
   if (const platform::GivenOption* preview = line.Find("preview")) {
     if (preview->value->empty()) {
       return platform::RefuseCommandLine("torvel", "option '--preview' needs FILE");

@@ -20,13 +20,21 @@ std::string NormaliseDosPath(std::string typed) {
   return typed;
 }
 
-// Whether INDIV2.DAT under `data_path` opens for reading and writing.
-bool IndividualsOpen(platform::FileSystem& files, const std::string& data_path) {
+// Whether INDIV2.DAT under `data_path` opens for reading and writing; when
+// it is there but does not open, `*cannot_open` (when given and still
+// empty) says why.
+bool IndividualsOpen(platform::FileSystem& files, const std::string& data_path,
+                     std::string* cannot_open) {
   std::unique_ptr<platform::RecordFile> file;
   try {
     file = files.Open(data_path + "indiv2.dat", paf::kIndividualRecordSize,
                       platform::OpenMode::kReadWrite);
-  } catch (const platform::Failure&) {
+  } catch (const platform::Failure& failure) {
+    const int number = failure.error().number;
+    if (cannot_open != nullptr && cannot_open->empty() && number != platform::kFileNotFound &&
+        number != platform::kPathNotFound) {
+      *cannot_open = failure.error().detail;
+    }
     return false;
   }
   file->Close();
@@ -58,11 +66,11 @@ std::string NextStep(const platform::Failure& failure, bool creating, bool previ
 }  // namespace
 
 std::string FindDataFiles(platform::FileSystem& files, const std::string& data_path,
-                          const std::string& typed) {
-  if (IndividualsOpen(files, data_path)) return data_path;
+                          const std::string& typed, std::string* cannot_open) {
+  if (IndividualsOpen(files, data_path, cannot_open)) return data_path;
   // "lower" reads as "lo\wer\" by the DOS rule; the directory "lower" is meant.
   const std::string host = HostReadingOf(typed);
-  if (!host.empty() && IndividualsOpen(files, host)) return host;
+  if (!host.empty() && IndividualsOpen(files, host, cannot_open)) return host;
   return "";
 }
 

@@ -30,9 +30,11 @@ std::string HostReadingOf(const std::string& typed);
 // DOS reading is `data_path`: that directory when INDIV2.DAT opens for
 // reading and writing there, else the directory of this system named as
 // typed when it opens there ("lower", "my paf"), else "". Only a failed open
-// means that the files are not there.
+// means that the files are not there. When INDIV2.DAT is there but does not
+// open (a FIFO, a directory, no permission), `*cannot_open` (when given)
+// says why.
 std::string FindDataFiles(platform::FileSystem& files, const std::string& data_path,
-                          const std::string& typed);
+                          const std::string& typed, std::string* cannot_open = nullptr);
 
 // Before the menu, once the data directory is locked: that the rebuild can
 // open the three PAF files of `data_path` as it will (a preview: for

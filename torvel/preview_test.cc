@@ -129,7 +129,7 @@ TEST(PreviewTest, OnlyOpensReadsAndCloses) {
     const std::string kind = call.substr(0, call.find(' '));
     // The lock and the look for an unfinished rebuild change nothing either.
     EXPECT_TRUE(kind == "open" || kind == "size" || kind == "read" || kind == "close" ||
-                kind == "lock" || kind == "exists")
+                kind == "lock" || kind == "exists" || kind == "inspect")
         << call;
   }
   EXPECT_EQ(0u, files.calls(platform::FileCall::kWrite));
@@ -184,7 +184,7 @@ TEST(PreviewTest, LeavesARebuildStoppedHalfWayAlone) {
   failing.FailCall(fail_at);
   ASSERT_NE("", RunOn(dir, "7", "", failing).error);
   ASSERT_EQ(paf::UnfinishedRebuild::kCommitBegun,
-            paf::FindUnfinishedRebuild(platform::HostFileSystem(), dir.DosPath()));
+            paf::FindUnfinishedRebuild(platform::HostFileSystem(), dir.DosPath()).kind);
   const testsupport::DirectoryFiles stopped = testsupport::ReadDirectory(dir.path());
 
   ScopedTempDir out;

@@ -6,6 +6,8 @@
 
 #include "paf/backup_sets.h"
 #include "paf/check.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/data_path.h"
 #include "platform/files.h"
 #include "platform/interrupts.h"
@@ -83,12 +85,16 @@ std::string DamageOfSet(FileSystem& files, const std::string& data_path, const s
 }
 
 void UndoUnderLock(TorvelRun& run, const std::string& wanted, Console& console, FileSystem& files) {
-  std::string recovery_line;
+  StartRecovery recovery;
   {
     platform::InterruptHold hold;
-    recovery_line = RecoverAtStart(files, run.DataPath);
+    recovery = RecoverAtStart(files, run.DataPath);
   }
-  if (!recovery_line.empty()) WriteLines(console, recovery_line);
+  if (!recovery.line.empty()) platform::WriteWrapped(console, recovery.line);
+  if (recovery.foreign) {
+    run.exit_status = kUnchangedExitStatus;
+    return;
+  }
   const std::string set = ChooseSet(run, wanted, console, files);
   if (set.empty()) return;
   console.Write("Backup set " + set + " in " + run.DataPath + paf::kBackupFolderName + ":");
@@ -111,15 +117,22 @@ void UndoUnderLock(TorvelRun& run, const std::string& wanted, Console& console, 
     return;
   }
   bool restored = false;
+  bool set_left = false;
   {
-    // An interrupt waits until the files are back, or the restore failed.
+    // An interrupt waits until the files are back and the set is gone, or
+    // the restore failed.
     platform::InterruptHold hold;
-    restored = paf::RestoreBackupSet(files, run.DataPath, set);
-    if (restored) paf::RemoveBackupSet(files, run.DataPath, set);
+    restored = paf::RestoreBackupSet(files, run.DataPath, set, &set_left);
   }
   if (!restored) {
     console.Write("The backup set could not replace your files: they are unchanged.");
     run.exit_status = kUnchangedExitStatus;
+  } else if (set_left) {
+    WriteLines(console,
+               "Your files are as they were before that run, but the set could not be\n"
+               "removed: remove " +
+                   paf::BackupSetPath(run.DataPath, set) + " before the next --undo.");
+    return;
   } else {
     console.Write("Your files are as they were before that run; the set is removed.");
   }
@@ -168,22 +181,38 @@ void RunUndo(TorvelRun& run, const std::string& set, Console& console, FileSyste
   ExitPrompt(console);
 }
 
-std::string ListBackupSets(FileSystem& files, const std::string& data_path) {
+std::string ListBackupSets(FileSystem& files, const std::string& data_path, bool utf8) {
   const std::vector<std::string> sets = paf::BackupSetNames(files, data_path);
+  const std::vector<std::string> foreign = paf::ForeignBackupEntries(files, data_path);
   const std::string folder = data_path + paf::kBackupFolderName;
-  if (sets.empty()) return "There is no backup set in " + folder + ".\n";
-  std::string list = "Backup sets in " + folder + ", the most recent last:\n";
-  for (const std::string& set : sets) {
-    list += "\n" + set + "\n";
-    for (const std::string& line : LinesOf(paf::ReadBackupText(files, data_path, set))) {
-      list += "  " + line + "\n";
+  std::string list;
+  if (sets.empty()) {
+    list = "There is no backup set in " + folder + ".\n";
+  } else {
+    list = "Backup sets in " + folder + ", the most recent last:\n";
+    for (const std::string& set : sets) {
+      list += "\n" + set + "\n";
+      for (const std::string& line : LinesOf(paf::ReadBackupText(files, data_path, set))) {
+        list += "  " + line + "\n";
+      }
     }
   }
-  list +=
-      "\ntorvel --undo SET restores set SET of the current directory; torvel --undo\n"
-      "DIR/" +
-      std::string(paf::kBackupFolderName) + "/SET one of directory DIR.\n";
-  return list;
+  if (!foreign.empty()) list += "\n";
+  for (const std::string& line : foreign) list += line + "\n";
+  if (!sets.empty()) {
+    list +=
+        "\ntorvel --undo SET restores set SET of the current directory; torvel --undo\n"
+        "DIR/" +
+        std::string(paf::kBackupFolderName) + "/SET one of directory DIR.\n";
+  }
+  // Each byte as the screen shows it: a text from the disk never acts on
+  // the terminal.
+  std::string shown;
+  for (const std::string& line : LinesOf(list)) {
+    platform::AppendCp437Glyphs(line, utf8, shown);
+    shown += '\n';
+  }
+  return shown;
 }
 
 }  // namespace torvel

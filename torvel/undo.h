@@ -34,8 +34,12 @@ void RunUndo(TorvelRun& run, const std::string& set, platform::Console& console,
              platform::FileSystem& files);
 
 // The list of the backup sets of `data_path`, the most recent last, each
-// with its text; or a line that there is none.
-std::string ListBackupSets(platform::FileSystem& files, const std::string& data_path);
+// with its text, or a line that there is none; then a line for each entry
+// of the folder of sets that is foreign. Every byte that is no printable
+// ASCII is shown by its glyph, as the screen shows it (in UTF-8 when
+// `utf8`, else as '?'), so that no text of a set acts on the terminal.
+std::string ListBackupSets(platform::FileSystem& files, const std::string& data_path,
+                           bool utf8 = true);
 
 }  // namespace torvel
 

@@ -67,6 +67,7 @@ Ended Rebuild(const ScopedTempDir& dir, const std::string& menu_keys, const std:
   TorvelRun run;
   run.keep_backup = true;
   run.started = started;
+  run.started_utc = started;
   RunTorvel(run, screen, files);
   return {run.exit_status, screen.Text()};
 }
@@ -109,10 +110,10 @@ TEST(BackupTest, RebuildKeepsTheOldFilesAndUndoPutsThemBack) {
   const Database new_db = Database::ReadFrom(dir);
   ASSERT_NE(new_db, old_db);
 
-  ASSERT_EQ(Sets(dir), std::vector<std::string>{"20261224-043012"});
-  const std::string set = dir.path() + "torvel-backup/20261224-043012/";
+  ASSERT_EQ(Sets(dir), std::vector<std::string>{"20261224-043012Z-1"});
+  const std::string set = dir.path() + "torvel-backup/20261224-043012Z-1/";
   EXPECT_EQ(Database::ReadFrom(set), old_db);
-  EXPECT_EQ(dir.ReadFile("torvel-backup/20261224-043012/rebuild.txt"),
+  EXPECT_EQ(dir.ReadFile("torvel-backup/20261224-043012Z-1/rebuild.txt"),
             "TORVEL rebuild of 2026-12-24 04:30:12 in " + dir.DosPath() +
                 "\n"
                 "Option 1: add the county term (birth/death 2, burial 2, christening 2)\n"
@@ -122,7 +123,7 @@ TEST(BackupTest, RebuildKeepsTheOldFilesAndUndoPutsThemBack) {
 
   const Ended undo = Undo(dir);
   EXPECT_EQ(undo.exit_status, 0) << undo.screen;
-  EXPECT_TRUE(Contains(undo.screen, "Backup set 20261224-043012 in " + dir.DosPath()));
+  EXPECT_TRUE(Contains(undo.screen, "Backup set 20261224-043012Z-1 in " + dir.DosPath()));
   EXPECT_TRUE(Contains(undo.screen, "Option 5: put \"USA\" into level four"));
   EXPECT_TRUE(Contains(undo.screen, "Restore? [Y/N]Y"));
   EXPECT_TRUE(Contains(undo.screen, "Your files are as they were before that run"));
@@ -155,12 +156,12 @@ TEST(BackupTest, UndoTwiceWalksBackTwoRebuildsAndAFourthRebuildDropsTheOldest) {
                               "2026-12-24 05:00:02"}) {
     ASSERT_EQ(Rebuild(dir, "57", started).exit_status, 0);
   }
-  EXPECT_EQ(Sets(dir),
-            (std::vector<std::string>{"20261224-050001", "20261224-050001-2", "20261224-050002"}));
-  // A clock put back: the set just kept stays, though its name sorts first.
+  EXPECT_EQ(Sets(dir), (std::vector<std::string>{"20261224-050001Z-2", "20261224-050001Z-3",
+                                                 "20261224-050002Z-4"}));
+  // A clock put back: the set just kept is the most recent all the same.
   ASSERT_EQ(Rebuild(dir, "57", "2026-12-24 04:59:59").exit_status, 0);
-  EXPECT_EQ(Sets(dir),
-            (std::vector<std::string>{"20261224-045959", "20261224-050001-2", "20261224-050002"}));
+  EXPECT_EQ(Sets(dir), (std::vector<std::string>{"20261224-050001Z-3", "20261224-050002Z-4",
+                                                 "20261224-045959Z-5"}));
   std::set<std::string> kept;
   for (const std::string& set : Sets(dir)) {
     kept.insert(set);
@@ -180,13 +181,13 @@ TEST(BackupTest, RemovingASetLeavesAFileThatTorvelDidNotPutThere) {
        {"2026-12-24 05:00:00", "2026-12-24 05:00:01", "2026-12-24 05:00:02"}) {
     ASSERT_EQ(Rebuild(dir, "57", started).exit_status, 0);
   }
-  dir.WriteFile("torvel-backup/20261224-050000/notes.txt", "my notes");
+  dir.WriteFile("torvel-backup/20261224-050000Z-1/notes.txt", "my notes");
   ASSERT_EQ(Rebuild(dir, "57", "2026-12-24 05:00:03").exit_status, 0);
-  EXPECT_EQ(Sets(dir),
-            (std::vector<std::string>{"20261224-050001", "20261224-050002", "20261224-050003"}));
-  EXPECT_EQ(Entries(dir.path() + "torvel-backup/20261224-050000"),
+  EXPECT_EQ(Sets(dir), (std::vector<std::string>{"20261224-050001Z-2", "20261224-050002Z-3",
+                                                 "20261224-050003Z-4"}));
+  EXPECT_EQ(Entries(dir.path() + "torvel-backup/20261224-050000Z-1"),
             std::set<std::string>{"notes.txt"});
-  EXPECT_EQ(dir.ReadFile("torvel-backup/20261224-050000/notes.txt"), "my notes");
+  EXPECT_EQ(dir.ReadFile("torvel-backup/20261224-050000Z-1/notes.txt"), "my notes");
 }
 
 TEST(BackupTest, UndoOfANamedSetAndAnAnswerOfNo) {
@@ -200,21 +201,21 @@ TEST(BackupTest, UndoOfANamedSetAndAnAnswerOfNo) {
   // Keys the prompt does not take are passed over; N changes nothing.
   const Ended no = Undo(dir, "", "xN");
   EXPECT_EQ(no.exit_status, 0);
-  EXPECT_TRUE(Contains(no.screen, "Backup set 20261224-043002"));
+  EXPECT_TRUE(Contains(no.screen, "Backup set 20261224-043002Z-2"));
   EXPECT_TRUE(Contains(no.screen, "Nothing was restored: your files are unchanged."));
   EXPECT_EQ(Database::ReadFrom(dir), rebuilt);
   EXPECT_EQ(Sets(dir).size(), 2u);
 
-  const Ended missing = Undo(dir, "20261224-043003");
+  const Ended missing = Undo(dir, "20261224-043003Z-3");
   EXPECT_EQ(missing.exit_status, kUnchangedExitStatus);
-  EXPECT_TRUE(Contains(missing.screen, "There is no backup set 20261224-043003 in"));
+  EXPECT_TRUE(Contains(missing.screen, "There is no backup set 20261224-043003Z-3 in"));
 
-  EXPECT_EQ(Undo(dir, "20261224-043001").exit_status, 0);
+  EXPECT_EQ(Undo(dir, "20261224-043001Z-1").exit_status, 0);
   EXPECT_EQ(Database::ReadFrom(dir), first);
-  EXPECT_EQ(Sets(dir), std::vector<std::string>{"20261224-043002"});
+  EXPECT_EQ(Sets(dir), std::vector<std::string>{"20261224-043002Z-2"});
   const std::string list = ListBackupSets(platform::HostFileSystem(), dir.DosPath());
   EXPECT_TRUE(Contains(list, "Backup sets in " + dir.DosPath() + "torvel-backup"));
-  EXPECT_TRUE(Contains(list, "\n20261224-043002\n  TORVEL rebuild of 2026-12-24 04:30:02 in "));
+  EXPECT_TRUE(Contains(list, "\n20261224-043002Z-2\n  TORVEL rebuild of 2026-12-24 04:30:02 in "));
   EXPECT_TRUE(Contains(list, "\n  Option 5: put \"USA\" into level four\n"));
 }
 
@@ -239,7 +240,7 @@ TEST(BackupTest, UndoRefusesADamagedSet) {
     TestDatabase().WriteTo(dir);
     ASSERT_EQ(Rebuild(dir, kOptions135, "2026-12-24 04:30:12").exit_status, 0);
     const Database rebuilt = Database::ReadFrom(dir);
-    const std::string folder = dir.path() + "torvel-backup/20261224-043012/";
+    const std::string folder = dir.path() + "torvel-backup/20261224-043012Z-1/";
     c.make(folder);
     const std::set<std::string> kept = Entries(folder);
 
@@ -251,7 +252,7 @@ TEST(BackupTest, UndoRefusesADamagedSet) {
         << undo.screen;
     EXPECT_FALSE(Contains(undo.screen, "Restore? [Y/N]"));
     EXPECT_EQ(Database::ReadFrom(dir), rebuilt);
-    EXPECT_EQ(Sets(dir), std::vector<std::string>{"20261224-043012"});
+    EXPECT_EQ(Sets(dir), std::vector<std::string>{"20261224-043012Z-1"});
     EXPECT_EQ(Entries(folder), kept);
   }
 }
@@ -288,7 +289,8 @@ TEST(BackupTest, TheNextStartCompletesAnInterruptedUndo) {
   }
   ScopedTempDir dir;
   two_rebuilds(dir);
-  const Database first_rebuild = Database::ReadFrom(dir.path() + "torvel-backup/20261224-043013/");
+  const Database first_rebuild =
+      Database::ReadFrom(dir.path() + "torvel-backup/20261224-043013Z-2/");
   FaultFileSystem failing(platform::HostFileSystem());
   failing.FailCall(second_rename);
   EXPECT_THROW(undo(dir, failing), platform::Failure);
@@ -300,7 +302,7 @@ TEST(BackupTest, TheNextStartCompletesAnInterruptedUndo) {
       << restart.screen;
   EXPECT_FALSE(Contains(restart.screen, "An interrupted rebuild"));
   EXPECT_EQ(Database::ReadFrom(dir), first_rebuild);
-  EXPECT_EQ(Sets(dir), std::vector<std::string>{"20261224-043012"});
+  EXPECT_EQ(Sets(dir), std::vector<std::string>{"20261224-043012Z-1"});
   EXPECT_FALSE(dir.Exists("torvel.commit"));
 }
 
@@ -389,7 +391,7 @@ TEST(BackupTest, LargeFilesAreCopiedByteForByte) {
   NoLinkFileSystem files(platform::HostFileSystem());
   ASSERT_EQ(Rebuild(dir, kOptions135, "2026-12-24 04:30:12", files).exit_status, 0);
   ASSERT_NE(Database::ReadFrom(dir), old_db);
-  EXPECT_EQ(Database::ReadFrom(dir.path() + "torvel-backup/20261224-043012/"), old_db);
+  EXPECT_EQ(Database::ReadFrom(dir.path() + "torvel-backup/20261224-043012Z-1/"), old_db);
   const Ended undo = Undo(dir);
   EXPECT_EQ(undo.exit_status, 0) << undo.screen;
   EXPECT_EQ(Database::ReadFrom(dir), old_db);
@@ -411,7 +413,9 @@ TEST(BackupTest, ABackupThatCannotBeWrittenChangesNothing) {
       FaultFileSystem& files = links ? with_links : no_links;
       ASSERT_EQ(Rebuild(dir, kOptions135, "2026-12-24 04:30:12", files).exit_status, 0);
       const std::vector<std::string>& log = files.log();
-      for (std::size_t i = 0; i < log.size(); ++i) {
+      // The set is made before the marker, and becomes whole after it.
+      const std::string marker = "create " + dir.DosPath() + "torvel.commit";
+      for (std::size_t i = 0; i < log.size() && !Contains(log[i], marker); ++i) {
         if (first == 0 && Contains(log[i], "make-directory")) first = i + 1;
         if (Contains(log[i], "sync-directory") && Contains(log[i], "torvel-backup")) last = i + 1;
       }
@@ -505,11 +509,11 @@ TEST(BackupTest, TheNextStartRemovesTheSetOfAnUndoneRebuild) {
   ScopedTempDir dir;
   const Database old_db = TestDatabase();
   old_db.WriteTo(dir);
-  paf::KeepBackupSet(platform::HostFileSystem(), dir.DosPath(), "2026-12-24 04:30:12", "TORVEL\n");
+  paf::KeepBackupSet(platform::HostFileSystem(), dir.DosPath(), "2026-12-24 04:30:12");
   dir.WriteFile("name2.tmp", old_db.names);
-  ASSERT_EQ(Sets(dir).size(), 1u);
+  ASSERT_TRUE(dir.Exists("torvel-backup/20261224-043012Z-1/NAME2.DAT"));
   EXPECT_TRUE(Contains(Rebuild(dir, "Q", "").screen, "An interrupted rebuild was undone"));
-  EXPECT_TRUE(Sets(dir).empty());
+  EXPECT_FALSE(dir.Exists("torvel-backup"));
   EXPECT_EQ(Database::ReadFrom(dir), old_db);
   EXPECT_FALSE(dir.Exists("name2.tmp"));
 }
@@ -556,6 +560,7 @@ TEST(BackupTest, ReadUndoTarget) {
       {"C:\\PAF", "C:\\PAF/", ""},
       {"20261224-043012", "./", "20261224-043012"},
       {"20261224-043012-2", "./", "20261224-043012-2"},
+      {"20261224-033012Z-14", "./", "20261224-033012Z-14"},
       {"torvel-backup/20261224-043012", "./", "20261224-043012"},
       {"/data/paf/torvel-backup/20261224-043012", "/data/paf/", "20261224-043012"},
       {"/data/paf/TORVEL-BACKUP/20261224-043012", "/data/paf/", "20261224-043012"},
