@@ -327,6 +327,13 @@ Found Look(FileSystem& files, const std::string& data_path) {
                  "it could not take the name " + rename.to + "; " + detail);
 }
 
+// `failure` again, after the commit point, with `state` added to its words.
+[[noreturn]] void FailCommitted(const platform::Failure& failure, const std::string& state) {
+  platform::RunError error = failure.error();
+  error.detail += "; " + state;
+  throw platform::Failure(error);
+}
+
 void EraseOrFail(FileSystem& files, const std::string& name) {
   if (!files.Erase(name)) {
     platform::Fail(platform::kAccessDenied, platform::Operation::kErase, name, -1,
@@ -433,7 +440,13 @@ bool NewFiles::Commit() {
   }
   committed_ = true;
   // The set is whole before the first file is replaced.
-  if (!kept_set_.empty()) CompleteBackupSet(files_, data_path_, kept_set_, kept_text_);
+  try {
+    if (!kept_set_.empty()) CompleteBackupSet(files_, data_path_, kept_set_, kept_text_);
+  } catch (const platform::Failure& failure) {
+    FailCommitted(failure,
+                  "the new files are committed, and starting TORVEL again on this directory puts "
+                  "them in place");
+  }
 
   for (std::size_t i = 0; i < marker.renames.size(); ++i) {
     const Rename& rename = marker.renames[i];
@@ -453,11 +466,18 @@ bool NewFiles::Commit() {
     committed_ = false;
     return false;
   }
-  files_.SyncDirectory(marker_name);
-  // The set that an undo put back goes before the marker does.
-  if (!restored_set_.empty()) set_left_ = !RemoveBackupSet(files_, data_path_, restored_set_);
-  EraseOrFail(files_, marker_name);
-  files_.SyncDirectory(marker_name);
+  try {
+    files_.SyncDirectory(marker_name);
+    // The set that an undo put back goes before the marker does.
+    if (!restored_set_.empty()) set_left_ = !RemoveBackupSet(files_, data_path_, restored_set_);
+    EraseOrFail(files_, marker_name);
+    files_.SyncDirectory(marker_name);
+  } catch (const platform::Failure& failure) {
+    FailCommitted(failure, std::string("your files are ") +
+                               (replacement_ == Replacement::kUndo ? "restored" : "rebuilt") +
+                               ": start TORVEL again on this directory to finish, and check the "
+                               "files with pafcheck");
+  }
   return true;
 }
 
