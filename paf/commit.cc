@@ -241,16 +241,41 @@ bool ToMake(FileSystem& files, const std::string& data_path, const Rename& renam
                 std::string("it is ") + platform::EntryKindWords(entry.kind) + ", not a PAF file");
     return false;
   }
-  if (std::find(found.new_files.begin(), found.new_files.end(), rename.from) ==
-      found.new_files.end()) {
-    return false;  // renamed already
-  }
+  const bool there = std::find(found.new_files.begin(), found.new_files.end(), rename.from) !=
+                     found.new_files.end();
+  // A new file that is gone was renamed already: the PAF file is that file.
+  const std::string& file = there ? rename.from : rename.to;
   uint64_t size = 0;
   uint64_t checksum = 0;
-  if (!ChecksumOrForeign(files, data_path, rename.from, size, checksum, found)) return false;
-  if (size != rename.size || checksum != rename.checksum) {
-    MakeForeign(found, rename.from, "it is not the file that torvel.commit was written for");
+  if (!there && entry.kind == EntryKind::kNone) {
+    MakeForeign(found, rename.to, "it is missing, and so is " + rename.from);
     return false;
+  }
+  if (!ChecksumOrForeign(files, data_path, file, size, checksum, found)) return false;
+  if (size != rename.size || checksum != rename.checksum) {
+    MakeForeign(found, file,
+                there ? "it is not the file that torvel.commit was written for"
+                      : "it is not the file that torvel.commit put in its place");
+    return false;
+  }
+  return there;
+}
+
+// Whether the renames of an undo's marker put back the files of its set,
+// when the set still holds them; false, with `found` made foreign, when not.
+bool PutsBackItsSet(FileSystem& files, const std::string& data_path, Found& found) {
+  const Marker& marker = found.marker;
+  if (FindBackupSet(files, data_path, marker.restored_set) != SetState::kWhole) return true;
+  const std::string set_path = BackupSetPath(data_path, marker.restored_set);
+  for (const Rename& rename : marker.renames) {
+    uint64_t size = 0;
+    uint64_t checksum = 0;
+    if (!ChecksumOrForeign(files, set_path, rename.to, size, checksum, found)) return false;
+    if (size != rename.size || checksum != rename.checksum) {
+      MakeForeign(found, kCommitMarkerName,
+                  "it does not put back the files of backup set " + marker.restored_set);
+      return false;
+    }
   }
   return true;
 }
@@ -297,6 +322,7 @@ Found Look(FileSystem& files, const std::string& data_path) {
       any_to_make = any_to_make || to_make;
     }
     const Marker& marker = found.marker;
+    if (!marker.restored_set.empty() && !PutsBackItsSet(files, data_path, found)) return found;
     // What is still to put in place needs its set: the set an undo puts
     // back, whole; the set a rebuild keeps, with its files.
     if (any_to_make && !marker.restored_set.empty() &&
