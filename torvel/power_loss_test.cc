@@ -36,7 +36,8 @@ using testsupport::Database;
 
 const char kCrashPath[] = "C:\\PAF";
 const char kStarted[] = "2026-12-24 04:30:12";
-const char kSet[] = "20261224-043012";
+// The set a rebuild keeps beside three sets of earlier versions.
+const char kSet[] = "20261224-043012Z-1";
 
 // The database with three sets of earlier rebuilds beside it, the most
 // recent last: a rebuild that keeps one more removes the oldest.

@@ -226,7 +226,12 @@ DatabaseTexts ReadPlaceTexts(platform::FileSystem& files, const std::string& dat
     read.in_use = true;
     return read;
   }
-  if (paf::FindUnfinishedRebuild(files, data_path) == paf::UnfinishedRebuild::kCommitBegun) {
+  const paf::UnfinishedState unfinished = paf::FindUnfinishedRebuild(files, data_path);
+  if (unfinished.kind == paf::UnfinishedRebuild::kForeign) {
+    read.foreign = paf::ForeignStateWords(unfinished, data_path);
+    return read;
+  }
+  if (unfinished.kind == paf::UnfinishedRebuild::kCommitBegun) {
     read.interrupted = true;
     return read;
   }
@@ -289,6 +294,10 @@ int RunSuggest(platform::FileSystem& files, const std::string& list_file,
     const DatabaseTexts read = ReadPlaceTexts(files, data_path);
     if (read.in_use) {
       err << "torvel: another program is using the data files in " << data_path << "\n";
+      return kUnchangedExitStatus;
+    }
+    if (!read.foreign.empty()) {
+      err << "torvel: " << read.foreign << "\n";
       return kUnchangedExitStatus;
     }
     if (read.interrupted) {

@@ -54,6 +54,9 @@ struct DatabaseTexts {
   GroupTexts texts;
   bool in_use = false;
   bool interrupted = false;
+  // What makes the directory's marker or a new file foreign, and what to
+  // do (paf::ForeignStateWords); "" when nothing is.
+  std::string foreign;
 };
 DatabaseTexts ReadPlaceTexts(platform::FileSystem& files, const std::string& data_path);
 
