@@ -215,7 +215,8 @@ TEST(InterruptedCommitTest, AMarkerChangedInAnyOneByteIsTorn) {
   const std::string marker = at_commit.at(paf::kCommitMarkerName);
   {
     platform::CrashFileSystem files(at_commit);
-    ASSERT_EQ(paf::Recovery::kCompleted, paf::RecoverUnfinishedRebuild(files, "C:\\PAF\\"));
+    ASSERT_EQ(paf::Recovery::kCompleted,
+              paf::RecoverUnfinishedRebuild(files, "C:\\PAF\\").recovery);
   }
   for (std::size_t at = 0; at < marker.size(); ++at) {
     for (const int flip : {0x01, 0x80}) {
@@ -226,7 +227,7 @@ TEST(InterruptedCommitTest, AMarkerChangedInAnyOneByteIsTorn) {
           "byte " + std::to_string(at) + " of " + testing::PrintToString(marker) + " changed";
       try {
         EXPECT_EQ(paf::Recovery::kLeftoversRemoved,
-                  paf::RecoverUnfinishedRebuild(files, "C:\\PAF\\"))
+                  paf::RecoverUnfinishedRebuild(files, "C:\\PAF\\").recovery)
             << context;
       } catch (const platform::Failure& failure) {
         ADD_FAILURE() << context << ": " << failure.what();
