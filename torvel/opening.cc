@@ -7,6 +7,7 @@
 #include "paf/records.h"
 #include "platform/data_path.h"
 #include "platform/error.h"
+#include "platform/interrupts.h"
 
 namespace torvel {
 namespace {
@@ -85,7 +86,9 @@ void CheckDataDirectory(platform::FileSystem& files, const std::string& data_pat
     files.Open(data_path + "marr2.dat", paf::kMarriageRecordSize, mode)->Close();
     if (preview) return;
     // The first file a rebuild creates, and a start that finds it removes.
+    // An interrupt waits until it is gone again: it must not stay behind.
     creating = true;
+    platform::InterruptHold hold;
     const std::string probe = data_path + "name2.tmp";
     files.Create(probe, paf::kNameRecordSize)->Close();
     if (!files.Erase(probe)) {
