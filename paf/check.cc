@@ -86,12 +86,11 @@ class DatabaseChecker {
   // The checks of the sizes of the record files and of the whole name file,
   // in the order their problems are reported, before any pointer is checked.
   void CheckFiles(uint64_t individual_bytes, uint64_t marriage_bytes) {
-    // The individual walk reads every record after record 0; the marriage
-    // walk runs only when the file holds a whole marriage. A piece at the
-    // end stops a rebuild where the walk reaches it.
-    CheckRecordFileSize(DatabaseFile::kIndividuals, individual_bytes, kIndividualRecordSize, 1,
+    // A record file that is not record 0 and whole records after it stops
+    // a rebuild (WhatStopsRebuild).
+    CheckRecordFileSize(DatabaseFile::kIndividuals, individual_bytes, kIndividualRecordSize,
                         result_.facts.individual_records);
-    CheckRecordFileSize(DatabaseFile::kMarriages, marriage_bytes, kMarriageRecordSize, 2,
+    CheckRecordFileSize(DatabaseFile::kMarriages, marriage_bytes, kMarriageRecordSize,
                         result_.facts.marriage_records);
     if (CheckNameFile()) CheckTree();
     referenced_.assign(std::size_t{kMaxNameRecord} + 1, 0);
@@ -125,8 +124,8 @@ class DatabaseChecker {
     using Layout = SlotLayout<kind>;
     constexpr std::size_t kSize = RecordSize(kind);
     constexpr std::size_t kSlots = Layout::kOffsets.size();
-    uint64_t& deleted = kind == kIndividual ? result_.facts.deleted_individuals
-                                            : result_.facts.deleted_marriages;
+    uint64_t& deleted =
+        kind == kIndividual ? result_.facts.deleted_individuals : result_.facts.deleted_marriages;
     for (uint64_t i = 0; i < count; ++i) {
       const uint8_t* record = records + i * kSize;
       if (record[Layout::kDeletedOffset] == kDeletedMark) {
@@ -153,13 +152,11 @@ class DatabaseChecker {
     Report(DatabaseFile::kNames, record, std::move(what), Remedy::kRebuildRepairs);
   }
 
-  void CheckRecordFileSize(DatabaseFile file, uint64_t bytes, std::size_t size,
-                           uint64_t walked_from, uint64_t& records) {
+  void CheckRecordFileSize(DatabaseFile file, uint64_t bytes, std::size_t size, uint64_t& records) {
     records = bytes / size;
-    if (bytes % size != 0) {
-      Report(file, -1, PieceAtTheEnd(bytes, size, "record 0"),
-             records >= walked_from ? Remedy::kStopsRebuild : Remedy::kNotRepaired);
-    }
+    const RecordKind kind = file == DatabaseFile::kIndividuals ? kIndividual : kMarriage;
+    const std::string stops = WhatStopsRebuild(kind, bytes);
+    if (!stops.empty()) Report(file, -1, stops, Remedy::kStopsRebuild);
     if (records > kMostRecords) {
       Report(file, -1,
              "the file holds " + std::to_string(records) + " records, more than the " +
@@ -576,6 +573,18 @@ const char* DatabaseFileName(DatabaseFile file) {
   return "?";
 }
 
+std::string WhatStopsRebuild(RecordKind kind, uint64_t bytes) {
+  const std::size_t size = RecordSize(kind);
+  return bytes % size == 0 && bytes >= size ? "" : PieceAtTheEnd(bytes, size, "record 0");
+}
+
+void FailWhereRebuildStops(platform::RecordFile& file, RecordKind kind) {
+  const std::string stops = WhatStopsRebuild(kind, file.SizeInBytes());
+  if (stops.empty()) return;
+  platform::Fail(platform::kDiskReadError, platform::Operation::kCheck, file.name(), -1,
+                 stops + "; a rebuild cannot read it whole, and nothing was changed");
+}
+
 std::string DescribeProblem(const Problem& problem) {
   std::string line = DatabaseFileName(problem.file);
   if (problem.record >= 0) line += " record " + std::to_string(problem.record);
@@ -614,6 +623,12 @@ void CheckRebuiltDatabase(platform::RecordFile& new_names, std::string_view indi
   options.kept_problems = 1;
   options.usa_record = usa_record;
   options.count_unused_names = false;
+  // A record file that holds no record to walk is left as it was, after the
+  // open refused one that stops a rebuild: it counts as its record 0.
+  const std::string header_only(kIndividualRecordSize, '\0');
+  if (individuals.empty())
+    individuals = std::string_view(header_only).substr(0, kIndividualRecordSize);
+  if (marriages.empty()) marriages = std::string_view(header_only).substr(0, kMarriageRecordSize);
   const CheckResult result = CheckDatabase({individuals, marriages, {names.get(), size}}, options);
   if (result.sound()) return;
   const Problem& first = result.problems[0];

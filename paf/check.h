@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "paf/commit.h"
+#include "paf/records.h"
 #include "platform/files.h"
 
 namespace paf {
@@ -44,6 +45,17 @@ struct Problem {
   std::string what;     // plain words, "the left link points to record 900, ..."
   Remedy remedy = Remedy::kRebuildRepairs;
 };
+
+// What in a record file of `bytes` bytes, of records of `kind`, stops a
+// rebuild before it changes anything: a file shorter than its record 0, or
+// one that ends in a piece of a record; "" when nothing does. A rebuild
+// replaces every record file whole, and it cannot rewrite what it cannot
+// read whole. pafcheck reports the same words.
+std::string WhatStopsRebuild(RecordKind kind, uint64_t bytes);
+
+// Fails, run-time error 100, when the open record file `file` of records of
+// `kind` stops a rebuild.
+void FailWhereRebuildStops(platform::RecordFile& file, RecordKind kind);
 
 // The line that reports a problem: file, record, what is wrong, and the remedy.
 std::string DescribeProblem(const Problem& problem);

@@ -155,14 +155,21 @@ TEST(CheckDatabaseTest, EachPlantedFaultGivesItsProblemLine) {
       {"a piece at the end of MARR2.DAT", [](Files& f) { f.marriages += "1"; },
        "MARR2.DAT: the file ends in a piece of a record, 1 byte after record 1; this stops a "
        "TORVEL rebuild: restore a backup"},
-      // Where the walk does not reach the piece, the rebuild leaves it.
+      // A rebuild replaces every record file whole: a file it cannot read
+      // whole stops it, also where no walk would reach the piece.
       {"INDIV2.DAT shorter than record 0", [](Files& f) { f.individuals.resize(25); },
-       "INDIV2.DAT: the file is shorter than its record 0, 25 bytes; a TORVEL rebuild does not "
-       "repair this: restore a backup"},
+       "INDIV2.DAT: the file is shorter than its record 0, 25 bytes; this stops a TORVEL "
+       "rebuild: restore a backup"},
+      {"an empty INDIV2.DAT", [](Files& f) { f.individuals.clear(); },
+       "INDIV2.DAT: the file is shorter than its record 0, 0 bytes; this stops a TORVEL "
+       "rebuild: restore a backup"},
       {"MARR2.DAT of record 0 and a piece",
        [](Files& f) { f.marriages = f.marriages.substr(0, 28) + "12345"; },
-       "MARR2.DAT: the file ends in a piece of a record, 5 bytes after record 0; a TORVEL "
-       "rebuild does not repair this: restore a backup"},
+       "MARR2.DAT: the file ends in a piece of a record, 5 bytes after record 0; this stops a "
+       "TORVEL rebuild: restore a backup"},
+      {"an empty MARR2.DAT", [](Files& f) { f.marriages.clear(); },
+       "MARR2.DAT: the file is shorter than its record 0, 0 bytes; this stops a TORVEL rebuild: "
+       "restore a backup"},
       {"a piece at the end of NAME2.DAT", [](Files& f) { f.names += std::string(20, ' '); },
        "NAME2.DAT: the file ends in a piece of a record, 20 bytes after record 9; a TORVEL "
        "rebuild repairs this"},

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "paf/check.h"
 #include "paf/coding.h"
 #include "paf/name_tree.h"
 #include "paf/record_walk.h"
@@ -105,6 +106,9 @@ ReferenceRebuilt ReferenceRebuild(const Database& db, const torvel::EditChoices&
   paf::NameFile old_names(*names);
   ReferenceRebuilt rebuilt;
   try {
+    // A record file that cannot be read whole stops the run before any walk.
+    paf::FailWhereRebuildStops(*individuals, paf::kIndividual);
+    paf::FailWhereRebuildStops(*marriages, paf::kMarriage);
     ReferenceNameTree tree(*new_names, choices.PutsUsaIntoLevelFour());
     WalkLiterally(paf::kIndividual, *individuals, old_names, tree, choices, rebuilt.rin);
     if (marriages->SizeInRecords() >= 2) {

@@ -295,11 +295,15 @@ KeptBackup KeepBackup(const TorvelRun& run, FileSystem& files, const NewDatabase
 }
 
 // NAME2.DAT for reading, INDIV2.DAT and MARR2.DAT in `mode`, in this order.
+// A record file that stops a rebuild (paf::WhatStopsRebuild) fails here,
+// before anything is read or written.
 RebuildFiles OpenPafFiles(const TorvelRun& run, FileSystem& files, OpenMode mode) {
   RebuildFiles open;
   open.names = files.Open(run.DataPath + "name2.dat", paf::kNameRecordSize, OpenMode::kRead);
   open.individuals = files.Open(run.DataPath + "indiv2.dat", paf::kIndividualRecordSize, mode);
   open.marriages = files.Open(run.DataPath + "marr2.dat", paf::kMarriageRecordSize, mode);
+  paf::FailWhereRebuildStops(*open.individuals, paf::kIndividual);
+  paf::FailWhereRebuildStops(*open.marriages, paf::kMarriage);
   return open;
 }
 
@@ -514,8 +518,8 @@ void RunTorvel(TorvelRun& run, Console& console, FileSystem& files, platform::Cl
       } else {
         // There, but not to be opened: the cause, not "not found".
         console.GotoXY(1, 12);
-        platform::WriteWrapped(console, "INDIV2.DAT in " + run.DataPath +
-                                            " cannot be opened: " + cannot_open + ".");
+        platform::WriteWrapped(
+            console, "INDIV2.DAT in " + run.DataPath + " cannot be opened: " + cannot_open + ".");
       }
       continue;
     }

@@ -125,14 +125,26 @@ TEST(RebuildTest, ABadDatabaseStopsTheRunAndLeavesEveryFileAsItWas) {
        {IndividualFile({Individual({{1, 1}}), Individual({{2, 1}, {7, 9}})}), MarriageFile({}),
         NameFile({"Ohio", "Iowa"}, Padding::kBlanks)},
        "Runtime error 100: reading record 9 of "},
+      // A record file that cannot be read whole stops the run before the
+      // menu, whether or not a walk would reach the piece.
       {"partial individual record",
        {IndividualFile({Individual({{1, 1}})}) + TornTail(7), MarriageFile({}),
         NameFile({"Ohio"}, Padding::kBlanks)},
-       "Runtime error 100: reading record 2 of "},
+       "Runtime error 100: checking DIR\\indiv2.dat: the file ends in a piece of a record, 7 "
+       "bytes after record 1; "},
       {"partial marriage record",
        {IndividualFile({Individual({{1, 1}})}), MarriageFile({Marriage({{1, 1}})}) + TornTail(4),
         NameFile({"Ohio"}, Padding::kBlanks)},
-       "Runtime error 100: reading record 2 of "},
+       "Runtime error 100: checking DIR\\marr2.dat: the file ends in a piece of a record, 4 "
+       "bytes after record 1; "},
+      {"INDIV2.DAT shorter than its record 0",
+       {IndividualFile({}).substr(0, 91), MarriageFile({}), NameFile({"Ohio"}, Padding::kBlanks)},
+       "Runtime error 100: checking DIR\\indiv2.dat: the file is shorter than its record 0, 91 "
+       "bytes; "},
+      {"empty MARR2.DAT",
+       {IndividualFile({Individual({{1, 1}})}), "", NameFile({"Ohio"}, Padding::kBlanks)},
+       "Runtime error 100: checking DIR\\marr2.dat: the file is shorter than its record 0, 0 "
+       "bytes; "},
       {"pointer at a partial name record",
        {IndividualFile({Individual({{1, 1}, {6, 2}})}), MarriageFile({}),
         NameFile({"Ohio"}, Padding::kBlanks) + TornTail(4)},
@@ -179,7 +191,6 @@ TEST(RebuildTest, TheProgressLinesShowTheLastRecordOrTheOneWhereTheWalkStopped) 
       {"257 and 256", {individuals(257, 0), marriages(256, 0), names}, false, 257, 256},
       {"at individual 300", {individuals(600, 300), marriages(9, 0), names}, true, 300, 0},
       {"at individual 1", {individuals(600, 1), marriages(9, 0), names}, true, 1, 0},
-      {"torn 401", {individuals(400, 0) + TornTail(7), marriages(9, 0), names}, true, 401, 0},
       {"at marriage 270", {individuals(600, 0), marriages(300, 270), names}, true, 600, 270},
   };
   for (const Case& c : cases) {

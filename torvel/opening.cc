@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "paf/check.h"
 #include "paf/letters.h"
 #include "paf/name_file.h"
 #include "paf/records.h"
@@ -58,6 +59,8 @@ std::string NextStep(const platform::Failure& failure, bool creating, bool previ
   } else if (number == platform::kAccessDenied) {
     step += preview ? "Make the file readable for you (chmod u+r)"
                     : "Make the file readable and writable for you (chmod u+rw)";
+  } else if (number == platform::kDiskReadError) {
+    step += "pafcheck tells what is wrong with the files; restore a backup of them,";
   } else {
     step += "Mend the cause";
   }
@@ -82,8 +85,13 @@ void CheckDataDirectory(platform::FileSystem& files, const std::string& data_pat
   try {
     // The files as the rebuild opens them: NAME2.DAT only for reading.
     files.Open(data_path + "name2.dat", paf::kNameRecordSize, platform::OpenMode::kRead)->Close();
-    files.Open(data_path + "indiv2.dat", paf::kIndividualRecordSize, mode)->Close();
-    files.Open(data_path + "marr2.dat", paf::kMarriageRecordSize, mode)->Close();
+    for (const paf::RecordKind kind : {paf::kIndividual, paf::kMarriage}) {
+      std::unique_ptr<platform::RecordFile> file =
+          files.Open(data_path + (kind == paf::kIndividual ? "indiv2.dat" : "marr2.dat"),
+                     paf::RecordSize(kind), mode);
+      paf::FailWhereRebuildStops(*file, kind);
+      file->Close();
+    }
     if (preview) return;
     // The first file a rebuild creates, and a start that finds it removes.
     // An interrupt waits until it is gone again: it must not stay behind.

@@ -178,13 +178,17 @@ TEST(RebuildTest, FailsWhereTheReferenceFails) {
   torn = db;
   torn.marriages += testsupport::TornTail(7);
   cases.push_back({"torn marriage record", torn, "1233333357", true});
-  // Files without a whole record beyond record 0, or without any.
+  // Files without a whole record beyond record 0, or without any: a
+  // rebuild that cannot read a record file whole stops before it walks.
   testsupport::Database short_files = db;
   short_files.individuals.resize(paf::kIndividualRecordSize + 40);
   short_files.marriages.resize(10);
   cases.push_back({"no whole record", short_files, "7", true});
   short_files.individuals.resize(40);
-  cases.push_back({"no record 0", short_files, "7", false});
+  cases.push_back({"no record 0", short_files, "7", true});
+  short_files.individuals.clear();
+  short_files.marriages.clear();
+  cases.push_back({"empty files", short_files, "7", true});
   // No room: the texts and "USA" need record 65536. With twins the same
   // count fits, as the tree stores half of them.
   cases.push_back({"no room for the texts", FullDatabase(65534, false), "57", true});
