@@ -38,6 +38,7 @@ class FilePrinter : public Printer {
   }
 
   void Flush() override { WriteOut(buffer_.size()); }
+  std::string HostPath() const override { return path_; }
 
  private:
   // Writes the first `count` bytes of the buffer.

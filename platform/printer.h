@@ -15,6 +15,8 @@ class Printer {
   virtual void Write(std::string_view bytes) = 0;
   // Hands everything sent so far on to the device.
   virtual void Flush() = 0;
+  // The host file the printer appends to; "" for none.
+  virtual std::string HostPath() const { return ""; }
 };
 
 // LPT1 on a host without one: every byte is appended to the file `path`

@@ -11,6 +11,7 @@
 
 #include "paf/commit.h"
 #include "paf/letters.h"
+#include "paf/own_files.h"
 #include "paf/record_walk.h"
 #include "paf/records.h"
 #include "platform/data_path.h"
@@ -82,17 +83,27 @@ bool AskDataPath(SkeldaRun& run) {
     WriteLineAt(console, 12, 12, std::string(65, ' '));
     WriteAt(console, 12, 12, "Enter drive:\\path of your PAF data files : ");
     run.data_path = NormaliseDataPath(console.ReadLine(kMaxPathLength));
+    std::string cause;
     try {
       run.individuals = run.files.Open(run.data_path + "indiv2.dat", paf::kIndividualRecordSize,
                                        platform::OpenMode::kRead);
       return true;
-    } catch (const platform::Failure&) {
-      // Any reason INDIV2.DAT does not open means the path is wrong.
+    } catch (const platform::Failure& failure) {
+      // A file that is missing means the path is wrong; any other failure
+      // is told as it is.
+      const int number = failure.error().number;
+      if (number != platform::kFileNotFound && number != platform::kPathNotFound) {
+        cause = failure.error().detail;
+      }
     }
-    WriteLineAt(console, 10, 14,
-                "PAF data files not found in " + run.data_path + "   <R>e-enter or <A>bort ? ");
+    WriteLineAt(
+        console, 10, 14,
+        (cause.empty() ? "PAF data files not found in " : "PAF data files cannot be read in ") +
+            run.data_path + "   <R>e-enter or <A>bort ? ");
+    if (!cause.empty()) WriteLineAt(console, 10, 15, "INDIV2.DAT: " + cause);
     if (ReadChoice(console, 'R', 'A') == 'A') return false;
     WriteLineAt(console, 10, 14, std::string(47, ' ') + std::string(40, ' '));
+    if (!cause.empty()) WriteLineAt(console, 10, 15, std::string(70, ' '));
   }
 }
 
@@ -119,7 +130,8 @@ void OpenReportFiles(SkeldaRun& run) {
       run.files.Open(run.data_path + "name2.dat", paf::kNameRecordSize, platform::OpenMode::kRead);
   run.place_texts = std::make_unique<PlaceTexts>(*run.names);
   if (run.choices.disk == 'Y') {
-    run.disk_file = run.files.Create(run.data_path + "skelda.dat", kPlaceLineSize);
+    // Written under another name, which it gives up for skelda.dat at the end.
+    run.disk_file = run.files.Create(run.data_path + paf::kReportWrittenName, kPlaceLineSize);
     // skelda.dat is closed, not flushed: its blocks need not hurry to the disk.
     run.disk_file->WillNotFlush();
   }
@@ -198,13 +210,44 @@ void ListPlaces(SkeldaRun& run) {
   ListRecords(run, paf::kMarriage, *run.marriages, kMarriageEvents);
 }
 
+// skelda.dat takes the place of the one before it, with what was written.
+void PutReportInPlace(SkeldaRun& run) {
+  run.report.disk_file = nullptr;
+  run.disk_file->Close();
+  run.disk_file.reset();
+  const std::string written = run.data_path + paf::kReportWrittenName;
+  if (!run.files.Rename(written, run.data_path + paf::kReportFileName)) {
+    platform::Fail(platform::kAccessDenied, platform::Operation::kRename, written, -1,
+                   "it could not take the name skelda.dat");
+  }
+}
+
 void CloseReportFiles(SkeldaRun& run) {
   run.individuals->Close();
   run.marriages->Close();
   run.names->Close();
   FinishReport(run.report);
-  if (run.disk_file) run.disk_file->Close();
+  if (run.disk_file) PutReportInPlace(run);
   run.report.printer.Flush();
+}
+
+// Why an output that the user asked for may not be written (paf/own_files.h),
+// in a sentence; "" when every one may.
+std::string RefusedOutput(SkeldaRun& run) {
+  const platform::Printer& printer = run.report.printer;
+  std::string why;
+  if (run.choices.disk == 'Y') {
+    why = paf::WhyNotAnOutput(run.files, run.data_path, run.data_path + paf::kReportFileName);
+    if (!why.empty()) why = std::string(paf::kReportFileName) + " in " + run.data_path + " " + why;
+  }
+  if (why.empty() && run.choices.printer == 'Y' && !printer.HostPath().empty()) {
+    why = paf::WhyNotAnOutput(run.files, run.data_path, printer.HostPath());
+    if (!why.empty()) why = printer.HostPath() + ", the printer's file, " + why;
+  }
+  if (why.empty()) return "";
+  return why +
+         ": SKELDA writes no report in its place. Nothing was listed and your files are "
+         "unchanged: move it away and start SKELDA again.";
 }
 
 void ShowExitPrompt(SkeldaRun& run) {
@@ -257,9 +300,32 @@ int RunSkelda(platform::Console& console, platform::FileSystem& files, platform:
   }
   if (lock != nullptr) {
     AskOutputChoices(run);
-    OpenReportFiles(run);
-    ListPlaces(run);
-    CloseReportFiles(run);
+    const std::string refused = RefusedOutput(run);
+    if (!refused.empty()) {
+      console.GotoXY(1, 12);
+      platform::WriteWrapped(console, refused);
+      status = kRefusedExitStatus;
+    } else {
+      try {
+        OpenReportFiles(run);
+        ListPlaces(run);
+        CloseReportFiles(run);
+      } catch (const platform::Failure&) {
+        // What was already written of the report stays, as skelda.dat.
+        if (run.disk_file) {
+          try {
+            FinishReport(run.report);
+          } catch (const platform::Failure&) {
+            // The first failure is the one to report.
+          }
+          try {
+            PutReportInPlace(run);
+          } catch (const platform::Failure&) {
+          }
+        }
+        throw;
+      }
+    }
   }
   ShowExitPrompt(run);
   return status;

@@ -343,9 +343,12 @@ TEST(SkeldaDiskFileTest, ALongReportArrivesWholeAndAFailedWriteIsARunTimeError) 
     RunSkelda(screen, files, printer);
   }
   EXPECT_EQ(all, dir.ReadFile("skelda.dat"));
-  std::vector<uint64_t> disk_writes;  // the numbers of the calls that write skelda.dat
+  EXPECT_FALSE(dir.Exists("skelda.tmp"));
+  // The numbers of the calls that write the report, as skelda.tmp until it
+  // takes the name skelda.dat.
+  std::vector<uint64_t> disk_writes;
   for (std::size_t i = 0; i < files.log().size(); ++i) {
-    if (files.log()[i].rfind("write " + dir.DosPath() + "skelda.dat", 0) == 0) {
+    if (files.log()[i].rfind("write " + dir.DosPath() + "skelda.tmp", 0) == 0) {
       disk_writes.push_back(i + 1);
     }
   }
@@ -364,10 +367,11 @@ TEST(SkeldaDiskFileTest, ALongReportArrivesWholeAndAFailedWriteIsARunTimeError) 
       ADD_FAILURE() << "no run-time error";
     } catch (const platform::Failure& failure) {
       EXPECT_EQ(platform::kDiskFull, failure.error().number) << failure.what();
-      EXPECT_EQ(dir.DosPath() + "skelda.dat", failure.error().file) << failure.what();
+      EXPECT_EQ(dir.DosPath() + "skelda.tmp", failure.error().file) << failure.what();
     }
     EXPECT_EQ(all.substr(0, failed * kDiskLinesPerWrite * kPlaceLineSize),
               dir.ReadFile("skelda.dat"));
+    EXPECT_FALSE(dir.Exists("skelda.tmp"));
   }
 }
 

@@ -13,6 +13,7 @@
 #include "paf/commit.h"
 #include "paf/name_file.h"
 #include "paf/name_tree.h"
+#include "paf/own_files.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/interrupts.h"
@@ -309,38 +310,18 @@ RebuildFiles OpenPafFiles(const TorvelRun& run, FileSystem& files, OpenMode mode
 
 }  // namespace
 
-// A preview writes its list and nothing else: not over a file of the data
-// directory that it reads or that a rebuild would write, nor beside them
-// under such a name, which the programs would then take for the file.
+// A list of changes is written new and takes its name (WriteTextFile), and
+// never stands in for a file that the programs keep or read: a link, a PAF
+// file, a new file or the marker, or anything in the backup sets
+// (paf::WhyNotAnOutput). Its folder must take a new file.
 void CheckListFile(const std::string& list, const std::string& data_path,
                    const std::string& writer) {
-  const std::size_t slash = list.find_last_of('/');
-  const std::string list_dir = slash == std::string::npos ? "." : list.substr(0, slash + 1);
-  const std::string list_name = slash == std::string::npos ? list : list.substr(slash + 1);
-  const bool in_data_dir =
-      platform::SameHostFile(list_dir, platform::ResolveDosPath(data_path + "."));
-  std::vector<std::string> names;
-  for (const char* paf_file : {"indiv2.dat", "marr2.dat", "name2.dat"}) {
-    names.push_back(paf_file);
-    names.push_back(paf::NewFileName(paf_file));
-  }
-  names.push_back(paf::kCommitMarkerName);
-  // Nor into the backup sets, which hold the only copy of the old files.
-  const std::string backups = data_path + paf::kBackupFolderName;
-  const std::string backups_dir = platform::ResolveDosPath(backups);
-  if (platform::SameHostFile(list_dir, backups_dir) ||
-      platform::SameHostFile(list_dir + "/..", backups_dir)) {
+  const std::string why = paf::WhyNotAnOutput(platform::HostFileSystem(), data_path, list);
+  if (!why.empty()) {
     platform::Fail(platform::kAccessDenied, platform::Operation::kCreate, list, -1,
-                   "that is in " + backups + "; " + writer + " changes no backup set");
+                   "it " + why + ", and " + writer + " writes none of TORVEL's files");
   }
-  for (const std::string& name : names) {
-    const std::string file = data_path + name;
-    if ((in_data_dir && platform::SameFileName(list_name, name)) ||
-        platform::SameHostFile(list, platform::ResolveDosPath(file))) {
-      platform::Fail(platform::kAccessDenied, platform::Operation::kCreate, list, -1,
-                     "that is " + file + "; " + writer + " changes no file of the data directory");
-    }
-  }
+  platform::CheckTextFileCanBeWritten(list);
 }
 
 namespace {
@@ -472,6 +453,23 @@ StartRecovery RecoverAtStart(FileSystem& files, const std::string& data_path) {
 
 namespace {
 
+// The list of a preview, checked before the menu: a failure says what to
+// give --preview instead.
+void CheckPreviewTarget(const std::string& list, const std::string& data_path) {
+  try {
+    CheckListFile(list, data_path, "a preview");
+  } catch (const platform::Failure& failure) {
+    const int number = failure.error().number;
+    throw failure.WithAdvice(
+        std::string("Your files are unchanged: a preview changes none. ") +
+        (number == platform::kPathNotFound   ? "Give --preview a file in a folder that exists."
+         : number == platform::kAccessDenied ? "Give --preview another file: one in a folder you "
+                                               "can write to, and none of those TORVEL reads or "
+                                               "writes."
+                                             : "Mend the cause, or give --preview another file."));
+  }
+}
+
 // What a failure of the rebuild means for the files, and what to do next.
 std::string AfterFailedRebuild(const TorvelRun& run, FileSystem& files,
                                const platform::Failure& failure) {
@@ -568,8 +566,10 @@ void RunTorvel(TorvelRun& run, Console& console, FileSystem& files, platform::Cl
       recovery_line = recovery.line;
     }
     // A file that cannot be read, or a directory that takes no new file,
-    // fails now, before the user has chosen anything.
+    // fails now, before the user has chosen anything; so does a list of
+    // changes that cannot be written.
     CheckDataDirectory(files, run.DataPath, preview);
+    if (preview) CheckPreviewTarget(run.preview_file, run.DataPath);
     run.choices = EditChoices();
     AskEditChoices(console, run.choices, run.QuitAnswer);
     if (run.Quit()) break;

@@ -1,6 +1,7 @@
 #include "torvel/preview.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -246,6 +247,36 @@ TEST(PreviewTest, RefusesToWriteItsListIntoABackupSet) {
     EXPECT_EQ("old names", dir.ReadFile("torvel-backup/20261224-043012/NAME2.DAT"));
     EXPECT_EQ("old run", dir.ReadFile("torvel-backup/20261224-043012/rebuild.txt"));
   }
+}
+
+// The list is checked before the menu: a list in a folder that is not
+// there, a link, or another name of a file that TORVEL keeps fails at
+// once, and writes nothing.
+TEST(PreviewTest, AListThatCannotBeWrittenFailsBeforeTheMenu) {
+  ScopedTempDir dir;
+  const testsupport::Database db = SalemDatabase();
+  db.WriteTo(dir);
+  ScopedTempDir elsewhere;
+  elsewhere.WriteFile("target", "kept");
+  ASSERT_EQ(
+      0, ::symlink((elsewhere.path() + "target").c_str(), (elsewhere.path() + "link.tsv").c_str()));
+  ASSERT_EQ(0, ::link((dir.path() + "NAME2.DAT").c_str(), (elsewhere.path() + "hard.tsv").c_str()));
+  const struct {
+    std::string list;
+    const char* report;
+  } kCases[] = {
+      {elsewhere.path() + "missing/list.tsv", ": its folder "},
+      {elsewhere.path() + "link.tsv", ": it is a symbolic link"},
+      {elsewhere.path() + "hard.tsv", ": it is another name of name2.dat"},
+  };
+  for (const auto& c : kCases) {
+    const testsupport::TorvelOutcome run = RunOn(dir, "7", c.list);
+    EXPECT_NE(std::string::npos, run.error.find(c.report)) << c.list << ": " << run.error;
+    EXPECT_EQ(std::string::npos, run.screen.find("Options")) << c.list << ": the menu came";
+    EXPECT_TRUE(db == testsupport::Database::ReadFrom(dir)) << c.list;
+  }
+  EXPECT_EQ("kept", elsewhere.ReadFile("target"));
+  EXPECT_EQ(db.names, elsewhere.ReadFile("hard.tsv"));
 }
 
 // The change list as a multiset: (places, old, new) in UTF-8 -> slots.
