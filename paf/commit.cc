@@ -393,15 +393,19 @@ std::string NameAmong(const std::vector<std::string>& entries, const std::string
 }
 
 uint64_t ContentChecksum(platform::RecordFile& file) {
-  // FNV-1a over eight bytes at a time, the size folded in at the end.
+  // FNV-1a over eight bytes at a time, the size folded in at the end. Each
+  // stretch but the last is a whole number of words, so the words are the
+  // same whatever the record size the file is read in.
   constexpr uint64_t kPrime = 0x100000001b3ull;
   uint64_t hash = 0xcbf29ce484222325ull;
-  const uint64_t size = file.SizeInRecords() * file.record_size();
-  std::vector<uint8_t> stretch(static_cast<std::size_t>(std::min(size, kChecksumStretch)));
-  const uint64_t records_per_stretch = std::max<uint64_t>(1, stretch.size() / file.record_size());
-  for (uint64_t record = 0; record * file.record_size() < size; record += records_per_stretch) {
-    const uint64_t count = std::min(records_per_stretch, size / file.record_size() - record);
-    const std::size_t bytes = static_cast<std::size_t>(count * file.record_size());
+  const uint64_t record_size = file.record_size();
+  const uint64_t records = file.SizeInRecords();
+  const uint64_t per_stretch = std::max<uint64_t>(8, kChecksumStretch / record_size / 8 * 8);
+  std::vector<uint8_t> stretch(
+      static_cast<std::size_t>(std::min(records, per_stretch) * record_size));
+  for (uint64_t record = 0; record < records; record += per_stretch) {
+    const uint64_t count = std::min(per_stretch, records - record);
+    const std::size_t bytes = static_cast<std::size_t>(count * record_size);
     file.ReadRecords(record, count, stretch.data());
     std::size_t i = 0;
     for (; i + 8 <= bytes; i += 8) {
@@ -411,7 +415,7 @@ uint64_t ContentChecksum(platform::RecordFile& file) {
     }
     for (; i < bytes; ++i) hash = (hash ^ stretch[i]) * kPrime;
   }
-  return (hash ^ size) * kPrime;
+  return (hash ^ (records * record_size)) * kPrime;
 }
 
 NewFiles::NewFiles(FileSystem& files, std::string data_path, Replacement replacement)
@@ -441,15 +445,13 @@ bool NewFiles::Commit() {
   marker.kept_set = kept_set_;
   marker.kept_text = kept_text_;
   for (NewFile& new_file : new_files_) {
-    new_file.file->Flush();
-    new_file.file->Close();
-    Rename rename{NewFileName(new_file.final_name, replacement_), new_file.final_name};
-    // Read back as the next start reads it.
-    std::unique_ptr<platform::RecordFile> written =
-        files_.Open(data_path_ + rename.from, 1, platform::OpenMode::kRead);
-    rename.size = written->SizeInBytes();
-    rename.checksum = ContentChecksum(*written);
-    written->Close();
+    platform::RecordFile& file = *new_file.file;
+    file.Flush();
+    // Read back from the disk, as the next start reads it; a new file holds
+    // whole records only.
+    Rename rename{NewFileName(new_file.final_name, replacement_), new_file.final_name,
+                  file.SizeInBytes(), ContentChecksum(file)};
+    file.Close();
     marker.renames.push_back(rename);
   }
   const std::string marker_name = data_path_ + kCommitMarkerName;

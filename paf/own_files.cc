@@ -45,8 +45,8 @@ std::vector<std::string> OwnNames() {
 
 std::string WhyNotAnOutput(platform::FileSystem& files, const std::string& data_path,
                            const std::string& target) {
-  const std::string host = platform::ResolveDosPath(AsHostName(target));
-  const Entry entry = files.Inspect(AsHostName(host));
+  const std::string host = AsHostName(target);
+  const Entry entry = files.Inspect(host);
   if (entry.kind != EntryKind::kNone && entry.kind != EntryKind::kFile) {
     return std::string("is ") + platform::EntryKindWords(entry.kind) + ", not a file";
   }

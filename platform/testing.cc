@@ -69,6 +69,9 @@ CommandResult RunCommand(const std::string& program, const std::vector<std::stri
         (!home.empty() && ::setenv("HOME", home.c_str(), 1) != 0)) {
       ::_exit(127);
     }
+    // A program that hangs ends by the alarm, which exec keeps, and the test
+    // fails on its status instead of waiting.
+    ::alarm(120);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }

@@ -37,7 +37,8 @@ struct CommandResult {
 };
 
 // Runs `program` with `arguments` in directory `dir`, with `input` on its
-// standard input and HOME set to `home` when that is not empty.
+// standard input and HOME set to `home` when that is not empty. A program
+// that runs longer than two minutes is ended by SIGALRM (status -1).
 CommandResult RunCommand(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& input, const std::string& dir,
                          const std::string& home = "");

@@ -237,7 +237,8 @@ std::string RefusedOutput(SkeldaRun& run) {
   const platform::Printer& printer = run.report.printer;
   std::string why;
   if (run.choices.disk == 'Y') {
-    why = paf::WhyNotAnOutput(run.files, run.data_path, run.data_path + paf::kReportFileName);
+    why = paf::WhyNotAnOutput(run.files, run.data_path,
+                              platform::ResolveDosPath(run.data_path + paf::kReportFileName));
     if (!why.empty()) why = std::string(paf::kReportFileName) + " in " + run.data_path + " " + why;
   }
   if (why.empty() && run.choices.printer == 'Y' && !printer.HostPath().empty()) {

@@ -261,6 +261,26 @@ TEST(FailedReplaceTest, TheBuiltTorvelLeavesTheFilesUnchanged) {
   EXPECT_EQ(old_db, Database::ReadFrom(dir));
 }
 
+// A new file's checksum is the same in whatever records it is read: the
+// commit reads a new file in its own records, the next start in bytes.
+TEST(ContentChecksumTest, IsTheSameInAnyRecordSize) {
+  ScopedTempDir dir;
+  std::string bytes(1932 * 1100, '\0');  // whole records of 1, 21, 28 and 92 bytes, over 2 MB
+  uint32_t state = 11;
+  for (char& byte : bytes) byte = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  dir.WriteFile("f", bytes);
+  std::vector<uint64_t> sums;
+  for (const std::size_t size : {1, 21, 28, 92}) {
+    auto file = platform::HostFileSystem().Open(dir.path() + "f", size, platform::OpenMode::kRead);
+    sums.push_back(paf::ContentChecksum(*file));
+  }
+  EXPECT_EQ(std::vector<uint64_t>(4, sums[0]), sums);
+  bytes[1500000] ^= 1;
+  dir.WriteFile("f", bytes);
+  auto changed = platform::HostFileSystem().Open(dir.path() + "f", 92, platform::OpenMode::kRead);
+  EXPECT_NE(sums[0], paf::ContentChecksum(*changed));
+}
+
 // The commit and the backup set read a directory once for the names its
 // files have there: each name found among the entries is the one that the
 // file system finds for it, in directories of random spellings.

@@ -568,8 +568,14 @@ void RunTorvel(TorvelRun& run, Console& console, FileSystem& files, platform::Cl
     // A file that cannot be read, or a directory that takes no new file,
     // fails now, before the user has chosen anything; so does a list of
     // changes that cannot be written.
-    CheckDataDirectory(files, run.DataPath, preview);
-    if (preview) CheckPreviewTarget(run.preview_file, run.DataPath);
+    try {
+      CheckDataDirectory(files, run.DataPath, preview);
+      if (preview) CheckPreviewTarget(run.preview_file, run.DataPath);
+    } catch (const platform::Failure& failure) {
+      // What the recovery did is told too: the run ends here.
+      if (recovery_line.empty()) throw;
+      throw failure.WithAdvice(recovery_line + " " + failure.error().advice);
+    }
     run.choices = EditChoices();
     AskEditChoices(console, run.choices, run.QuitAnswer);
     if (run.Quit()) break;
