@@ -8,7 +8,9 @@
 //           3 a wrong path first, 4 abort at the wrong path, 5 lower case keys
 //   byte 4  bit 0 fold every slot pointer into the name file (0 to its size,
 //           one past the end included), bit 1 no INDIV2.DAT, 2 no MARR2.DAT,
-//           3 no NAME2.DAT, 4 a stale name2.tmp
+//           3 no NAME2.DAT, 4 a stale name2.tmp, 5 the last kCraftBytes
+//           bytes of the input describe a crafted marker, new files and
+//           backup set (the rebuild's target, rebuild_fuzz.cc)
 //   byte 5  records of INDIV2.DAT, record 0 included (byte % 41)
 //   byte 6  records of MARR2.DAT, record 0 included (byte % 65)
 //   byte 7  bytes of a cut-off record behind them: low 4 bits x 5 for
@@ -39,6 +41,7 @@ constexpr std::size_t kControlBytes = 9;
 constexpr std::size_t kMaxIndividualRecords = 40;
 constexpr std::size_t kMaxMarriageRecords = 64;
 constexpr std::size_t kMaxNameBytes = 4096;
+constexpr std::size_t kCraftBytes = 48;
 
 struct DatabaseInput {
   torvel::EditChoices choices;
@@ -49,6 +52,8 @@ struct DatabaseInput {
   bool has_names = true;
   bool stale_new_name_file = false;
   uint8_t fail_at = 0;
+  bool crafted = false;
+  std::string craft;  // with `crafted`: the description of the crafted directory
   std::string individuals;
   std::string marriages;
   std::string names;
@@ -97,6 +102,13 @@ inline DatabaseInput DecodeDatabase(const uint8_t* data, std::size_t size) {
   uint8_t control[kControlBytes] = {};
   std::copy(data, data + std::min(size, kControlBytes), control);
   std::size_t at = std::min(size, kControlBytes);
+  DatabaseInput input;
+  input.crafted = control[4] & 32;
+  if (input.crafted) {
+    const std::size_t bytes = std::min(kCraftBytes, size - at);
+    input.craft.assign(data + size - bytes, data + size);
+    size -= bytes;
+  }
   auto take = [&](std::size_t wanted) {
     std::string bytes(wanted, '\0');
     std::size_t n = std::min(wanted, size - at);
@@ -105,7 +117,6 @@ inline DatabaseInput DecodeDatabase(const uint8_t* data, std::size_t size) {
     return bytes;
   };
 
-  DatabaseInput input;
   input.choices = DecodeChoices(control[0], control[1], control[2]);
   input.skelda_answers = control[3];
   input.fold_pointers = control[4] & 1;

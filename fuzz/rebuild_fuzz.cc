@@ -3,17 +3,26 @@
 // and with one file operation made to fail, it leaves the old database, the
 // new one, or the old NAME2.DAT beside the complete name2.tmp. A preview
 // first changes nothing, fails as the rebuild fails, and otherwise gives
-// its figure and lists as many changed slots as it changes.
+// its figure and lists as many changed slots as it changes. Beside a
+// crafted marker, crafted new files and a crafted backup set, the start of
+// TORVEL changes nothing outside the data directory and nothing at all in a
+// directory it calls foreign, and otherwise leaves each PAF file old or new
+// and every set it must leave.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "fuzz/data_directory.h"
 #include "fuzz/database_input.h"
+#include "paf/backup_sets.h"
 #include "paf/check.h"
 #include "paf/coding.h"
 #include "paf/commit.h"
@@ -361,6 +370,247 @@ void CheckAfterFault(const DirectoryFiles& before, const Outcome& clean, const O
   }
 }
 
+// A crafted data directory: a torvel.commit, new files and a backup set
+// made from the input as an attacker would make them, beside a folder
+// outside the data directory that links point into. When bit 5 of control
+// byte 4 is set, the last kCraftBytes bytes of the input (or all there are
+// past the control bytes) describe them:
+//
+//   byte 0  the marker: 0 none, 1 the rest as raw bytes, 2 lines made from
+//           the rest with a check that holds, 3 a link to a file outside,
+//           4 a directory, 5 a FIFO
+//   byte 1  two bits for each of name2.tmp, indiv2.tmp, marr2.tmp, name2.und
+//   byte 2  two bits for each of indiv2.und, marr2.und: none, a copy of the
+//           PAF file it replaces, the same with a byte changed, a link outside
+//   byte 3  the backup set: 0 none, 1 whole, 2 without rebuild.txt, 3 a link
+//           to PAF files outside, 4 whole with a file that links outside,
+//           5 whole with rebuild.txt a FIFO; bit 3 a name of an older set
+//   then    with marker 2: a line for each byte (byte % 8): UNDO or SET the
+//           set, a rename with the record of its new file, of its PAF file,
+//           or a wrong one, one of a file outside, TEXT with the rest, raw
+//           bytes, and the end
+const platform::ScopedTempDir& OutsideDirectory() {
+  static const platform::ScopedTempDir dir;
+  return dir;
+}
+
+// Every entry below `dir`, no link followed and no FIFO read.
+std::map<std::string, std::string> EntriesBelow(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> entries;
+  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
+       ++it) {
+    const fs::file_status status = it->symlink_status();
+    std::string& entry = entries[fs::relative(it->path(), dir).string()];
+    if (fs::is_symlink(status)) {
+      entry = "link to " + fs::read_symlink(it->path()).string();
+    } else if (fs::is_regular_file(status)) {
+      entry = platform::ReadHostFile(it->path().string());
+    } else {
+      entry = fs::is_directory(status) ? "folder" : "special";
+    }
+  }
+  return entries;
+}
+
+uint32_t MarkerCrc(const std::string& bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// "<size> <checksum>" of the file `path`, as a marker records it; a wrong
+// one when it cannot be read.
+std::string RecordOf(const std::string& path) {
+  try {
+    auto file = platform::HostFileSystem().Open(path, 1, platform::OpenMode::kRead);
+    char text[64];
+    std::snprintf(text, sizeof text, "%llu %016llx",
+                  static_cast<unsigned long long>(file->SizeInBytes()),
+                  static_cast<unsigned long long>(paf::ContentChecksum(*file)));
+    return text;
+  } catch (const platform::Failure&) {
+    return "1 0000000000000000";
+  }
+}
+
+// Makes the crafted directory of `craft` over the database in the data
+// directory; the entries outside are made anew.
+void MakeCraftedDirectory(const std::string& craft) {
+  namespace fs = std::filesystem;
+  const std::string data = DataDirectory().path();
+  const std::string outside = OutsideDirectory().path();
+  for (const auto& entry : fs::directory_iterator(outside)) fs::remove_all(entry.path());
+  platform::WriteHostFile(outside + "v", "outside");
+  fs::create_directories(outside + "paf");
+  for (const char* name : {kIndividualFile, kMarriageFile, kNameFile}) {
+    platform::WriteHostFile(outside + "paf/" + name, std::string("outside ") + name);
+  }
+  auto byte = [&craft](std::size_t i) {
+    return i < craft.size() ? static_cast<uint8_t>(craft[i]) : uint8_t{0};
+  };
+  const char* finals[] = {kNameFile, kIndividualFile, kMarriageFile};
+  const char* lower[] = {"name2", "indiv2", "marr2"};
+  // The new files.
+  for (int i = 0; i < 6; ++i) {
+    const int kind = (i < 4 ? byte(1) >> (2 * i) : byte(2) >> (2 * (i - 4))) & 3;
+    const std::string name = data + lower[i % 3] + (i < 3 ? ".tmp" : ".und");
+    fs::remove_all(name);
+    if (kind == 0) continue;
+    if (kind == 3) {
+      fs::create_symlink(outside + "v", name);
+      continue;
+    }
+    std::string bytes = platform::ReadHostFile(data + finals[i % 3]);
+    if (kind == 2) bytes += 'x';
+    platform::WriteHostFile(name, bytes);
+  }
+  // The set.
+  const std::string set = (byte(3) & 8) ? "20240101-000000" : "20240101-000000Z-1";
+  const std::string folder = data + "torvel-backup/" + set;
+  const int set_kind = byte(3) & 7;
+  if (set_kind != 0) fs::create_directories(data + "torvel-backup");
+  if (set_kind == 3) {
+    fs::create_symlink(outside + "paf", folder);
+  } else if (set_kind != 0) {
+    fs::create_directories(folder);
+    for (const char* name : finals) {
+      if (fs::exists(data + name)) fs::copy_file(data + name, folder + "/" + name);
+    }
+    if (set_kind != 2 && set_kind != 5)
+      platform::WriteHostFile(folder + "/rebuild.txt", "TORVEL\n");
+    if (set_kind == 5) ::mkfifo((folder + "/rebuild.txt").c_str(), 0644);
+    if (set_kind == 4) {
+      fs::remove(folder + "/" + kNameFile);
+      fs::create_symlink(outside + "paf/" + kNameFile, folder + "/" + kNameFile);
+    }
+  }
+  // The marker.
+  const std::string marker = data + paf::kCommitMarkerName;
+  fs::remove_all(marker);
+  const std::string rest = craft.size() > 4 ? craft.substr(4) : std::string();
+  switch (byte(0) % 6) {
+    case 1:
+      platform::WriteHostFile(marker, rest);
+      break;
+    case 2: {
+      std::string body = "TORVEL COMMIT\n";
+      for (std::size_t i = 0; i < rest.size(); ++i) {
+        const uint8_t b = static_cast<uint8_t>(rest[i]);
+        const int file = (b >> 3) % 3;
+        const std::string tmp = std::string(lower[file]) + ((b >> 5) & 1 ? ".und" : ".tmp");
+        const std::string pair = tmp + " " + lower[file] + ".dat ";
+        const int op = b % 8;
+        if (op == 7) break;
+        if (op == 0) body += "UNDO " + set + "\n";
+        if (op == 1) body += "SET " + set + "\n";
+        if (op == 2) body += pair + RecordOf(data + tmp) + "\n";
+        if (op == 3) body += pair + RecordOf(data + finals[file]) + "\n";
+        if (op == 4) body += pair + "1 0123456789abcdef\n";
+        if (op == 5)
+          body += "../" + fs::path(outside).parent_path().filename().string() + "/v " +
+                  lower[file] + ".dat 7 0000000000000000\n";
+        if (op == 6) {
+          const std::string text = rest.substr(i + 1);
+          body += "TEXT " + std::to_string(text.size()) + "\n" + text;
+          break;
+        }
+      }
+      char check[32];
+      std::snprintf(check, sizeof check, "CRC %08x\n", static_cast<unsigned>(MarkerCrc(body)));
+      platform::WriteHostFile(marker, body + check);
+      break;
+    }
+    case 3:
+      fs::create_symlink(outside + "v", marker);
+      break;
+    case 4:
+      fs::create_directories(marker + "/inside");
+      break;
+    case 5:
+      ::mkfifo(marker.c_str(), 0644);
+      break;
+    default:
+      break;
+  }
+}
+
+// The start of TORVEL on the crafted directory: what it finds, then its
+// recovery. Nothing outside changes; a foreign state changes nothing at
+// all; otherwise the marker and every new file go, each PAF file is the old
+// one or one of the new files, and every whole set stays but the one an
+// undo put back, and every foreign one.
+void CheckCraftedStart() {
+  const std::string data = DataDirectory().path();
+  const auto outside_before = EntriesBelow(OutsideDirectory().path());
+  const auto before = EntriesBelow(data);
+  platform::FileSystem& files = platform::HostFileSystem();
+  std::map<std::string, paf::SetState> sets_before;
+  for (const std::string& set : files.ListDirectory(DataDirectory().DosPath() + "torvel-backup")) {
+    sets_before[set] = paf::FindBackupSet(files, DataDirectory().DosPath(), set);
+  }
+  paf::UnfinishedState found;
+  try {
+    found = paf::FindUnfinishedRebuild(files, DataDirectory().DosPath());
+  } catch (const platform::Failure& failure) {
+    Violation(std::string("looking at a crafted directory failed: ") + failure.what());
+  }
+  torvel::StartRecovery start;
+  try {
+    start = torvel::RecoverAtStart(files, DataDirectory().DosPath());
+  } catch (const platform::Failure&) {
+    // A rename or a removal that the system refused: what stands is judged below.
+  }
+  if (EntriesBelow(OutsideDirectory().path()) != outside_before) {
+    Violation("the start changed a file outside the data directory");
+  }
+  const auto after = EntriesBelow(data);
+  if (found.kind == paf::UnfinishedRebuild::kForeign) {
+    if (!start.foreign) Violation("a foreign marker or new file was acted on");
+    if (after != before) Violation("the start changed a directory it called foreign");
+    return;
+  }
+  if (start.foreign) Violation("the start called foreign what looking at it did not");
+  for (const char* name : {"torvel.commit", "name2.tmp", "indiv2.tmp", "marr2.tmp", "name2.und",
+                           "indiv2.und", "marr2.und"}) {
+    if (after.count(name)) Violation(std::string(name) + " is left after the start");
+  }
+  const std::pair<const char*, const char*> kinds[] = {
+      {kNameFile, "name2"}, {kIndividualFile, "indiv2"}, {kMarriageFile, "marr2"}};
+  for (const auto& [final_name, stem] : kinds) {
+    const auto now = after.find(final_name);
+    const auto old = before.find(final_name);
+    const std::string now_bytes = now == after.end() ? "(none)" : now->second;
+    bool one_of = old != before.end() ? now_bytes == old->second : now == after.end();
+    for (const char* extension : {".tmp", ".und"}) {
+      const auto new_file = before.find(std::string(stem) + extension);
+      if (new_file != before.end()) one_of = one_of || now_bytes == new_file->second;
+    }
+    if (!one_of) Violation(std::string(final_name) + " is neither the old file nor a new one");
+  }
+  const bool undone = start.line.find("An interrupted undo was completed") != std::string::npos;
+  for (const auto& [name, bytes] : before) {
+    if (name.rfind("torvel-backup/", 0) != 0 || name.size() <= 14) continue;
+    const std::string set = name.substr(14, name.find('/', 14) - 14);
+    const paf::SetState state =
+        sets_before.count(set) ? sets_before.at(set) : paf::SetState::kMissing;
+    // A foreign set stays whatever happens; a whole set stays unless the
+    // start completed an undo, which removes the set it put back.
+    const bool stays =
+        state == paf::SetState::kForeign || (state == paf::SetState::kWhole && !undone);
+    if (stays && (!after.count(name) || after.at(name) != bytes)) {
+      Violation("the start changed a set it must leave: " + name);
+    }
+  }
+  if (paf::FindUnfinishedRebuild(files, DataDirectory().DosPath()).kind !=
+      paf::UnfinishedRebuild::kNone) {
+    Violation("the start left an unfinished replacement");
+  }
+}
+
 }  // namespace
 }  // namespace fuzzing
 
@@ -383,6 +633,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         paf::CheckDatabase({input.individuals, input.marriages, input.names}).stops_rebuild == 0) {
       Violation("a rebuild stopped on a database with nothing that stops one: " + clean.failure);
     }
+  }
+  if (input.crafted) {
+    WriteDatabase(input);
+    MakeCraftedDirectory(input.craft);
+    CheckCraftedStart();
   }
   if (input.fail_at == 0) return 0;
 

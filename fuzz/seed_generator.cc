@@ -112,6 +112,22 @@ void WriteSeeds(const std::filesystem::path& root) {
       database, "fault_in_write_back",
       DatabaseSeed({.county = 1, .state = 1, .fail_at = 120}, Individuals(), Marriages(), kTexts));
   WriteSeed(database, "empty", DatabaseSeed({.usa = 1}, {}, {}, {}));
+
+  // Crafted directories (bit 5 of byte 4): the description in the last
+  // kCraftBytes bytes, its lines padded with the end (7).
+  auto crafted = [](std::string craft) {
+    craft.resize(kCraftBytes, 7);
+    return DatabaseSeed({.flags = 32}, Individuals(), Marriages(), kTexts) + craft;
+  };
+  // An undo's marker of the whole set with the records of the PAF files.
+  WriteSeed(database, "crafted_undo", crafted({2, 0, 0, 1, 0, 35, 43, 51}));
+  // A rebuild's marker of copies of the PAF files, its set without its text.
+  WriteSeed(database, "crafted_rebuild",
+            crafted({2, 21, 0, 2, 1, 2, 10, 18, 6, 'T', 'O', 'R', 'V', 'E', 'L', '\n'}));
+  // Links in the place of the marker, name2.tmp and the set.
+  WriteSeed(database, "crafted_links", crafted({3, 3, 0, 3}));
+  // A marker that renames a file outside the data directory.
+  WriteSeed(database, "crafted_outside", crafted({2, 0, 0, 4, 5}));
 }
 
 }  // namespace

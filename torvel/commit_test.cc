@@ -78,13 +78,14 @@ class ExitWatchingScreen : public ScreenModel {
 };
 
 // SKELDA with the data path and no printer or disk file; its screen at the
-// exit prompt.
-std::string RunSkeldaOn(const ScopedTempDir& dir) {
+// exit prompt, and its exit status in `*status` when given.
+std::string RunSkeldaOn(const ScopedTempDir& dir, int* status = nullptr) {
   ExitWatchingScreen screen;
   screen.PushLine(dir.DosPath());
   screen.PushKeys("NN");
   testsupport::RecordingPrinter printer;
-  skelda::RunSkelda(screen, platform::HostFileSystem(), printer);
+  const int ended = skelda::RunSkelda(screen, platform::HostFileSystem(), printer);
+  if (status != nullptr) *status = ended;
   return screen.at_exit;
 }
 
@@ -105,14 +106,19 @@ TEST(DirectoryLockTest, TorvelWorksAloneAndSkeldasTogether) {
     const testsupport::TorvelOutcome refused = RunTorvelOn(dir, "7");
     EXPECT_TRUE(Shows(refused.screen, busy));
     EXPECT_EQ(kUnchangedExitStatus, refused.exit_status);
-    EXPECT_TRUE(Shows(RunSkeldaOn(dir), "Another program is using the PAF data files in"));
+    int skelda_status = 0;
+    EXPECT_TRUE(
+        Shows(RunSkeldaOn(dir, &skelda_status), "Another program is using the PAF data files in"));
+    EXPECT_EQ(skelda::kRefusedExitStatus, skelda_status);
     EXPECT_EQ(old_db, Database::ReadFrom(dir));
   }
   {
     // A SKELDA at work: another SKELDA reads, a TORVEL waits its turn.
     auto lock = files.LockDirectory(dir.DosPath() + "indiv2.dat", platform::LockMode::kShared);
     ASSERT_NE(nullptr, lock);
-    EXPECT_FALSE(Shows(RunSkeldaOn(dir), "Another program"));
+    int skelda_status = -1;
+    EXPECT_FALSE(Shows(RunSkeldaOn(dir, &skelda_status), "Another program"));
+    EXPECT_EQ(0, skelda_status);
     EXPECT_TRUE(Shows(RunTorvelOn(dir, "7").screen, busy));
     EXPECT_EQ(old_db, Database::ReadFrom(dir));
   }
@@ -162,7 +168,9 @@ TEST(InterruptedCommitTest, SkeldaRefusesAndTheNextTorvelCompletesIt) {
   ASSERT_EQ(paf::UnfinishedRebuild::kCommitBegun,
             paf::FindUnfinishedRebuild(platform::HostFileSystem(), dir.DosPath()).kind);
 
-  const std::string skelda = RunSkeldaOn(dir);
+  int skelda_status = 0;
+  const std::string skelda = RunSkeldaOn(dir, &skelda_status);
+  EXPECT_EQ(skelda::kRefusedExitStatus, skelda_status);
   EXPECT_TRUE(Shows(skelda, "was interrupted.")) << skelda;
   EXPECT_TRUE(Shows(skelda, "Starting TORVEL on the same directory completes it.")) << skelda;
   EXPECT_FALSE(Shows(skelda, "bir")) << "SKELDA listed a database in the middle of a rebuild";

@@ -148,6 +148,14 @@ std::string Classify(const FailedRun& f, const Database& old_db, const FailedRun
     return "first rename failed: message, files unchanged, exit status 3";
   }
   EXPECT_FALSE(o.error.empty()) << context << ": a failed call but no error report";
+  // The final screen comes only once the files are replaced, and a failure
+  // after the commit point says where the files stand.
+  EXPECT_FALSE(ShowedSomewhere(o, "FINISHED")) << context;
+  if (committed) {
+    EXPECT_TRUE(o.error.find("committed") != std::string::npos ||
+                o.error.find("your files are rebuilt") != std::string::npos)
+        << context << ": " << o.error;
+  }
   if (IsOld(o, old_db)) {
     EXPECT_FALSE(committed) << context;
     return "old database, run-time error";

@@ -306,6 +306,45 @@ TEST(BackupTest, TheNextStartCompletesAnInterruptedUndo) {
   EXPECT_FALSE(dir.Exists("torvel.commit"));
 }
 
+// An undo whose set cannot be removed after the files are back says so:
+// the set would restore the same files again.
+TEST(BackupTest, AnUndoThatCannotRemoveItsSetSaysSo) {
+  auto undo_failing = [](const ScopedTempDir& dir, uint64_t call, std::vector<std::string>* log) {
+    ScreenModel screen;
+    screen.PushKeys("Y");
+    screen.PushLine("");
+    TorvelRun run;
+    run.DataPath = dir.DosPath();
+    FaultFileSystem files(platform::HostFileSystem());
+    files.FailCall(call);
+    RunUndo(run, "", screen, files);
+    if (log != nullptr) *log = files.log();
+    return Ended{run.exit_status, screen.Text()};
+  };
+  uint64_t erase_text = 0;
+  {
+    ScopedTempDir probe;
+    TestDatabase().WriteTo(probe);
+    ASSERT_EQ(Rebuild(probe, "57", "2026-12-24 04:30:12").exit_status, 0);
+    std::vector<std::string> log;
+    undo_failing(probe, 0, &log);
+    for (std::size_t n = 0; n < log.size() && erase_text == 0; ++n) {
+      if (log[n].rfind("erase ", 0) == 0 && Contains(log[n], "rebuild.txt")) erase_text = n + 1;
+    }
+    ASSERT_NE(erase_text, 0u);
+  }
+  ScopedTempDir dir;
+  const Database old_db = TestDatabase();
+  old_db.WriteTo(dir);
+  ASSERT_EQ(Rebuild(dir, "57", "2026-12-24 04:30:12").exit_status, 0);
+  const Ended undo = undo_failing(dir, erase_text, nullptr);
+  EXPECT_EQ(undo.exit_status, 0) << undo.screen;
+  EXPECT_TRUE(Contains(undo.screen, "but the set could not be")) << undo.screen;
+  EXPECT_FALSE(Contains(undo.screen, "the set is removed")) << undo.screen;
+  EXPECT_EQ(Database::ReadFrom(dir), old_db);
+  EXPECT_EQ(Sets(dir).size(), 1u);
+}
+
 TEST(BackupTest, UndoOfNoSuchSetOrDirectory) {
   ScopedTempDir dir;
   ScreenModel screen;
