@@ -36,6 +36,7 @@
 #include "platform/files.h"
 #include "platform/screen_model.h"
 #include "platform/testing.h"
+#include "testsupport/crafted_files.h"
 #include "testsupport/database.h"
 #include "torvel/driver.h"
 
@@ -394,49 +395,6 @@ const platform::ScopedTempDir& OutsideDirectory() {
   return dir;
 }
 
-// Every entry below `dir`, no link followed and no FIFO read.
-std::map<std::string, std::string> EntriesBelow(const std::string& dir) {
-  namespace fs = std::filesystem;
-  std::map<std::string, std::string> entries;
-  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
-       ++it) {
-    const fs::file_status status = it->symlink_status();
-    std::string& entry = entries[fs::relative(it->path(), dir).string()];
-    if (fs::is_symlink(status)) {
-      entry = "link to " + fs::read_symlink(it->path()).string();
-    } else if (fs::is_regular_file(status)) {
-      entry = platform::ReadHostFile(it->path().string());
-    } else {
-      entry = fs::is_directory(status) ? "folder" : "special";
-    }
-  }
-  return entries;
-}
-
-uint32_t MarkerCrc(const std::string& bytes) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char byte : bytes) {
-    crc ^= byte;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-// "<size> <checksum>" of the file `path`, as a marker records it; a wrong
-// one when it cannot be read.
-std::string RecordOf(const std::string& path) {
-  try {
-    auto file = platform::HostFileSystem().Open(path, 1, platform::OpenMode::kRead);
-    char text[64];
-    std::snprintf(text, sizeof text, "%llu %016llx",
-                  static_cast<unsigned long long>(file->SizeInBytes()),
-                  static_cast<unsigned long long>(paf::ContentChecksum(*file)));
-    return text;
-  } catch (const platform::Failure&) {
-    return "1 0000000000000000";
-  }
-}
-
 // Makes the crafted directory of `craft` over the database in the data
 // directory; the entries outside are made anew.
 void MakeCraftedDirectory(const std::string& craft) {
@@ -497,7 +455,7 @@ void MakeCraftedDirectory(const std::string& craft) {
       platform::WriteHostFile(marker, rest);
       break;
     case 2: {
-      std::string body = "TORVEL COMMIT\n";
+      std::string body;
       for (std::size_t i = 0; i < rest.size(); ++i) {
         const uint8_t b = static_cast<uint8_t>(rest[i]);
         const int file = (b >> 3) % 3;
@@ -507,8 +465,8 @@ void MakeCraftedDirectory(const std::string& craft) {
         if (op == 7) break;
         if (op == 0) body += "UNDO " + set + "\n";
         if (op == 1) body += "SET " + set + "\n";
-        if (op == 2) body += pair + RecordOf(data + tmp) + "\n";
-        if (op == 3) body += pair + RecordOf(data + finals[file]) + "\n";
+        if (op == 2) body += pair + testsupport::MarkerRecordOf(data + tmp) + "\n";
+        if (op == 3) body += pair + testsupport::MarkerRecordOf(data + finals[file]) + "\n";
         if (op == 4) body += pair + "1 0123456789abcdef\n";
         if (op == 5)
           body += "../" + fs::path(outside).parent_path().filename().string() + "/v " +
@@ -519,9 +477,7 @@ void MakeCraftedDirectory(const std::string& craft) {
           break;
         }
       }
-      char check[32];
-      std::snprintf(check, sizeof check, "CRC %08x\n", static_cast<unsigned>(MarkerCrc(body)));
-      platform::WriteHostFile(marker, body + check);
+      platform::WriteHostFile(marker, testsupport::MarkerWithCheck(body));
       break;
     }
     case 3:
@@ -545,8 +501,8 @@ void MakeCraftedDirectory(const std::string& craft) {
 // undo put back, and every foreign one.
 void CheckCraftedStart() {
   const std::string data = DataDirectory().path();
-  const auto outside_before = EntriesBelow(OutsideDirectory().path());
-  const auto before = EntriesBelow(data);
+  const auto outside_before = testsupport::EntriesBelow(OutsideDirectory().path());
+  const auto before = testsupport::EntriesBelow(data);
   platform::FileSystem& files = platform::HostFileSystem();
   std::map<std::string, paf::SetState> sets_before;
   for (const std::string& set : files.ListDirectory(DataDirectory().DosPath() + "torvel-backup")) {
@@ -564,10 +520,10 @@ void CheckCraftedStart() {
   } catch (const platform::Failure&) {
     // A rename or a removal that the system refused: what stands is judged below.
   }
-  if (EntriesBelow(OutsideDirectory().path()) != outside_before) {
+  if (testsupport::EntriesBelow(OutsideDirectory().path()) != outside_before) {
     Violation("the start changed a file outside the data directory");
   }
-  const auto after = EntriesBelow(data);
+  const auto after = testsupport::EntriesBelow(data);
   if (found.kind == paf::UnfinishedRebuild::kForeign) {
     if (!start.foreign) Violation("a foreign marker or new file was acted on");
     if (after != before) Violation("the start changed a directory it called foreign");

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "paf/commit.h"
 #include "platform/files.h"
 #include "platform/testing.h"
+#include "testsupport/crafted_files.h"
 
 namespace {
 
@@ -32,28 +32,8 @@ using platform::ScopedTempDir;
 std::string first_set;
 std::string FirstSetName() { return first_set.substr(first_set.find('/') + 1); }
 
-// Every entry below `dir`, as it is: the bytes of a file, the target of a
-// link, the kind of anything else. No link is followed and no FIFO is read.
 using Tree = std::map<std::string, std::string>;
-Tree TreeOf(const std::string& dir) {
-  Tree tree;
-  if (!fs::exists(fs::symlink_status(dir))) return tree;
-  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
-       ++it) {
-    const fs::file_status status = it->symlink_status();
-    const std::string name = fs::relative(it->path(), dir).string();
-    if (fs::is_symlink(status)) {
-      tree[name] = "link to " + fs::read_symlink(it->path()).string();
-    } else if (fs::is_regular_file(status)) {
-      tree[name] = platform::ReadHostFile(it->path().string());
-    } else if (fs::is_directory(status)) {
-      tree[name] = "folder";
-    } else {
-      tree[name] = "special";
-    }
-  }
-  return tree;
-}
+Tree TreeOf(const std::string& dir) { return testsupport::EntriesBelow(dir); }
 
 // The entries of `tree` below `prefix`.
 Tree Below(const Tree& tree, const std::string& prefix) {
@@ -73,33 +53,8 @@ Tree PafFiles(const Tree& tree) {
   return files;
 }
 
-uint32_t Crc32(const std::string& bytes) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char byte : bytes) {
-    crc ^= byte;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-// A marker with a check that holds: `body` after the title, then the check.
-std::string Marker(const std::string& body) {
-  const std::string text = "TORVEL COMMIT\n" + body;
-  char check[32];
-  std::snprintf(check, sizeof check, "CRC %08x\n", static_cast<unsigned>(Crc32(text)));
-  return text + check;
-}
-
-// "<size> <checksum>" of the file at `path`, as a marker records it.
-std::string Record(const std::string& path) {
-  std::unique_ptr<platform::RecordFile> file =
-      platform::HostFileSystem().Open(path, 1, platform::OpenMode::kRead);
-  char text[64];
-  std::snprintf(text, sizeof text, "%llu %016llx",
-                static_cast<unsigned long long>(file->SizeInBytes()),
-                static_cast<unsigned long long>(paf::ContentChecksum(*file)));
-  return text;
-}
+std::string Marker(const std::string& body) { return testsupport::MarkerWithCheck(body); }
+std::string Record(const std::string& path) { return testsupport::MarkerRecordOf(path); }
 
 // The data directory and the one beside it that stands for the rest of the
 // user's files; both with '/' at the end.
