@@ -392,29 +392,45 @@ std::vector<Attack> Attacks() {
                     "its folder ../nowhere does not exist"}},
                   Files::kUntouched});
 
-  // 4. A FIFO in the place of each file the programs read.
-  for (const char* name : {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"}) {
-    const bool individuals = name == std::string("INDIV2.DAT");
-    rows.push_back({name,
-                    [name](const Dirs& d) { Fifo(d.data + name); },
-                    {{TORVEL_BINARY,
-                      {},
-                      individuals ? "\n\020C:\n" : kRebuildKeys,
-                      individuals ? 1 : 2,
-                      "is a named pipe (FIFO), not a file"},
-                     {TORVEL_BINARY,
-                      {"--preview", "../list.tsv"},
-                      individuals ? "\n\020C:\n" : kRebuildKeys,
-                      individuals ? 1 : 2,
-                      "is a named pipe (FIFO), not a file"},
-                     {SKELDA_BINARY,
-                      {},
-                      individuals ? "C:\nA " : kSkeldaKeys,
-                      individuals ? 0 : 2,
-                      "named pipe (FIFO)"},
-                     {PAFCHECK_BINARY, {"."}, "", 2, "named pipe (FIFO)"}},
-                    Files::kUntouched});
+  // 4. A FIFO, or a link to a file outside, in the place of each PAF file:
+  // refused at once with what it is, and never followed or waited on.
+  for (const bool link : {false, true}) {
+    for (const char* name : {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"}) {
+      const bool individuals = name == std::string("INDIV2.DAT");
+      const std::string words =
+          link ? "is a symbolic link, which is not followed" : "is a named pipe (FIFO), not a file";
+      const std::string torvel_keys = individuals ? "\n\020C:\n" : kRebuildKeys;
+      const int torvel_status = individuals ? 1 : 2;  // the opening again, or a run-time error
+      rows.push_back(
+          {name,
+           [name, link](const Dirs& d) {
+             if (!link) return Fifo(d.data + name);
+             std::filesystem::remove(d.data + name);
+             Link(d.outside + "paf/" + name, d.data + name);
+           },
+           {{TORVEL_BINARY, {}, torvel_keys, torvel_status, words},
+            {TORVEL_BINARY, {"--preview", "../list.tsv"}, torvel_keys, torvel_status, words},
+            {SKELDA_BINARY, {}, individuals ? "C:\nA " : kSkeldaKeys, individuals ? 0 : 2, words},
+            {PAFCHECK_BINARY, {"."}, "", 2, words}},
+           Files::kUntouched});
+    }
   }
+  // The same at the places the programs write.
+  rows.push_back({"name2.tmp as a FIFO", [](const Dirs& d) { Fifo(d.data + "name2.tmp"); },
+                  Refused("is not a file that a rebuild of TORVEL left: it is a named pipe"),
+                  Files::kUntouched});
+  rows.push_back({"lpt1.prn as a FIFO",
+                  [](const Dirs& d) { Fifo(d.data + "lpt1.prn"); },
+                  {{SKELDA_BINARY, {}, kSkeldaPrinterKeys, 3, "is a named pipe (FIFO)"}},
+                  Files::kUntouched});
+  rows.push_back({"a preview's list as a FIFO",
+                  [](const Dirs& d) { Fifo(d.outside + "list.tsv"); },
+                  {{TORVEL_BINARY,
+                    {"--preview", "../outside/list.tsv"},
+                    "\n\020C:\n",
+                    2,
+                    "it is a named pipe (FIFO)"}},
+                  Files::kUntouched});
 
   // 5. A change of time zone between two rebuilds: the undo puts back the
   // set of the second.
