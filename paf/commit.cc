@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "paf/backup_sets.h"
+#include "paf/coding.h"
 #include "platform/error.h"
 
 namespace paf {
@@ -25,8 +26,9 @@ constexpr char kTextWord[] = "TEXT ";
 // A marker lists three renames and a few lines of text; anything much
 // longer is no marker of ours.
 constexpr uint64_t kLongestMarker = 4096;
-// The bytes read at a time for a checksum.
-constexpr uint64_t kChecksumStretch = uint64_t{1} << 20;
+// The bytes read at a time for a checksum: a multiple of 8, and few enough
+// to stay in the processor's cache.
+constexpr uint64_t kChecksumStretch = uint64_t{64} << 10;
 
 // The files a replacement may take the place of.
 constexpr std::array<const char*, 3> kPafFileNames = {"name2.dat", "indiv2.dat", "marr2.dat"};
@@ -408,11 +410,7 @@ uint64_t ContentChecksum(platform::RecordFile& file) {
     const std::size_t bytes = static_cast<std::size_t>(count * record_size);
     file.ReadRecords(record, count, stretch.data());
     std::size_t i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-      uint64_t word = 0;
-      for (int b = 7; b >= 0; --b) word = word << 8 | stretch[i + static_cast<std::size_t>(b)];
-      hash = (hash ^ word) * kPrime;
-    }
+    for (; i + 8 <= bytes; i += 8) hash = (hash ^ DecodeFixed64(stretch.data() + i)) * kPrime;
     for (; i < bytes; ++i) hash = (hash ^ stretch[i]) * kPrime;
   }
   return (hash ^ (records * record_size)) * kPrime;
