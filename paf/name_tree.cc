@@ -13,7 +13,9 @@ namespace {
 // Room for every record a name file can hold, with the hash table at most
 // half full.
 constexpr std::size_t kRecords = std::size_t{kMaxNameRecord} + 1;
-constexpr std::size_t kPlaces = 2 * kRecords;
+constexpr int kPlaceBits = 17;
+constexpr std::size_t kPlaces = std::size_t{1} << kPlaceBits;
+static_assert(kPlaces == 2 * kRecords);
 
 uint64_t HashOf(const FoldedText& text) {
   const uint64_t hash =
@@ -21,20 +23,21 @@ uint64_t HashOf(const FoldedText& text) {
   return hash ^ (hash >> 31);
 }
 
+// A text's search starts at the place named by the top bits of its hash:
+// the low bits of a product follow the low bits of the text alone, which
+// short texts leave as zeros.
+std::size_t FirstPlaceOf(uint64_t hash) { return hash >> (64 - kPlaceBits); }
+
 // A place holds a record number in its low 16 bits, and above them 16 more
 // bits of its text's hash, never all 0, as the text's tag.
 constexpr uint32_t kNumberBits = 0xFFFF;
-uint32_t TagOf(const FoldedText& text) {
-  return (static_cast<uint32_t>(HashOf(text) >> 48) | 1) << 16;
-}
+uint32_t TagOf(uint64_t hash) { return (static_cast<uint32_t>(hash >> 16) | 1) << 16; }
 
 }  // namespace
 
 NameKey StoredKey(const PlaceText& text) {
   NameKey key{};
-  for (std::size_t i = 0; i < kStoredTextSize && i < text.size(); ++i) {
-    key[i] = static_cast<uint8_t>(text[i]);
-  }
+  std::memcpy(key.data(), text.data(), std::min(text.size(), kStoredTextSize));
   return key;
 }
 
@@ -61,8 +64,9 @@ NameTreeBuilder::NameTreeBuilder(platform::RecordFile& file, bool usa_record)
   if (usa_record) StoreName("USA");
 }
 
-std::size_t NameTreeBuilder::PlaceOf(const FoldedText& text, uint32_t tag) const {
-  for (std::size_t at = HashOf(text) % kPlaces;; at = (at + 1) % kPlaces) {
+std::size_t NameTreeBuilder::PlaceOf(const FoldedText& text, uint64_t hash) const {
+  const uint32_t tag = TagOf(hash);
+  for (std::size_t at = FirstPlaceOf(hash);; at = (at + 1) % kPlaces) {
     const uint32_t place = places_[at];
     if (place == 0) return at;
     // Most places of other texts are passed over by their tags alone.
@@ -73,8 +77,8 @@ std::size_t NameTreeBuilder::PlaceOf(const FoldedText& text, uint32_t tag) const
 NamePointer NameTreeBuilder::StoreName(const PlaceText& text) {
   const NameKey key = StoredKey(text);
   const FoldedText folded = FoldedTextOf(key.data());
-  const uint32_t tag = TagOf(folded);
-  const std::size_t place = PlaceOf(folded, tag);
+  const uint64_t hash = HashOf(folded);
+  const std::size_t place = PlaceOf(folded, hash);
   if (places_[place] != 0) return static_cast<NamePointer>(places_[place] & kNumberBits);
   if (next_free() > kMaxNameRecord) {
     platform::Fail(platform::kNameFileFull, platform::Operation::kCheck, file_.name(), next_free(),
@@ -83,7 +87,7 @@ NamePointer NameTreeBuilder::StoreName(const PlaceText& text) {
   NameRecord& record = records_.emplace_back();
   std::memcpy(record.data() + kTextOffset, key.data(), kStoredTextSize);
   const auto number = static_cast<uint32_t>(records_.size() - 1);
-  places_[place] = tag | number;
+  places_[place] = TagOf(hash) | number;
   return static_cast<NamePointer>(number);
 }
 

@@ -74,9 +74,9 @@ class NameTreeBuilder {
   void WriteNameTree();
 
  private:
-  // The place in places_ of the record that holds `text`, whose tag is
-  // `tag`, or the free place where it goes.
-  std::size_t PlaceOf(const FoldedText& text, uint32_t tag) const;
+  // The place in places_ of the record that holds `text`, whose hash is
+  // `hash`, or the free place where it goes.
+  std::size_t PlaceOf(const FoldedText& text, uint64_t hash) const;
   FoldedText TextOf(uint32_t number) const {
     return FoldedTextOf(records_[number].data() + kTextOffset);
   }
