@@ -241,21 +241,8 @@ DatabaseTexts ReadPlaceTexts(platform::FileSystem& files, const std::string& dat
   std::string name_bytes(name_records * paf::kNameRecordSize, '\0');
   names->ReadRecords(0, name_records, reinterpret_cast<uint8_t*>(name_bytes.data()));
   names->Close();
-  // The text proper of each record, worked out once.
-  std::vector<std::string> texts(name_records);
-  std::vector<bool> known(name_records);
-  auto text_of = [&](paf::NamePointer pointer) -> const std::string& {
-    if (!known[pointer]) {
-      paf::NameRecord record;
-      std::copy_n(name_bytes.data() + pointer * paf::kNameRecordSize, paf::kNameRecordSize,
-                  record.begin());
-      const paf::PlaceText text = paf::PlaceTextOf(record);
-      texts[pointer] = text.substr(0, text.find('\0'));
-      known[pointer] = true;
-    }
-    return texts[pointer];
-  };
-
+  // Slots are counted by record first, and each text worked out once.
+  std::vector<std::vector<uint64_t>> counts(kPlaceGroups, std::vector<uint64_t>(name_records));
   for (const paf::RecordKind kind : {paf::kIndividual, paf::kMarriage}) {
     const bool individuals = kind == paf::kIndividual;
     std::unique_ptr<platform::RecordFile> file =
@@ -274,9 +261,22 @@ DatabaseTexts ReadPlaceTexts(platform::FileSystem& files, const std::string& dat
         const int group = PlaceGroupOf(kind, slot);
         if (group == kNameSlots) continue;
         const paf::NamePointer pointer = paf::GetSlotPointer(kind, record, slot).pointer;
-        if (pointer == 0 || pointer >= name_records) continue;
-        const std::string& text = text_of(pointer);
-        if (!text.empty()) ++read.texts[group][text];
+        if (pointer != 0 && pointer < name_records) ++counts[group][pointer];
+      }
+    }
+  }
+  std::vector<std::string> texts(name_records);
+  for (uint64_t pointer = 1; pointer < name_records; ++pointer) {
+    paf::NameRecord record;
+    std::copy_n(name_bytes.data() + pointer * paf::kNameRecordSize, paf::kNameRecordSize,
+                record.begin());
+    const paf::PlaceText text = paf::PlaceTextOf(record);
+    texts[pointer] = text.substr(0, text.find('\0'));
+  }
+  for (int group = 0; group < kPlaceGroups; ++group) {
+    for (uint64_t pointer = 1; pointer < name_records; ++pointer) {
+      if (counts[group][pointer] != 0 && !texts[pointer].empty()) {
+        read.texts[group][texts[pointer]] += counts[group][pointer];
       }
     }
   }
