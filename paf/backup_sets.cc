@@ -166,7 +166,8 @@ SetState FindBackupSet(FileSystem& files, const std::string& data_path, const st
   const std::string set_path = BackupSetPath(data_path, set);
   bool all_kept = true;
   for (const char* name :
-       {kPafFiles[0], kPafFiles[1], kPafFiles[2], kBackupTextName, kBackupTextWritten}) {
+       {kPafFiles[0], kPafFiles[1], kPafFiles[2], kBackupTextName, kBackupTextWritten,
+        kBackupListName}) {
     const EntryKind file = files.Inspect(set_path + name).kind;
     if (file != EntryKind::kFile && file != EntryKind::kNone) return foreign(name, file);
     if (file == EntryKind::kNone && IsKeptPafFile(name)) all_kept = false;
@@ -284,7 +285,7 @@ bool RemoveBackupSet(FileSystem& files, const std::string& data_path, const std:
   // Only the files that TORVEL kept there go; a file that somebody else put
   // into the folder keeps it, and the folder with it.
   for (const std::string& entry : files.ListDirectory(SetFolder(data_path, set))) {
-    if ((IsKeptPafFile(entry) || entry == kBackupTextWritten) &&
+    if ((IsKeptPafFile(entry) || entry == kBackupTextWritten || entry == kBackupListName) &&
         files.Inspect(set_path + entry).kind == EntryKind::kFile) {
       files.Erase(set_path + entry);
     }

@@ -34,6 +34,8 @@ namespace paf {
 
 constexpr char kBackupFolderName[] = "torvel-backup";
 constexpr char kBackupTextName[] = "rebuild.txt";
+// The copy of the change list that a rebuild with --apply made, in its set.
+constexpr char kBackupListName[] = "changes.tsv";
 // The sets that a committed rebuild leaves; older ones go.
 constexpr std::size_t kBackupSetsKept = 3;
 

@@ -6,6 +6,7 @@
 #include "platform/fault_files.h"
 #include "platform/screen_model.h"
 #include "testsupport/helpers.h"
+#include "torvel/apply.h"
 #include "torvel/driver.h"
 
 namespace testsupport {
@@ -39,6 +40,14 @@ TorvelOutcome Run(platform::FileSystem& base, const std::string& dos_path,
   run.started = options.started;
   run.started_utc = options.started;
   TorvelOutcome outcome;
+  torvel::AppliedList list;
+  if (options.apply_list) {
+    torvel::JudgedChangeList judged = torvel::JudgeChangeList(*options.apply_list);
+    for (const std::string& refusal : judged.refusals) outcome.error += refusal + "\n";
+    if (!outcome.error.empty()) return outcome;
+    list = {"changes.tsv", *options.apply_list, std::move(judged.rules)};
+    run.applied_list = &list;
+  }
   try {
     torvel::RunTorvel(run, screen, files);
   } catch (const platform::Failure& failure) {

@@ -11,6 +11,7 @@
 #define TESTSUPPORT_TORVEL_RUNNER_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct TorvelRunOptions {
   // As with --preview FILE: the host path of the list of changes; "" for a
   // rebuild.
   std::string preview_file;
+  // As with --apply FILE: the text of the change list, which shows as
+  // "changes.tsv"; none for a rebuild without one. A list that is refused
+  // gives the refusals as the outcome's error, and the run does not start.
+  std::optional<std::string> apply_list;
   // The file call that fails, counted from 1 as platform::FaultFileSystem
   // counts them; 0 for none.
   uint64_t failing_call = 0;

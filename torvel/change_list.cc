@@ -36,6 +36,7 @@ std::string_view TrimBlanks(std::string_view text) {
 // blank: how the names of columns, groups and kinds of change are compared.
 std::string FoldedWords(std::string_view text) {
   std::string folded;
+  folded.reserve(text.size());
   for (char c : TrimBlanks(text)) {
     if (c == ' ' && !folded.empty() && folded.back() == ' ') continue;
     folded.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
@@ -116,13 +117,14 @@ struct Columns {
   std::size_t fields = 0;
 };
 
-std::vector<std::string_view> SplitFields(std::string_view line) {
-  std::vector<std::string_view> fields;
+// The fields of `line` into `fields`, whose storage is reused line by line.
+void SplitFields(std::string_view line, std::vector<std::string_view>& fields) {
+  fields.clear();
   std::size_t start = 0;
   while (true) {
     const std::size_t tab = line.find('\t', start);
     fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-    if (tab == std::string_view::npos) return fields;
+    if (tab == std::string_view::npos) return;
     start = tab + 1;
   }
 }
@@ -195,8 +197,9 @@ std::vector<ListedChange> ChangeCollector::Changes() const {
       // Not a structured binding: clang 14 cannot capture one in a lambda.
       const int group = place.first;
       const std::string& old_text = place.second;
+      // A level four set to "USA" that held it already changes nothing.
       auto changed = [&](const std::optional<std::string>& outcome) {
-        return usa ? outcome.has_value() : *outcome != old_text;
+        return outcome.has_value() && *outcome != old_text;
       };
       // One outcome wherever the old text stands needs no level above.
       std::optional<std::string> first = by_above.begin()->second.begin()->first;
@@ -242,13 +245,22 @@ std::vector<ListedChange> ChangeCollector::Changes() const {
 
 uint32_t ChangeRules::Find(ChangeKind kind, int group, std::string_view old_text,
                            std::string_view above_text) const {
-  const auto found = by_old_text_.find(std::string(old_text));
-  if (found == by_old_text_.end()) return kNone;
+  const std::vector<uint32_t>* rules = RulesOf(old_text);
+  return rules == nullptr ? kNone : FindAmong(*rules, kind, group, above_text);
+}
+
+const std::vector<uint32_t>* ChangeRules::RulesOf(std::string_view old_text) const {
+  const auto found = by_old_text_.find(old_text);
+  return found == by_old_text_.end() ? nullptr : &found->second;
+}
+
+uint32_t ChangeRules::FindAmong(const std::vector<uint32_t>& rules, ChangeKind kind, int group,
+                                std::string_view above_text) const {
   // The line that says most of where it holds: its own group before every
   // place, and in each the level above before none.
   uint32_t best = kNone;
   int best_rank = 0;
-  for (uint32_t id : found->second) {
+  for (uint32_t id : rules) {
     const Rule& rule = rules_[id];
     if (rule.kind != kind || (rule.group != group && rule.group != kEveryPlace)) continue;
     if (rule.has_above && rule.above != above_text) continue;
@@ -263,8 +275,13 @@ struct ChangeListJudge {
   JudgedChangeList judged;
   Columns columns;
   std::size_t faults = 0;
-  // The rule of each kind, group, level above (when said) and old text.
-  std::map<std::tuple<ChangeKind, int, bool, std::string, std::string>, uint32_t> said;
+  // The fields of the line in hand.
+  std::vector<std::string_view> fields_;
+
+  void Reserve(std::size_t lines) {
+    judged.rules.rules_.reserve(lines);
+    judged.rules.by_old_text_.reserve(lines);
+  }
 
   void Refuse(int line, const std::string& what) {
     if (++faults <= kMaxRefusals) {
@@ -273,7 +290,8 @@ struct ChangeListJudge {
   }
 
   bool ReadHeader(std::string_view line) {
-    const std::vector<std::string_view> names = SplitFields(line);
+    std::vector<std::string_view> names;
+    SplitFields(line, names);
     columns.fields = names.size();
     for (std::size_t i = 0; i < names.size(); ++i) {
       const std::string name = FoldedWords(names[i]);
@@ -339,7 +357,8 @@ struct ChangeListJudge {
   }
 
   void ReadLine(int line, std::string_view text) {
-    const std::vector<std::string_view> fields = SplitFields(text);
+    std::vector<std::string_view>& fields = fields_;
+    SplitFields(text, fields);
     if (std::all_of(fields.begin(), fields.end(),
                     [](std::string_view field) { return TrimBlanks(field).empty(); })) {
       return;  // an empty line, or a spreadsheet's empty row
@@ -411,27 +430,32 @@ struct ChangeListJudge {
                const std::string& old_text, const std::string& new_text) {
     ChangeRules& rules = judged.rules;
     const bool has_above = !above.empty();
-    const auto [it, added] = said.try_emplace({kind, group, has_above, above, old_text},
-                                              static_cast<uint32_t>(rules.rules_.size()));
-    if (!added) {
-      ChangeRules::Rule& rule = rules.rules_[it->second];
+    std::vector<uint32_t>& same_old_text = rules.by_old_text_[old_text];
+    // A line said again holds as it did; said otherwise, it is refused.
+    for (uint32_t id : same_old_text) {
+      ChangeRules::Rule& rule = rules.rules_[id];
+      if (rule.kind != kind || rule.group != group || rule.has_above != has_above ||
+          rule.above != above) {
+        continue;
+      }
       if (rule.new_text != new_text) {
         Refuse(line, "gives " + Quoted(old_text) + " in " + PlaceGroupName(group) +
                          (has_above ? " under " + Quoted(above) : std::string()) +
                          " the new text " + Quoted(new_text) + ", but line " +
                          std::to_string(rule.lines.front()) + " gives it " + Quoted(rule.new_text));
-        return;
+      } else {
+        rule.lines.push_back(line);
       }
-      rule.lines.push_back(line);
       return;
     }
-    rules.by_old_text_[old_text].push_back(it->second);
+    same_old_text.push_back(static_cast<uint32_t>(rules.rules_.size()));
     rules.rules_.push_back({kind, group, has_above, above, old_text, new_text, {line}});
   }
 };
 
 JudgedChangeList JudgeChangeList(std::string_view text) {
   ChangeListJudge judge;
+  judge.Reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
   // A spreadsheet may write a byte order mark first.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   int line = 0;

@@ -27,7 +27,9 @@
 #ifndef TORVEL_CHANGE_LIST_H_
 #define TORVEL_CHANGE_LIST_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -130,11 +132,13 @@ class ChangeRules {
   // that holds `old_text` under `above_text` (texts proper), or kNone.
   uint32_t Find(ChangeKind kind, int group, std::string_view old_text,
                 std::string_view above_text) const;
-  // Whether some rule names `old_text`: a slot of any other text needs no
-  // look-up.
-  bool NamesOldText(std::string_view old_text) const {
-    return by_old_text_.find(std::string(old_text)) != by_old_text_.end();
-  }
+  // The rules that name `old_text`, or null for none: a slot of any other
+  // text needs no look-up.
+  const std::vector<uint32_t>* RulesOf(std::string_view old_text) const;
+  // Find among `rules`, the rules of one old text.
+  uint32_t FindAmong(const std::vector<uint32_t>& rules, ChangeKind kind, int group,
+                     std::string_view above_text) const;
+  bool NamesOldText(std::string_view old_text) const { return RulesOf(old_text) != nullptr; }
 
   struct Rule {
     ChangeKind kind = ChangeKind::kText;
@@ -154,7 +158,14 @@ class ChangeRules {
  private:
   friend struct ChangeListJudge;
   std::vector<Rule> rules_;
-  std::unordered_map<std::string, std::vector<uint32_t>> by_old_text_;
+  // Looked up by a string_view, without a copy.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>()(text);
+    }
+  };
+  std::unordered_map<std::string, std::vector<uint32_t>, TextHash, std::equal_to<>> by_old_text_;
   std::vector<int> name_lines_;
 };
 

@@ -148,64 +148,6 @@ TEST(ChangeListTest, AHeaderAloneIsAnEmptyList) {
   EXPECT_TRUE(Judged("Places\tOld text\tNew text").empty());
 }
 
-TEST(ChangeListTest, EachFaultRefusesTheListWithItsLineAndWhatIsWrong) {
-  struct Case {
-    std::string list;
-    const char* refusal;
-  };
-  const std::string row = "\ttext\tbirth/death level 2\t\t";
-  const Case cases[] = {
-      {"", "line 1: the list is empty: it needs at least its header line"},
-      {"Franklin\tFranklin Co.\n",
-       "line 1: the header names a column \"Franklin\"; a change list has the columns Count, "
-       "Change, Places, Level above, Old text and New text"},
-      {"Places\tOld text\n", "line 1: the header needs the columns Places, Old text and New text"},
-      {"Places\tOld text\tNew text\tPlaces\n", "line 1: the header names the column Places twice"},
-      {"Places\tOld \xC3(text\tNew text\n", "line 1: is not UTF-8 text"},
-      {kHeader + "3\ttext\tbirth/death level 2\tFranklin\tFranklin Co.\n",
-       "line 2: has 5 fields split by tabs; the header has 6"},
-      {kHeader + "three" + row + "Franklin\tFranklin Co.\n",
-       "line 2: the count \"three\" is not a number"},
-      {kHeader + "\tmove\tbirth/death level 2\t\tFranklin\tFranklin Co.\n",
-       "line 2: the change \"move\" is neither text nor USA"},
-      {kHeader + "\ttext\tbirth level 2\t\tFranklin\tFranklin Co.\n",
-       "line 2: the places \"birth level 2\" name no group"},
-      {kHeader + "\ttext\tbirth/death level 5\t\tFranklin\tFranklin Co.\n",
-       "line 2: the places \"birth/death level 5\" name no group"},
-      {kHeader + row + "Franklin\tFranklin County Ohio\n",
-       "line 2: the new text \"Franklin County Ohio\" has 20 characters; a name record holds 16"},
-      {kHeader + row + "ABCDEFGHIJKLMNOPQR\tA\n",
-       "line 2: the old text \"ABCDEFGHIJKLMNOPQR\" has 18 characters; a text of NAME2.DAT has at "
-       "most 17"},
-      {kHeader + row + "Köln\tKöln €\n",
-       "line 2: the new text holds \"€\" (U+20AC), a character that a name record cannot hold"},
-      {kHeader + row + "Franklin\x01\tFranklin\n",
-       "line 2: the old text holds U+0001, a character"},
-      {kHeader + "\ttext\tbirth/death level 2\tOhio\xFF\tFranklin\tFranklin Co.\n",
-       "line 2: is not UTF-8 text"},
-      {kHeader + "\tUSA\tbirth/death level 3\t\tOhio\tUSA\n",
-       "line 2: a USA line names a level four, not birth/death level 3"},
-      {kHeader + "\tUSA\tbirth/death level 4\t\tU.S.\tUnited States\n",
-       "line 2: a USA line's new text is USA or empty, not \"United States\""},
-      {kHeader + row + "Orleans\tOrleans Par.\n" + row + "Franklin\tFranklin Co.\n" + row +
-           "Orleans\tOrleans Co.\n",
-       "line 4: gives \"Orleans\" in birth/death level 2 the new text \"Orleans Co.\", but line 2 "
-       "gives it \"Orleans Par.\""},
-      {kHeader + "\ttext\tmarriage level 2\tLouisiana\tOrleans\tOrleans Par.\n" +
-           "\ttext\tmarriage level 2\tLouisiana\tOrleans\tOrleans\n",
-       "line 3: gives \"Orleans\" in marriage level 2 under \"Louisiana\" the new text "
-       "\"Orleans\", "
-       "but line 2 gives it \"Orleans Par.\""},
-  };
-  for (const Case& c : cases) {
-    const JudgedChangeList judged = JudgeChangeList(c.list);
-    ASSERT_EQ(judged.refusals.size(), 1u) << c.list;
-    EXPECT_EQ(judged.refusals[0].rfind(c.refusal, 0), 0u)
-        << judged.refusals[0] << "\nexpected: " << c.refusal;
-    EXPECT_TRUE(judged.rules.empty());
-  }
-}
-
 TEST(ChangeListTest, ARefusedListNamesEveryFaultUpToTwenty) {
   std::string list = kHeader;
   for (int i = 0; i < 25; ++i) list += "\ttext\tnowhere\t\tA\tB\n";

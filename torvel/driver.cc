@@ -19,6 +19,7 @@
 #include "platform/interrupts.h"
 #include "platform/memory_files.h"
 #include "platform/text_file.h"
+#include "torvel/apply.h"
 #include "torvel/dispatch.h"
 #include "torvel/menu.h"
 #include "torvel/opening.h"
@@ -90,10 +91,15 @@ struct NewDatabase {
   RecordsRead marriages;
   std::vector<UsaMarks> individual_marks;  // by RIN
   std::vector<UsaMarks> marriage_marks;    // by MRIN
+  // With a preview: the level fours of the marked records before the marks.
+  std::vector<LevelFours> individual_level_fours;  // by RIN
+  std::vector<LevelFours> marriage_level_fours;    // by MRIN
   std::unique_ptr<uint8_t[]> individuals_as_read;
   std::unique_ptr<uint8_t[]> marriages_as_read;
   int64_t old_size = 0;  // records of NAME2.DAT
   int64_t new_size = 0;  // records of name2.tmp
+  // With --apply: the slots that each line of the list held for, by rule.
+  std::vector<uint64_t> list_matched;
 };
 
 // A copy of the bytes of `records`.
@@ -107,12 +113,14 @@ std::unique_ptr<uint8_t[]> BytesOf(const RecordsRead& records) {
 // texts of its slots, rewrite its pointers. `as_read`, when given, keeps the
 // records as read.
 RecordsRead WalkRecordFile(const TorvelRun& run, paf::RecordKind kind, RecordFile& file,
-                           paf::NameFile& old_names, NewTexts& texts, ProgressLine& progress,
-                           std::vector<UsaMarks>& marks, std::unique_ptr<uint8_t[]>* as_read) {
+                           paf::NameFile& old_names, NewTexts& texts, ListedEdits* listed,
+                           ProgressLine& progress, std::vector<UsaMarks>& marks,
+                           std::unique_ptr<uint8_t[]>* as_read,
+                           std::vector<LevelFours>* level_fours) {
   RecordsRead records = ReadRecords(kind, file);
-  StoreTexts(run.choices, records, file, old_names, texts, progress);
+  StoreTexts(run.choices, records, file, old_names, texts, progress, listed);
   if (as_read != nullptr) *as_read = BytesOf(records);
-  marks = RewritePointers(run.choices, records, texts.remembered);
+  marks = RewritePointers(run.choices, records, texts.remembered, listed, level_fours);
   return records;
 }
 
@@ -122,6 +130,10 @@ RecordsRead WalkRecordFile(const TorvelRun& run, paf::RecordKind kind, RecordFil
 NewDatabase WalkRecordFiles(const TorvelRun& run, Console& console, platform::Clock& clock,
                             RebuildFiles& open, paf::NameFile& old_names, NewTexts& texts,
                             bool keep_as_read) {
+  // With --apply, the change list's lines for the slots they hold for.
+  std::optional<ListedEdits> listed;
+  if (run.applied_list != nullptr) listed.emplace(*run.applied_list, run.choices, old_names);
+  ListedEdits* lines = listed ? &*listed : nullptr;
   NewDatabase built;
   console.ClearScreen();
   platform::WriteLineAt(console, 25, 2, "***    STANDBY   ***");
@@ -130,17 +142,20 @@ NewDatabase WalkRecordFiles(const TorvelRun& run, Console& console, platform::Cl
   old_names.ReadIntoMemory();
   ProgressLine individuals(console, clock, 5);
   built.individuals =
-      WalkRecordFile(run, paf::kIndividual, *open.individuals, old_names, texts, individuals,
-                     built.individual_marks, keep_as_read ? &built.individuals_as_read : nullptr);
+      WalkRecordFile(run, paf::kIndividual, *open.individuals, old_names, texts, lines, individuals,
+                     built.individual_marks, keep_as_read ? &built.individuals_as_read : nullptr,
+                     keep_as_read ? &built.individual_level_fours : nullptr);
   // Only a file that holds a marriage beyond record 0 is walked.
   if (open.marriages->SizeInRecords() >= 2) {
     platform::WriteLineAt(console, 25, 8, "Processing names in ");
     platform::WriteLineAt(console, 21, 9, "Marriage record MRIN # ");
     ProgressLine marriages(console, clock, 9);
     built.marriages =
-        WalkRecordFile(run, paf::kMarriage, *open.marriages, old_names, texts, marriages,
-                       built.marriage_marks, keep_as_read ? &built.marriages_as_read : nullptr);
+        WalkRecordFile(run, paf::kMarriage, *open.marriages, old_names, texts, lines, marriages,
+                       built.marriage_marks, keep_as_read ? &built.marriages_as_read : nullptr,
+                       keep_as_read ? &built.marriage_level_fours : nullptr);
   }
+  if (listed) built.list_matched = listed->matched();
   return built;
 }
 
@@ -242,8 +257,19 @@ void Report(Console& console, int64_t old_size, int64_t new_size, const std::str
   console.EndLine();
 }
 
-// The edit choices as lines of the backup set's text.
-std::string DescribeChoices(const EditChoices& c) {
+// With --apply, what the final screen says of the list after the report.
+void ReportAppliedList(Console& console, const TorvelRun& run, const NewDatabase& built) {
+  if (run.applied_list == nullptr) return;
+  for (const std::string& line :
+       AppliedListReport(*run.applied_list, built.list_matched, run.choices)) {
+    console.Write(line);
+    console.EndLine();
+  }
+}
+
+// The edit choices as lines of the backup set's text; `with_list` for a
+// rebuild with a change list, which is no plain one without them.
+std::string DescribeChoices(const EditChoices& c, bool with_list) {
   std::string lines;
   auto add = [&lines](const std::string& line) { lines += "Option " + line + "\n"; };
   auto levels = [](char births_deaths, char burials, char christenings) {
@@ -260,16 +286,26 @@ std::string DescribeChoices(const EditChoices& c) {
   if (c.CodesToStateNames()) add("4: postal codes to state names" + state_levels);
   if (c.PutsUsaIntoLevelFour()) add("5: put \"USA\" into level four");
   if (c.TakesUsaOutOfLevelFour()) add("6: take \"USA\" out of level four");
-  return lines.empty() ? "Options: none (a plain rebuild)\n" : lines;
+  if (!lines.empty()) return lines;
+  return with_list ? "Options: none\n" : "Options: none (a plain rebuild)\n";
 }
 
 // The text of the backup set: what was run, on what, and what it reported.
 std::string RebuildText(const TorvelRun& run, const NewDatabase& built) {
   const SizeChange change = SizeChangeOf(built.old_size, built.new_size, false);
-  return "TORVEL rebuild of " + run.started + " in " + run.DataPath + "\n" +
-         DescribeChoices(run.choices) + "You " + change.verb + " " +
-         std::to_string(change.records) + " records " + change.preposition +
-         " your NAME2.DAT file.\n";
+  std::string text = "TORVEL rebuild of " + run.started + " in " + run.DataPath + "\n";
+  text += DescribeChoices(run.choices, run.applied_list != nullptr);
+  if (run.applied_list != nullptr) {
+    // The list named, with a copy of it in the set, so that an undo shows
+    // what it takes back.
+    std::vector<std::string> lines =
+        AppliedListReport(*run.applied_list, built.list_matched, run.choices);
+    lines.front() = "Change list " + run.applied_list->file + ", kept in this set as " +
+                    paf::kBackupListName + ":";
+    for (const std::string& line : lines) text += line + "\n";
+  }
+  return text + "You " + change.verb + " " + std::to_string(change.records) + " records " +
+         change.preposition + " your NAME2.DAT file.\n";
 }
 
 // What the backup stage kept: the set ("" for none), or the failure that
@@ -290,6 +326,18 @@ KeptBackup KeepBackup(const TorvelRun& run, FileSystem& files, const NewDatabase
     kept.text = RebuildText(run, built);
     kept.set = paf::KeepBackupSet(files, run.DataPath, run.started_utc);
   } catch (const platform::Failure& failure) {
+    kept.failure = failure;
+    return kept;
+  }
+  if (run.applied_list == nullptr) return kept;
+  try {
+    platform::WriteSmallFile(files,
+                             paf::BackupSetPath(run.DataPath, kept.set) + paf::kBackupListName,
+                             run.applied_list->text);
+  } catch (const platform::Failure& failure) {
+    // A set that does not hold the list it names is no set to keep.
+    paf::RemoveBackupSet(files, run.DataPath, kept.set);
+    kept.set.clear();
     kept.failure = failure;
   }
   return kept;
@@ -339,17 +387,19 @@ void PreviewRebuild(TorvelRun& run, Console& console, FileSystem& files, platfor
   WriteNewNameFile(open, new_names, texts, built);
   // A rebuild that would stop on its check stops the preview the same way.
   CheckNewDatabase(run, new_names, built);
-  ChangeList changes;
+  ChangeCollector changes;
   if (built.individuals.whole != 0) {
     ListChanges(run.choices, built.individuals_as_read.get(), built.individuals,
-                built.individual_marks, old_names, texts.tree, changes);
+                built.individual_marks, built.individual_level_fours, old_names, texts.tree,
+                changes);
   }
   if (built.marriages.whole != 0) {
     ListChanges(run.choices, built.marriages_as_read.get(), built.marriages, built.marriage_marks,
-                old_names, texts.tree, changes);
+                built.marriage_level_fours, old_names, texts.tree, changes);
   }
-  platform::WriteTextFile(run.preview_file, changes.Text());
+  platform::WriteTextFile(run.preview_file, ChangeListText(changes.Changes()));
   Report(console, built.old_size, built.new_size, run.preview_file);
+  ReportAppliedList(console, run, built);
   std::optional<platform::Failure> close_failure;
   CloseKeepingFirstFailure(*open.names, close_failure);
   CloseKeepingFirstFailure(*open.individuals, close_failure);
@@ -415,6 +465,7 @@ void RebuildNameFile(TorvelRun& run, Console& console, FileSystem& files, platfo
   }
   // Only now are the new files ready to use.
   Report(console, built.old_size, built.new_size, run.preview_file);
+  ReportAppliedList(console, run, built);
   if (run.keep_backup) paf::PruneBackupSets(files, run.DataPath, backup_set);
 }
 

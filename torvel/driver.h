@@ -20,6 +20,8 @@
 
 namespace torvel {
 
+struct AppliedList;  // torvel/apply.h
+
 // What the user chose for one run: on the command line, at the path prompt
 // and in the menu; and how the run ended. What a rebuild works out stays
 // with the rebuild.
@@ -32,6 +34,9 @@ struct TorvelRun {
   // builds the new name tree in memory and changes no file. Empty for a
   // real rebuild.
   std::string preview_file;
+  // With --apply: the change list whose changes the rebuild makes; null for
+  // none.
+  const AppliedList* applied_list = nullptr;
   // Whether a rebuild keeps a backup set of the files it replaces
   // (paf/backup_sets.h); the program sets it unless --no-backup is given.
   bool keep_backup = false;

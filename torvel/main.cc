@@ -12,6 +12,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/program.h"
+#include "torvel/apply.h"
 #include "torvel/driver.h"
 #include "torvel/opening.h"
 #include "torvel/suggest.h"
@@ -30,16 +31,19 @@ const platform::CommandOption kOptions[] = {
     {"undo", 0, platform::OptionArgument::kOptional, "DIR|SET",
      "undo the last rebuild in DIR (default .) or restore SET"},
     {"list", 0, platform::OptionArgument::kOptional, "DIR", "list the backup sets of DIR and exit"},
+    {"apply", 0, platform::OptionArgument::kRequired, "FILE",
+     "rebuild, and give the place texts the changes that FILE lists"},
     {"suggest", 0, platform::OptionArgument::kRequiredThenOptional, "FILE",
      "list in FILE changes that put the places of DIR in one form", "DIR"},
 };
 
 // What cannot mean anything together: one run undoes, lists, suggests or
-// previews, and only a rebuild keeps a backup set.
+// previews, only a rebuild keeps a backup set, and only a rebuild or its
+// preview applies a change list.
 const platform::OptionConflict kConflicts[] = {
-    {"undo", "list"},      {"undo", "preview"},   {"list", "preview"},
-    {"suggest", "undo"},   {"suggest", "list"},   {"suggest", "preview"},
-    {"no-backup", "undo"}, {"no-backup", "list"}, {"no-backup", "suggest"},
+    {"undo", "list"},         {"undo", "preview"},    {"list", "preview"},   {"suggest", "undo"},
+    {"suggest", "list"},      {"suggest", "preview"}, {"no-backup", "undo"}, {"no-backup", "list"},
+    {"no-backup", "suggest"}, {"apply", "undo"},      {"apply", "list"},     {"apply", "suggest"},
 };
 
 constexpr char kVersion[] = "torvel 2.0 (14 Feb 1994)\n";
@@ -66,16 +70,24 @@ constexpr char kUsageTop[] =
     "change of a text with the number of places it changes, the largest first,\n"
     "and then the level fours that get or lose \"USA\":\n"
     "  $ column -t -s \"$(printf '\\t')\" changes.tsv\n"
-    "  Count  Change  Places               Old text       New text\n"
-    "  3      text    birth/death level 2  Franklin       Franklin Co.\n"
-    "  2      text    burial level 2       Summit County  Summit Co.\n"
-    "  15     USA     birth/death level 4                 USA\n"
-    "  3      USA     birth/death level 4  United States  USA\n"
+    "  Count  Change  Places               Level above  Old text       New text\n"
+    "  3      text    birth/death level 2               Franklin       Franklin Co.\n"
+    "  2      text    burial level 2                    Summit County  Summit Co.\n"
+    "  3      USA     birth/death level 4               United States  USA\n"
+    "  2      USA     birth/death level 4  Ohio                        USA\n"
+    "Level above, where a change depends on it, is the old text of the level\n"
+    "above (for level four: level three).\n"
+    "\n"
+    "With --apply FILE it rebuilds and gives the place texts the changes that\n"
+    "FILE lists, in the preview's columns (the preview's own list is one), in\n"
+    "place of the chosen edits; with no edit chosen it makes the list's changes\n"
+    "and no others. A list with a bad line is refused, with the line, before\n"
+    "anything is changed. The backup set keeps a copy of the list.\n"
     "\n"
     "torvel --suggest FILE [DIR] changes nothing and writes to FILE the changes\n"
     "that put the place texts of DIR (the current directory when left out) that\n"
     "look like one place written in several ways (\"Essex CO,\", \"Essex County\")\n"
-    "into the form that most places use, in the columns of the preview's list.\n"
+    "into the form that most places use, as a list for --apply.\n"
     "\n"
     "torvel --undo [DIR] shows the last backup set of DIR (the current directory\n"
     "when left out) and asks \"Restore? [Y/N]\"; Y puts its files back and removes\n"
@@ -159,6 +171,16 @@ int main(int argc, char** argv) {
       return platform::RefuseCommandLine("torvel", "option '--preview' needs FILE");
     }
     run.preview_file = *preview->value;
+  }
+  // The whole list is read and judged before any screen, so that a list
+  // with a fault changes nothing.
+  torvel::AppliedList applied;
+  if (const platform::GivenOption* apply = line.Find("apply")) {
+    if (apply->value->empty()) {
+      return platform::RefuseCommandLine("torvel", "option '--apply' needs FILE");
+    }
+    if (!torvel::ReadAppliedList(*apply->value, applied, std::cerr)) return 2;
+    run.applied_list = &applied;
   }
   const int status = platform::RunProgram("torvel", [&run](platform::Console& console) {
     torvel::RunTorvel(run, console, platform::HostFileSystem());

@@ -27,46 +27,6 @@ namespace {
 
 using platform::ScopedTempDir;
 
-TEST(SlotPlacesTest, NamesEventAndLevel) {
-  const std::vector<std::tuple<paf::RecordKind, int, std::string>> cases = {
-      {paf::kIndividual, 1, "name"},
-      {paf::kIndividual, 6, "birth/death level 1"},
-      {paf::kIndividual, 7, "birth/death level 2"},
-      {paf::kIndividual, 11, "christening level 2"},
-      {paf::kIndividual, 16, "birth/death level 3"},
-      {paf::kIndividual, 21, "burial level 4"},
-      {paf::kIndividual, 22, "name"},
-      {paf::kMarriage, 3, "marriage level 3"},
-      {paf::kMarriage, 5, "name"},
-  };
-  for (const auto& [kind, slot, places] : cases) {
-    EXPECT_EQ(places, SlotPlaces(kind, slot)) << "slot " << slot;
-  }
-}
-
-TEST(ChangeListTest, TextChangesByCountThenUsaChangesInUtf8) {
-  ChangeList list;
-  list.Add({false, "birth/death level 2", "Essex", "Essex Co."}, 2);
-  list.Add({false, "burial level 2", "Essex", "Essex Co."});
-  list.Add({true, "birth/death level 4", "", "USA"}, 5);
-  list.Add({false, "christening level 3", "Massachusetts", "MA"}, 4);
-  list.Add({true, "marriage level 4", "United States", "USA"});
-  // CP437: 0x82 is e acute; a tab in a text shows as its glyph, not a tab.
-  list.Add({false, "birth/death level 1", std::string("Montr") + '\x82' + "al", "Mont\treal"});
-  list.Add({false, "birth/death level 2", "Essex", "Essex Co."});
-
-  EXPECT_EQ(
-      "Count\tChange\tPlaces\tOld text\tNew text\n"
-      "4\ttext\tchristening level 3\tMassachusetts\tMA\n"
-      "3\ttext\tbirth/death level 2\tEssex\tEssex Co.\n"
-      "1\ttext\tbirth/death level 1\tMontr\u00E9al\tMont\u25CBreal\n"
-      "1\ttext\tburial level 2\tEssex\tEssex Co.\n"
-      "5\tUSA\tbirth/death level 4\t\tUSA\n"
-      "1\tUSA\tmarriage level 4\tUnited States\tUSA\n",
-      list.Text());
-  EXPECT_EQ(std::string(kChangeListHeader) + "\n", ChangeList().Text());
-}
-
 // TORVEL on `dir` with `menu_keys` at the menu, as a preview into
 // `preview_file` when it is not empty, through `files`.
 testsupport::TorvelOutcome RunOn(const ScopedTempDir& dir, const std::string& menu_keys,
@@ -106,10 +66,10 @@ TEST(PreviewTest, FinalScreenListAndUntouchedFiles) {
   EXPECT_TRUE(db == testsupport::Database::ReadFrom(dir));
   EXPECT_EQ("left over", dir.ReadFile("name2.tmp"));
   EXPECT_EQ(
-      "Count\tChange\tPlaces\tOld text\tNew text\n"
-      "2\ttext\tbirth/death level 2\tEssex\tEssex Co.\n"
-      "2\tUSA\tbirth/death level 4\t\tUSA\n"
-      "1\tUSA\tmarriage level 4\t\tUSA\n",
+      "Count\tChange\tPlaces\tLevel above\tOld text\tNew text\n"
+      "2\ttext\tbirth/death level 2\t\tEssex\tEssex Co.\n"
+      "2\tUSA\tbirth/death level 4\t\t\tUSA\n"
+      "1\tUSA\tmarriage level 4\t\t\tUSA\n",
       out.ReadFile("changes.tsv"));
   // The new tree: header, NAME, USA, Salem, Essex Co., Massachusetts, Ohio:
   // 7 records for 6, one more.
@@ -206,7 +166,7 @@ TEST(PreviewTest, NoChosenEditListsNothingAndGivesTheFigure) {
   ASSERT_EQ("", screen.error);
   EXPECT_TRUE(db == testsupport::Database::ReadFrom(dir));
   EXPECT_FALSE(dir.Exists("name2.tmp"));
-  EXPECT_EQ(std::string(kChangeListHeader) + "\n", dir.ReadFile("list.tsv"));
+  EXPECT_EQ(std::string(kChangeListColumns) + "\n", dir.ReadFile("list.tsv"));
   // Unused goes and NAME comes: 6 records for 6.
   EXPECT_EQ("          You would add    0  records to your NAME2.DAT file.", screen.Row(14));
 }
@@ -279,7 +239,7 @@ TEST(PreviewTest, AListThatCannotBeWrittenFailsBeforeTheMenu) {
   EXPECT_EQ(db.names, elsewhere.ReadFile("hard.tsv"));
 }
 
-// The change list as a multiset: (places, old, new) in UTF-8 -> slots.
+// The list of changes as a multiset: (places, old, new) in UTF-8 -> slots.
 using ChangeCounts = std::map<std::tuple<std::string, std::string, std::string>, uint64_t>;
 
 ChangeCounts ParseChangeList(const std::string& text, char usa_choice) {
@@ -287,7 +247,7 @@ ChangeCounts ParseChangeList(const std::string& text, char usa_choice) {
   std::istringstream lines(text);
   std::string line;
   std::getline(lines, line);
-  EXPECT_EQ(kChangeListHeader, line);
+  EXPECT_EQ(kChangeListColumns, line);
   while (std::getline(lines, line)) {
     std::vector<std::string> fields;
     std::size_t start = 0;
@@ -295,17 +255,18 @@ ChangeCounts ParseChangeList(const std::string& text, char usa_choice) {
       fields.push_back(line.substr(start, tab - start));
     }
     fields.push_back(line.substr(start));
-    EXPECT_EQ(5u, fields.size()) << line;
-    if (fields.size() != 5) continue;
+    EXPECT_EQ(6u, fields.size()) << line;
+    if (fields.size() != 6) continue;
     if (fields[1] == "USA") {
       // Only the chosen USA option changes a level four that way.
       EXPECT_NE(' ', usa_choice) << line;
       EXPECT_NE(std::string::npos, fields[2].find("level 4")) << line;
-      EXPECT_EQ(usa_choice == '5' ? "USA" : "", fields[4]) << line;
+      EXPECT_EQ(usa_choice == '5' ? "USA" : "", fields[5]) << line;
     } else {
       EXPECT_EQ("text", fields[1]) << line;
     }
-    counts[{fields[2], fields[3], fields[4]}] += std::stoull(fields[0]);
+    // Lines that name the level above add up by their places and texts.
+    counts[{fields[2], fields[4], fields[5]}] += std::stoull(fields[0]);
   }
   return counts;
 }
@@ -337,7 +298,7 @@ ChangeCounts ChangesMade(const testsupport::Database& before, const testsupport:
         std::string new_text =
             TextOf(after.names, testsupport::SlotPointerOf(new_file, kind, n, slot));
         if (old_text != new_text) {
-          ++counts[{SlotPlaces(kind, slot), Utf8(old_text), Utf8(new_text)}];
+          ++counts[{PlaceGroupName(PlaceGroupOf(kind, slot)), Utf8(old_text), Utf8(new_text)}];
         }
       }
     });

@@ -1,7 +1,10 @@
 #include "torvel/walk.h"
 
+#include <algorithm>
+
 #include "paf/coding.h"
 #include "paf/record_walk.h"
+#include "torvel/change_list.h"
 
 namespace torvel {
 namespace {
@@ -17,6 +20,10 @@ struct SlotPlan {
   // The slot's EditKey by the answer judged above; for a slot not judged by
   // the level above, all alike.
   std::array<EditKey, 256> key_by_answer{};
+  // The lines of a change list that a slot may take: by its group, and the
+  // old text of the slot that Level above names.
+  int group = kNameSlots;
+  paf::SlotOffsets list_above_offsets{};
 };
 
 std::vector<SlotPlan> PlanSlots(paf::RecordKind kind, const EditChoices& choices) {
@@ -30,6 +37,11 @@ std::vector<SlotPlan> PlanSlots(paf::RecordKind kind, const EditChoices& choices
     plan.judged_by_above = JudgedByLevelAbove(kind, slot, choices);
     if (plan.judged_by_above) {
       plan.above_offsets = paf::GetSlotPointer(kind, blank.data(), slot + 1).offsets;
+    }
+    plan.group = PlaceGroupOf(kind, slot);
+    if (plan.group != kNameSlots) {
+      plan.list_above_offsets =
+          paf::GetSlotPointer(kind, blank.data(), SlotAbove(kind, slot)).offsets;
     }
     for (int answer = 0; answer < 256; ++answer) {
       plan.key_by_answer[static_cast<std::size_t>(answer)] =
@@ -61,6 +73,28 @@ EditKey KnownKeyOf(const SlotPlan& plan, const uint8_t* record, const Remembered
   return plan.key_by_answer[static_cast<unsigned char>(answer)];
 }
 
+// The events of `record` whose place has a text in some level; an empty
+// level of another place takes no line of a change list.
+UsaMarks EventsWithPlaces(const std::vector<SlotPlan>& plans, const uint8_t* record) {
+  UsaMarks places;
+  for (const SlotPlan& plan : plans) {
+    if (plan.group != kNameSlots && PointerAt(record, plan.offsets) != 0) {
+      places.set(static_cast<std::size_t>(plan.event - 1));
+    }
+  }
+  return places;
+}
+
+// The lines of `listed` that hold for the slot of `plan` in `record`, as
+// read: its text line and its USA line. None for a slot without a text
+// unless the list fills empty levels of places.
+ListedEdits::Found ListedLines(ListedEdits* listed, const SlotPlan& plan, const uint8_t* record,
+                               paf::NamePointer pointer, UsaMarks places) {
+  if (listed == nullptr || plan.group == kNameSlots) return {};
+  if (pointer == 0 && !places.test(static_cast<std::size_t>(plan.event - 1))) return {};
+  return listed->Find(plan.group, pointer, PointerAt(record, plan.list_above_offsets));
+}
+
 }  // namespace
 
 RecordsRead ReadRecords(paf::RecordKind kind, platform::RecordFile& file) {
@@ -83,20 +117,36 @@ RememberedEdits::Result& RememberedEdits::Of(EditKey key, paf::NamePointer old_p
 }
 
 void StoreTexts(const EditChoices& choices, const RecordsRead& records, platform::RecordFile& file,
-                paf::NameFile& old_names, NewTexts& texts, ProgressLine& progress) {
+                paf::NameFile& old_names, NewTexts& texts, ProgressLine& progress,
+                ListedEdits* listed) {
   const std::vector<SlotPlan> plans = PlanSlots(records.kind, choices);
   paf::PlaceText old_text;  // its storage serves every slot
+  const bool fills = listed != nullptr && listed->FillsEmptySlots();
   try {
     for (uint32_t number = 1; number < records.whole; ++number) {
       // Every record is shown, deleted ones too.
       progress.Show(number);
       const uint8_t* record = records.Record(number);
       if (paf::IsDeletedRecord(records.kind, record)) continue;
+      const UsaMarks places = fills ? EventsWithPlaces(plans, record) : UsaMarks();
       for (const SlotPlan& plan : plans) {
         const paf::NamePointer pointer = PointerAt(record, plan.offsets);
-        if (pointer == 0) continue;  // stays 0; nothing is stored
+        if (pointer == 0) {
+          // Stays 0 and nothing is stored, unless a line fills it.
+          const uint32_t line = ListedLines(listed, plan, record, pointer, places).text;
+          if (line != ChangeRules::kNone) listed->Store(line, texts.tree);
+          continue;
+        }
         const EditKey key = KeyOf(plan, record, old_names, texts.remembered);
         RememberedEdits::Result& result = texts.remembered.Of(key, pointer);
+        if (result.listed == 0) result.listed = listed != nullptr && listed->Names(pointer) ? 2 : 1;
+        if (result.listed == 2) {
+          const uint32_t line = ListedLines(listed, plan, record, pointer, places).text;
+          if (line != ChangeRules::kNone) {
+            listed->Store(line, texts.tree);
+            continue;
+          }
+        }
         if (result.stored != 0) continue;
         old_names.ReadPlaceText(pointer, old_text);
         if (key == kStoredAsRead) {
@@ -104,7 +154,8 @@ void StoreTexts(const EditChoices& choices, const RecordsRead& records, platform
           continue;
         }
         const SlotEdit edit = EditSlot(key, choices, old_text);
-        result = {texts.tree.StoreName(edit.text), edit.marks_event};
+        result.stored = texts.tree.StoreName(edit.text);
+        result.marks_event = edit.marks_event;
       }
     }
     if (records.torn) {
@@ -121,24 +172,59 @@ void StoreTexts(const EditChoices& choices, const RecordsRead& records, platform
 }
 
 std::vector<UsaMarks> RewritePointers(const EditChoices& choices, RecordsRead& records,
-                                      const RememberedEdits& remembered) {
+                                      const RememberedEdits& remembered, ListedEdits* listed,
+                                      std::vector<LevelFours>* before_usa) {
   const std::vector<SlotPlan> plans = PlanSlots(records.kind, choices);
+  const bool fills = listed != nullptr && listed->FillsEmptySlots();
   std::vector<UsaMarks> marks(records.whole);
+  if (before_usa != nullptr) before_usa->assign(records.whole, LevelFours());
+  // The record as read: a change list's level above of a level four is the
+  // level three, rewritten by then.
+  std::vector<uint8_t> as_read(paf::RecordSize(records.kind));
   for (uint32_t number = 1; number < records.whole; ++number) {
     uint8_t* record = records.Record(number);
     if (paf::IsDeletedRecord(records.kind, record)) continue;
+    if (listed != nullptr) std::copy_n(record, as_read.size(), as_read.begin());
+    const UsaMarks places = fills ? EventsWithPlaces(plans, record) : UsaMarks();
     UsaMarks& marked = marks[number];
     // In ascending order: the slot above, which a slot may be judged by,
     // still holds its old pointer.
     for (const SlotPlan& plan : plans) {
       const paf::NamePointer pointer = PointerAt(record, plan.offsets);
+      const auto event = static_cast<std::size_t>(plan.event - 1);
+      const RememberedEdits::Result* result = nullptr;
+      if (pointer != 0) result = &remembered.Of(KnownKeyOf(plan, record, remembered), pointer);
+      ListedEdits::Found lines;
+      if (result == nullptr || result->listed == 2) {
+        lines = ListedLines(listed, plan, as_read.data(), pointer, places);
+      }
+      if (lines.usa != ChangeRules::kNone) {
+        marked.set(event);
+        listed->Count(lines.usa);
+      }
+      if (lines.text != ChangeRules::kNone) {
+        paf::SetSlotPointer(record, listed->StoredOf(lines.text), plan.offsets);
+        if (listed->MarksEvent(lines.text, KnownKeyOf(plan, record, remembered), pointer)) {
+          marked.set(event);
+        }
+        listed->Count(lines.text);
+        continue;
+      }
       if (pointer == 0) continue;
-      const RememberedEdits::Result& result =
-          remembered.Of(KnownKeyOf(plan, record, remembered), pointer);
-      paf::SetSlotPointer(record, result.stored, plan.offsets);
-      if (result.marks_event) marked.set(static_cast<std::size_t>(plan.event - 1));
+      paf::SetSlotPointer(record, result->stored, plan.offsets);
+      if (result->marks_event) marked.set(event);
     }
-    if (marked.any()) ApplyUsaMarks(records.kind, record, choices, marked);
+    if (marked.any()) {
+      if (before_usa != nullptr) {
+        for (const SlotPlan& plan : plans) {
+          if (PlaceOfSlot(records.kind, plan.slot).level == 4) {
+            (*before_usa)[number][static_cast<std::size_t>(plan.event - 1)] =
+                PointerAt(record, plan.offsets);
+          }
+        }
+      }
+      ApplyUsaMarks(records.kind, record, choices, marked);
+    }
   }
   return marks;
 }

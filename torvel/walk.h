@@ -25,6 +25,7 @@
 #include "paf/name_tree.h"
 #include "paf/records.h"
 #include "platform/files.h"
+#include "torvel/apply.h"
 #include "torvel/choices.h"
 #include "torvel/dispatch.h"
 #include "torvel/progress.h"
@@ -59,6 +60,9 @@ class RememberedEdits {
   struct Result {
     paf::NamePointer stored = 0;  // in the new tree; 0 while not known
     bool marks_event = false;
+    // Whether a line of the change list names the old text: 0 not yet
+    // known, 1 no, 2 yes (then each slot looks its line up).
+    uint8_t listed = 0;
   };
   Result& Of(EditKey key, paf::NamePointer old_pointer);
   // A result of a key met already.
@@ -85,13 +89,24 @@ struct NewTexts {
 // last record walked when the walk ends, or where it stopped on a failure.
 // A slot that names a text beyond `old_names` and a torn last record fail
 // where the walk meets them: `file` is the records' file, read again for it.
+// With `listed`, a change list, a place slot that a text line of it holds
+// for gets the line's new text in place of what the choices give.
 void StoreTexts(const EditChoices& choices, const RecordsRead& records, platform::RecordFile& file,
-                paf::NameFile& old_names, NewTexts& texts, ProgressLine& progress);
+                paf::NameFile& old_names, NewTexts& texts, ProgressLine& progress,
+                ListedEdits* listed = nullptr);
 
-// Rewrites every slot of every live record of `records`, after StoreTexts;
-// returns the USA marks of each record by its number.
+// The new pointers of the level fours of a record, by event, before the USA
+// option set or cleared those of the events it marked.
+using LevelFours = std::array<paf::NamePointer, 4>;
+
+// Rewrites every slot of every live record of `records`, after StoreTexts
+// with the same `listed`, and counts the slots each line of it held for;
+// returns the USA marks of each record by its number. `before_usa`, when
+// given, gets the LevelFours of each record with a mark by its number.
 std::vector<UsaMarks> RewritePointers(const EditChoices& choices, RecordsRead& records,
-                                      const RememberedEdits& remembered);
+                                      const RememberedEdits& remembered,
+                                      ListedEdits* listed = nullptr,
+                                      std::vector<LevelFours>* before_usa = nullptr);
 
 }  // namespace torvel
 

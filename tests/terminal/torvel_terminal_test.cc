@@ -187,8 +187,8 @@ TEST_F(TerminalTest, TorvelPreviewShowsItsFinalScreenAndChangesNoFile) {
   EXPECT_FALSE(tmux_dir.Exists("name2.tmp"));
   const std::string list = tmux_dir.ReadFile("changes.tsv");
   EXPECT_EQ(model_dir.ReadFile("changes.tsv"), list);
-  EXPECT_EQ(0u, list.find("Count\tChange\tPlaces\tOld text\tNew text\n")) << list;
-  EXPECT_NE(std::string::npos, list.find("\ttext\tbirth/death level 3\tOhio\tOH\n")) << list;
+  EXPECT_EQ(0u, list.find("Count\tChange\tPlaces\tLevel above\tOld text\tNew text\n")) << list;
+  EXPECT_NE(std::string::npos, list.find("\ttext\tbirth/death level 3\t\tOhio\tOH\n")) << list;
 
   const PaneScreen& exit = model.ScreenAt(script.mark("exit"));
   EXPECT_EQ(At(25, "***    STANDBY   ***"), exit.rows[1]);
