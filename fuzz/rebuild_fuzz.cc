@@ -1,5 +1,7 @@
 // The whole rebuild of NAME2.DAT on arbitrary PAF files and choices: it
 // either leaves a sound database or fails with the three files untouched;
+// its preview's list, applied, makes the same changes, and a random change
+// list makes its own changes and leaves the rest to the choices;
 // and with one file operation made to fail, it leaves the old database, the
 // new one, or the old NAME2.DAT beside the complete name2.tmp. A preview
 // first changes nothing, fails as the rebuild fails, and otherwise gives
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fuzz/data_directory.h"
@@ -38,6 +41,9 @@
 #include "platform/testing.h"
 #include "testsupport/crafted_files.h"
 #include "testsupport/database.h"
+#include "torvel/apply.h"
+#include "torvel/change_list.h"
+#include "torvel/dispatch.h"
 #include "torvel/driver.h"
 
 namespace fuzzing {
@@ -233,10 +239,13 @@ struct Outcome {
   int error = 0;        // and its number
 };
 
-Outcome Rebuild(const DatabaseInput& input, platform::FileSystem& files) {
+Outcome Rebuild(const DatabaseInput& input, platform::FileSystem& files,
+                const torvel::AppliedList* list = nullptr,
+                const torvel::EditChoices* choices = nullptr) {
   torvel::TorvelRun run;
   run.DataPath = DataDirectory().DosPath();
-  run.choices = input.choices;
+  run.choices = choices != nullptr ? *choices : input.choices;
+  run.applied_list = list;
   platform::ScreenModel console;
   bool completed = false;
   std::string failure;
@@ -312,7 +321,8 @@ uint64_t ChangedSlots(paf::RecordKind kind, const std::string& old_file,
   return changed;
 }
 
-void CheckPreview(const DirectoryFiles& before, const Preview& preview, const Outcome& clean) {
+void CheckPreview(const DatabaseInput& input, const DirectoryFiles& before, const Preview& preview,
+                  const Outcome& clean) {
   if (preview.completed != clean.completed || preview.failure != clean.failure) {
     Violation("the preview ended otherwise than the rebuild: \"" + preview.failure + "\" and \"" +
               clean.failure + "\"");
@@ -344,7 +354,148 @@ void CheckPreview(const DirectoryFiles& before, const Preview& preview, const Ou
                    before.at(kNameFile), clean.after.at(kNameFile)) +
       ChangedSlots(paf::kMarriage, before.at(kMarriageFile), clean.after.at(kMarriageFile),
                    before.at(kNameFile), clean.after.at(kNameFile));
-  if (listed != changed) Violation("the preview lists another number of changed slots");
+  // A level four that option 5 sets to "USA" after option 3 or 4 changed
+  // its text is listed twice: as its text's change, which the new name file
+  // keeps, and as USA's.
+  const torvel::EditChoices& c = input.choices;
+  const bool level_fours_twice = c.UsaLevelFourChoice == '5' && c.StateFormChoice != ' ' &&
+                                 (c.StateLevelBirthDeath == '4' || c.StateLevelChristening == '4' ||
+                                  c.StateLevelBurial == '4');
+  if (level_fours_twice ? listed < changed : listed != changed) {
+    Violation("the preview lists another number of changed slots");
+  }
+}
+
+std::string TextProperOf(const std::string& names, paf::NamePointer pointer) {
+  if (pointer == 0) return std::string();
+  const paf::PlaceText text = paf::PlaceTextOf(NameRecordAt(names, pointer));
+  return text.substr(0, text.find('\0'));
+}
+
+bool SameButForCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return paf::FoldLetter(static_cast<unsigned char>(x)) ==
+                  paf::FoldLetter(static_cast<unsigned char>(y));
+         });
+}
+
+// Whether applying a preview's list makes exactly the changes of its
+// rebuild. So it does unless a record holds bytes that a text of the list
+// cannot show: bytes behind the first character 0 of its text, or blanks
+// at the end of the 16 characters that the new name file keeps of a text
+// of 17; or unless one old text of a group changed under an empty level
+// above as well as otherwise elsewhere, which a line cannot say.
+bool ListIsExact(const std::string& names, const torvel::ChangeRules& rules) {
+  for (std::size_t n = 1; n * paf::kNameRecordSize + paf::kNameRecordSize <= names.size(); ++n) {
+    const paf::PlaceText text = paf::PlaceTextOf(NameRecordAt(names, static_cast<uint32_t>(n)));
+    const std::size_t zero = text.find('\0');
+    if (zero != std::string::npos && text.find_first_not_of('\0', zero) != std::string::npos) {
+      return false;
+    }
+    if (zero == std::string::npos && text[paf::kStoredTextSize - 1] == ' ') return false;
+  }
+  std::map<std::tuple<torvel::ChangeKind, int, std::string>, int> aboves;  // bit 0 empty, 1 not
+  for (const torvel::ChangeRules::Rule& rule : rules.rules()) {
+    aboves[{rule.kind, rule.group, rule.old_text}] |= rule.has_above ? 2 : 1;
+  }
+  return std::none_of(aboves.begin(), aboves.end(), [](const auto& e) { return e.second == 3; });
+}
+
+// A change list made of the input's own texts: lines of every kind, group
+// and level above, whose old and new texts are texts of its name file (or
+// empty, or one letter longer); now and then a byte of it is flipped, which
+// the judge may refuse.
+std::string RandomChangeList(const DatabaseInput& input, const uint8_t* data, std::size_t size) {
+  uint64_t state = 0x9E3779B97F4A7C15;
+  for (std::size_t i = 0; i < size; ++i) state = (state ^ data[i]) * 0x100000001B3;
+  auto next = [&state](uint64_t range) {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    return range == 0 ? 0 : state % range;
+  };
+  const auto records = static_cast<uint32_t>(input.names.size() / paf::kNameRecordSize);
+  auto some_text = [&]() -> std::string {
+    if (records < 2 || next(6) == 0) return "";
+    return TextProperOf(input.names, static_cast<paf::NamePointer>(1 + next(records - 1)));
+  };
+  std::vector<torvel::ListedChange> lines;
+  for (uint64_t n = next(9); n > 0; --n) {
+    torvel::ListedChange line;
+    line.count = next(5);
+    line.group = static_cast<int>(next(torvel::kEveryPlace + 1));
+    line.usa = torvel::PlaceGroupLevel(line.group) == 4 && next(3) == 0;
+    if (next(2) == 0) line.above = some_text();
+    line.old_text = some_text();
+    if (line.usa) {
+      line.new_text = next(2) == 0 ? "USA" : "";
+    } else {
+      line.new_text = next(5) == 0 ? "" : next(3) == 0 ? line.old_text + "x" : some_text();
+      if (line.new_text.size() > paf::kStoredTextSize) line.new_text.resize(paf::kStoredTextSize);
+    }
+    lines.push_back(line);
+  }
+  std::string text = torvel::ChangeListText(lines);
+  if (next(8) == 0) text[next(text.size())] ^= static_cast<char>(1 + next(255));
+  return text;
+}
+
+// A rebuild with `list` made its lines' changes, and the choices' changes
+// everywhere else, as `plain`, the rebuild with the same choices and no
+// list, made them: slot by slot in every live record, but for level fours
+// under the USA option, which lines and new texts mark in their own way.
+void CheckListed(const DatabaseInput& input, const torvel::ChangeRules& rules,
+                 const DirectoryFiles& plain, const DirectoryFiles& listed) {
+  const paf::CheckResult check = paf::CheckDatabase(
+      {listed.at(kIndividualFile), listed.at(kMarriageFile), listed.at(kNameFile)},
+      {.usa_record = input.choices.UsaLevelFourChoice == '5'});
+  // What a rebuild leaves as it is (a file with no whole record) aside.
+  if (check.rebuild_repairs != 0 || check.stops_rebuild != 0) {
+    Violation("pafcheck finds a problem after a rebuild with a change list: " +
+              paf::DescribeProblem(check.problems[0]));
+  }
+  CheckNameTree(listed.at(kNameFile), input.choices.UsaLevelFourChoice == '5');
+  const bool usa_option = input.choices.UsaLevelFourChoice != ' ';
+  for (const paf::RecordKind kind : {paf::kIndividual, paf::kMarriage}) {
+    const std::string& file = kind == paf::kIndividual ? kIndividualFile : kMarriageFile;
+    const std::string& old_file = kind == paf::kIndividual ? input.individuals : input.marriages;
+    const std::size_t size = paf::RecordSize(kind);
+    paf::ForEachRecord(old_file, kind, [&](uint32_t n, const uint8_t* before) {
+      if (paf::IsDeletedRecord(kind, before)) return;
+      auto pointer_in = [&](const std::string& records, int slot) {
+        return paf::GetSlotPointer(
+                   kind, reinterpret_cast<const uint8_t*>(records.data()) + n * size, slot)
+            .pointer;
+      };
+      for (int slot = 1; slot <= paf::SlotCount(kind); ++slot) {
+        const int group = torvel::PlaceGroupOf(kind, slot);
+        const std::string now =
+            TextProperOf(listed.at(kNameFile), pointer_in(listed.at(file), slot));
+        std::string expected = TextProperOf(plain.at(kNameFile), pointer_in(plain.at(file), slot));
+        if (group != torvel::kNameSlots) {
+          if (usa_option && torvel::PlaceGroupLevel(group) == 4) continue;
+          const paf::NamePointer old_pointer = paf::GetSlotPointer(kind, before, slot).pointer;
+          bool has_place = false;
+          for (int other = 1; other <= paf::SlotCount(kind); ++other) {
+            if (torvel::PlaceGroupOf(kind, other) != torvel::kNameSlots &&
+                torvel::PlaceOfSlot(kind, other).event == torvel::PlaceOfSlot(kind, slot).event &&
+                paf::GetSlotPointer(kind, before, other).pointer != 0) {
+              has_place = true;
+            }
+          }
+          if (old_pointer != 0 || has_place) {
+            const uint32_t rule = rules.Find(
+                torvel::ChangeKind::kText, group, TextProperOf(input.names, old_pointer),
+                TextProperOf(
+                    input.names,
+                    paf::GetSlotPointer(kind, before, torvel::SlotAbove(kind, slot)).pointer));
+            if (rule != torvel::ChangeRules::kNone) expected = rules.rule(rule).new_text;
+          }
+        }
+        if (!SameButForCase(now, expected)) {
+          Violation("a slot's text is not what the change list or the choices give it");
+        }
+      }
+    });
+  }
 }
 
 // A fault leaves, once the next start has done its part, the files as they
@@ -577,7 +728,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Preview preview = RunPreview(input);
   if (ReadDirectory() != before) Violation("a preview changed the data directory");
   const Outcome clean = Rebuild(input, platform::HostFileSystem());
-  CheckPreview(before, preview, clean);
+  CheckPreview(input, before, preview, clean);
   if (clean.completed) {
     CheckRebuilt(input, before, clean.after);
   } else {
@@ -588,6 +739,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         clean.error != platform::kNameFileFull &&
         paf::CheckDatabase({input.individuals, input.marriages, input.names}).stops_rebuild == 0) {
       Violation("a rebuild stopped on a database with nothing that stops one: " + clean.failure);
+    }
+  }
+  if (clean.completed) {
+    // The preview's own list is one that --apply takes, and, applied with
+    // the USA option alone, makes exactly the changes of the rebuild.
+    torvel::JudgedChangeList judged = torvel::JudgeChangeList(preview.list);
+    if (!judged.refusals.empty()) {
+      Violation("the preview's own list is refused: " + judged.refusals[0]);
+    }
+    if (ListIsExact(input.names, judged.rules)) {
+      const torvel::AppliedList list{"changes.tsv", preview.list, std::move(judged.rules)};
+      torvel::EditChoices usa_only;
+      usa_only.UsaLevelFourChoice = input.choices.UsaLevelFourChoice;
+      WriteDatabase(input);
+      const Outcome applied = Rebuild(input, platform::HostFileSystem(), &list, &usa_only);
+      if (!applied.completed || applied.after != clean.after) {
+        Violation("the preview's list applied does not give the files of its rebuild");
+      }
+    }
+    // A list of the input's own texts, with the input's choices.
+    const std::string text = RandomChangeList(input, data, size);
+    judged = torvel::JudgeChangeList(text);
+    if (judged.refusals.empty()) {
+      const torvel::AppliedList list{"random.tsv", text, std::move(judged.rules)};
+      WriteDatabase(input);
+      const Outcome listed = Rebuild(input, platform::HostFileSystem(), &list);
+      if (!listed.completed) Violation("a change list stopped a rebuild: " + listed.failure);
+      CheckListed(input, list.rules, clean.after, listed.after);
     }
   }
   if (input.crafted) {
