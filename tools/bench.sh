@@ -140,6 +140,11 @@ for profile in $profiles; do
   # The backup set of a rebuild: hard links and a short text, synced.
   bench "torvel plain, --no-backup" "$db" '' "$plain" "$torvel" --no-backup
   bench "torvel options 1, 3, 5" "$db" '' '\n\020C:\n1233333357\n\n' "$torvel"
+  # A change list of 10,000 lines, each for places of the database, applied
+  # with no option chosen.
+  "$pafgen" changes "$db" "$work/changes-$profile.tsv" --lines 10000 >/dev/null
+  bench "torvel --apply, 10,000 lines" "$db" '' "$plain" "$torvel" --apply \
+    "$work/changes-$profile.tsv"
   # Putting the files of a rebuild's set back: a copy of them, and the commit.
   bench "torvel --undo of a plain rebuild" "$db" "$plain" 'Y\n' "$torvel" --undo
   bench "skelda printer, fast, disk file" "$db" '' 'C:\nYFY' "$skelda"

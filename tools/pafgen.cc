@@ -4,6 +4,8 @@
 //   pafgen demo DIR
 //   pafgen large DIR [--individuals N] [--marriages M] [--names K] [--used U]
 //                    [--seed S] [--profile random|sorted]
+//   pafgen changes DIR FILE [--lines N]
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -11,7 +13,12 @@
 #include <vector>
 
 #include "paf/check.h"
+#include "platform/files.h"
+#include "platform/text_file.h"
 #include "tools/paf_builder.h"
+#include "torvel/change_list.h"
+#include "torvel/opening.h"
+#include "torvel/suggest.h"
 
 namespace {
 
@@ -19,13 +26,17 @@ constexpr const char kUsage[] =
     "usage: pafgen demo DIR\n"
     "       pafgen large DIR [--individuals N] [--marriages M] [--names K] [--used U]\n"
     "                        [--seed S] [--profile random|sorted]\n"
+    "       pafgen changes DIR FILE [--lines N]\n"
     "\n"
     "demo   writes the bundled demo database into DIR.\n"
     "large  writes a large database, the same bytes for the same options:\n"
     "       N individuals (65000), M marriages (30000), K name records beyond the\n"
     "       header (65535), U of them used by live records (70% of K), seed S (1);\n"
     "       profile random (texts met in no order) or sorted (met in ascending\n"
-    "       order, so the name tree is a chain).\n";
+    "       order, so the name tree is a chain).\n"
+    "changes  writes FILE, a change list for torvel --apply on the database in DIR:\n"
+    "       the N place texts (10000) that most slots of a group hold, each to a\n"
+    "       form of its own.\n";
 
 int Usage(const std::string& problem) {
   if (!problem.empty()) std::fprintf(stderr, "pafgen: %s\n", problem.c_str());
@@ -64,6 +75,27 @@ void PrintSummary(const tools::PafDatabase& db, const testsupport::Database& fil
       db.name_records(), db.name_records() - 2, unused, depth);
 }
 
+// A change list of the `lines` place texts of the database in `dir` that
+// most slots of a group hold, each to a new form: the text with a '*'
+// behind it, in place of its 16th character where it has 16.
+int WriteChangeList(const std::string& dir, const std::string& file, uint64_t lines) {
+  const torvel::DatabaseTexts read =
+      torvel::ReadPlaceTexts(platform::HostFileSystem(), torvel::NormaliseDataPath(dir));
+  std::vector<torvel::ListedChange> changes;
+  for (int group = 0; group < torvel::kPlaceGroups; ++group) {
+    for (const auto& [text, slots] : read.texts[group]) {
+      std::string new_text = text.substr(0, 15) + (text.substr(0, 15) + "*" == text ? "+" : "*");
+      changes.push_back({slots, false, group, "", text, new_text});
+    }
+  }
+  std::stable_sort(changes.begin(), changes.end(),
+                   [](const auto& a, const auto& b) { return a.count > b.count; });
+  if (changes.size() > lines) changes.resize(lines);
+  platform::WriteTextFile(file, torvel::ChangeListText(changes));
+  std::printf("%s: %zu lines\n", file.c_str(), changes.size());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,6 +104,14 @@ int main(int argc, char** argv) {
   const std::string& command = args[0];
   const std::string& dir = args[1];
   try {
+    if (command == "changes") {
+      uint64_t lines = 10000;
+      if (args.size() != 3 &&
+          !(args.size() == 5 && args[3] == "--lines" && ParseNumber(args[4], UINT64_MAX, lines))) {
+        return Usage("changes takes DIR FILE [--lines N]");
+      }
+      return WriteChangeList(dir, args[2], lines);
+    }
     tools::PafDatabase db;
     if (command == "demo") {
       if (args.size() != 2) return Usage("demo takes only DIR");
