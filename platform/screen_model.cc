@@ -26,21 +26,10 @@ ScreenRows::ScreenRows() {
   for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<unsigned char>(i);
 }
 
-void ScreenRows::MakeRing(int top, int bottom) {
-  auto ring = order_.begin() + (ring_top_ - 1);
-  std::rotate(ring, ring + turn_, ring + ring_rows_);
-  ring_top_ = top;
-  ring_rows_ = static_cast<unsigned>(bottom - top + 1);
-  turn_ = 0;
-}
-
 void ScreenRows::ScrollUp(int left, int top, int right, int bottom) {
   if (left == 1 && right == kScreenColumns) {
-    if (top != ring_top_ || static_cast<unsigned>(bottom - top + 1) != ring_rows_) {
-      MakeRing(top, bottom);
-    }
-    // The top row goes round to the bottom.
-    turn_ = turn_ + 1 == ring_rows_ ? 0 : turn_ + 1;
+    // The top row's cells go round to the bottom.
+    std::rotate(order_.begin() + (top - 1), order_.begin() + top, order_.begin() + bottom);
     std::memset(Cells(bottom), ' ', kScreenColumns);
     return;
   }
@@ -76,7 +65,6 @@ void ScreenGrid::NextRow() {
   }
   if (listener_ != nullptr) listener_->BeforeScroll();
   cells_.ScrollUp(left_, top_, right_, bottom_);
-  if (listener_ != nullptr) listener_->AfterScroll();
 }
 
 void ScreenGrid::Put(unsigned char c) {

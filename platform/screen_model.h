@@ -33,17 +33,17 @@ inline bool SameRow(const void* a, const void* b) {
 }
 static_assert(kScreenColumns % 8 == 0);
 
-// The cells of an 80x25 screen, row by row. The rows of a window as wide as
-// the screen scroll as a ring: a scroll turns the ring by one row instead of
-// moving the cells, so that a long table scrolls at the cost of one row a
-// line.
+// The cells of an 80x25 screen, row by row. A scroll of a window as wide as
+// the screen moves the window's entries in a table of where each row's cells
+// are instead of moving the cells, so that a long table scrolls at the cost
+// of one row a line.
 class ScreenRows {
  public:
   ScreenRows();
 
   // The 80 cells of screen row `row` (1 to 25), valid until the next scroll.
-  unsigned char* Cells(int row) { return cells_[Index(row)].data(); }
-  const unsigned char* Cells(int row) const { return cells_[Index(row)].data(); }
+  unsigned char* Cells(int row) { return cells_[order_[row - 1]].data(); }
+  const unsigned char* Cells(int row) const { return cells_[order_[row - 1]].data(); }
   std::string_view Bytes(int row) const {
     return std::string_view(reinterpret_cast<const char*>(Cells(row)), kScreenColumns);
   }
@@ -52,33 +52,18 @@ class ScreenRows {
   void ScrollUp(int left, int top, int right, int bottom);
 
  private:
-  int Index(int row) const {
-    const auto in_ring = static_cast<unsigned>(row - ring_top_);
-    if (in_ring >= ring_rows_) return order_[row - 1];
-    unsigned at = in_ring + turn_;
-    if (at >= ring_rows_) at -= ring_rows_;
-    return order_[ring_top_ - 1 + static_cast<int>(at)];
-  }
-  // Makes rows `top` to `bottom` the ring, the turns so far taken into order_.
-  void MakeRing(int top, int bottom);
-
   std::array<std::array<unsigned char, kScreenColumns>, kScreenRows> cells_;
-  // The index in cells_ of each screen row, but that the rows of the ring
-  // stand `turn_` places further on, round the ring.
+  // The index in cells_ of each screen row.
   std::array<unsigned char, kScreenRows> order_;
-  int ring_top_ = 1;
-  unsigned ring_rows_ = 0;
-  unsigned turn_ = 0;
 };
 
 // The cells and cursor of an 80x25 screen with a window; no keyboard.
 class ScreenGrid {
  public:
-  // Told of every scroll of the window, just before and just after it.
+  // Told of every scroll of the window, just before it.
   class ScrollListener {
    public:
     virtual void BeforeScroll() = 0;
-    virtual void AfterScroll() = 0;
 
    protected:
     ~ScrollListener() = default;
@@ -107,6 +92,11 @@ class ScreenGrid {
   // when the cursor stands at the window's left edge (line editing); false
   // at the window's top left, where nothing changes.
   bool BackSpace();
+  // The row of the character that BackSpace removes; 0 for none.
+  int RowBeforeCursor() const {
+    if (column_ > left_) return row_;
+    return row_ > top_ ? row_ - 1 : 0;
+  }
   void SetWindow(int left, int top, int right, int bottom);
 
   // The 80 bytes of screen row `row` (1 to 25).

@@ -12,6 +12,7 @@ void TranscriptWriter::Touch(int row) {
   if (touched_[row - 1] != 0) return;
   touched_[row - 1] = ++touches_;
   ++touched_rows_;
+  std::memcpy(sent_[row - 1].data(), grid_.RowBytes(row).data(), kScreenColumns);
 }
 
 void TranscriptWriter::Untouch(int row) {
@@ -23,7 +24,6 @@ void TranscriptWriter::Untouch(int row) {
 void TranscriptWriter::WriteRow(int row) {
   AppendCp437Glyphs(grid_.TrimmedRowBytes(row), utf8_, out_);
   out_ += '\n';
-  std::memcpy(sent_.Cells(row), grid_.RowBytes(row).data(), kScreenColumns);
   Untouch(row);
   last_completed_ = 0;
 }
@@ -58,13 +58,6 @@ void TranscriptWriter::Complete(int row) {
   last_completed_ = row;
 }
 
-void TranscriptWriter::WindowSent() {
-  for (int row = grid_.window_top(); row <= grid_.window_bottom(); ++row) {
-    std::memcpy(sent_.Cells(row), grid_.RowBytes(row).data(), kScreenColumns);
-    Untouch(row);
-  }
-}
-
 void TranscriptWriter::BeforeScroll() {
   // The window's rows move: everything written goes out first, and the row
   // that the scroll leaves is complete.
@@ -72,20 +65,14 @@ void TranscriptWriter::BeforeScroll() {
   WriteWaitingRows(bottom);
   if (Waiting(bottom) || grid_.TrimmedRowBytes(bottom).empty()) WriteRow(bottom);
   WriteWaitingRows(kScreenRows + 1);
-}
-
-void TranscriptWriter::AfterScroll() {
-  // BeforeScroll has sent every row, and a row not written to since it was
-  // sent is as sent: the rows as sent scroll with the screen's.
-  sent_.ScrollUp(grid_.window_left(), grid_.window_top(), grid_.window_right(),
-                 grid_.window_bottom());
+  // Every row is as sent now, and stays so as the rows move.
   last_completed_ = 0;
 }
 
 void TranscriptWriter::ClearScreen() {
+  // With nothing left waiting, the rows cleared count as sent.
   WriteWaitingRows(kScreenRows + 1);
   grid_.Clear();
-  WindowSent();
   last_completed_ = 0;
 }
 
@@ -96,11 +83,16 @@ void TranscriptWriter::SetWindow(int left, int top, int right, int bottom) {
 }
 
 void TranscriptWriter::Write(std::string_view text) {
-  grid_.Write(text, [this](std::string_view, bool wraps, int row_before) {
+  if (text.empty()) return;
+  // Each row is noted before the text goes on it, which keeps its text as sent.
+  Touch(grid_.cursor_row());
+  const char* end = text.data() + text.size();
+  grid_.Write(text, [this, end](std::string_view piece, bool wraps, int row_before) {
+    if (!wraps) return;
     // On the window's last row the scroll has completed the row already.
-    if (wraps && grid_.cursor_row() == row_before) return;
-    Touch(row_before);
-    if (wraps) Complete(row_before);
+    if (grid_.cursor_row() != row_before) Complete(row_before);
+    // The rest of the text goes on the next row.
+    if (piece.data() + piece.size() != end) Touch(grid_.cursor_row());
   });
 }
 
@@ -110,7 +102,10 @@ void TranscriptWriter::Echo(unsigned char c) {
 }
 
 void TranscriptWriter::EraseBack() {
-  if (grid_.BackSpace()) Touch(grid_.cursor_row());
+  const int row = grid_.RowBeforeCursor();
+  if (row == 0) return;
+  Touch(row);
+  grid_.BackSpace();
 }
 
 void TranscriptWriter::EndLine() {

@@ -39,25 +39,25 @@ class TranscriptWriter final : public ScreenWriter, private ScreenGrid::ScrollLi
 
  private:
   void BeforeScroll() override;
-  void AfterScroll() override;
 
-  // Notes that row `row` was written to.
+  // Notes that row `row` is about to be written to.
   void Touch(int row);
   // Forgets that row `row` was written to.
   void Untouch(int row);
-  bool Waiting(int row) const { return !SameRow(grid_.RowBytes(row).data(), sent_.Cells(row)); }
+  bool Waiting(int row) const {
+    return touched_[row - 1] != 0 && !SameRow(grid_.RowBytes(row).data(), sent_[row - 1].data());
+  }
   // A line end or a wrap left row `row`.
   void Complete(int row);
   // Writes the rows with text not yet sent that were first written to
   // before row `before` was (all of them for kScreenRows + 1), in that order.
   void WriteWaitingRows(int before);
   void WriteRow(int row);
-  // The rows of the window are as sent.
-  void WindowSent();
 
   bool utf8_;
-  // Each row as it was last sent (blank before that).
-  ScreenRows sent_;
+  // Each row written to since it was sent, as it stood before that: as it
+  // was sent. A row not written to is as sent, so it needs no copy.
+  std::array<std::array<unsigned char, kScreenColumns>, kScreenRows> sent_;
   // When each row was first written to since it was sent, by a count of
   // touches; 0 for none.
   std::array<unsigned long, kScreenRows> touched_{};

@@ -118,15 +118,17 @@ class CopyingTranscript final : public ScreenWriter, private ScreenGrid::ScrollL
   void GotoXY(int column, int row) override { grid_.GotoXY(column, row); }
   void Write(std::string_view text) override {
     grid_.Write(text, [this](std::string_view, bool wraps, int row_before) {
-      if (wraps && grid_.cursor_row() == row_before) return;
+      if (wraps && grid_.cursor_row() == row_before) return AfterScroll();
       Touch(row_before);
       if (wraps) Complete(row_before);
     });
   }
   void EndLine() override {
     int row = grid_.cursor_row();
-    if (row != grid_.window_bottom()) Complete(row);
+    const bool scrolls = row == grid_.window_bottom();
+    if (!scrolls) Complete(row);
     grid_.EndLine();
+    if (scrolls) AfterScroll();
   }
   void SetWindow(int left, int top, int right, int bottom) override {
     WriteWaitingRows(kScreenRows + 1);
@@ -150,7 +152,7 @@ class CopyingTranscript final : public ScreenWriter, private ScreenGrid::ScrollL
     if (Waiting(bottom) || grid_.TrimmedRowBytes(bottom).empty()) WriteRow(bottom);
     WriteWaitingRows(kScreenRows + 1);
   }
-  void AfterScroll() override {
+  void AfterScroll() {
     WindowSent();
     last_completed_ = 0;
   }
