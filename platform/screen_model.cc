@@ -29,7 +29,9 @@ ScreenRows::ScreenRows() {
 void ScreenRows::ScrollUp(int left, int top, int right, int bottom) {
   if (left == 1 && right == kScreenColumns) {
     // The top row's cells go round to the bottom.
-    std::rotate(order_.begin() + (top - 1), order_.begin() + top, order_.begin() + bottom);
+    const unsigned char top_cells = order_[top - 1];
+    std::memmove(&order_[top - 1], &order_[top], static_cast<std::size_t>(bottom - top));
+    order_[bottom - 1] = top_cells;
     std::memset(Cells(bottom), ' ', kScreenColumns);
     return;
   }

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -19,19 +18,6 @@
 #include "platform/console.h"
 
 namespace platform {
-
-// Whether the 80 cells at `a` and at `b` are the same, compared in words.
-inline bool SameRow(const void* a, const void* b) {
-  uint64_t differ = 0;
-  for (int i = 0; i < kScreenColumns; i += 8) {
-    uint64_t x, y;
-    std::memcpy(&x, static_cast<const char*>(a) + i, 8);
-    std::memcpy(&y, static_cast<const char*>(b) + i, 8);
-    differ |= x ^ y;
-  }
-  return differ == 0;
-}
-static_assert(kScreenColumns % 8 == 0);
 
 // The cells of an 80x25 screen, row by row. A scroll of a window as wide as
 // the screen moves the window's entries in a table of where each row's cells

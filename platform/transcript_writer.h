@@ -13,6 +13,7 @@
 #define PLATFORM_TRANSCRIPT_WRITER_H_
 
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "platform/screen_writer.h"
@@ -45,7 +46,8 @@ class TranscriptWriter final : public ScreenWriter, private ScreenGrid::ScrollLi
   // Forgets that row `row` was written to.
   void Untouch(int row);
   bool Waiting(int row) const {
-    return touched_[row - 1] != 0 && !SameRow(grid_.RowBytes(row).data(), sent_[row - 1].data());
+    return touched_[row - 1] != 0 &&
+           std::memcmp(grid_.RowBytes(row).data(), sent_[row - 1].data(), kScreenColumns) != 0;
   }
   // A line end or a wrap left row `row`.
   void Complete(int row);
