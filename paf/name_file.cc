@@ -49,12 +49,14 @@ PlaceText PlaceTextOf(const NameRecord& record) {
 }
 
 std::string VisiblePlaceTextOf(const NameRecord& record) {
-  for (std::size_t i = 0; i < kTextAreaSize; ++i) {
-    if (record[kTextOffset + i] == 0) {
-      return std::string(record.begin() + kTextOffset, record.begin() + kTextOffset + i);
-    }
-  }
-  return std::string();
+  return std::string(VisiblePlaceTextAt(record.data()));
+}
+
+std::string_view VisiblePlaceTextAt(const uint8_t* record) {
+  const char* area = reinterpret_cast<const char*>(record + kTextOffset);
+  const void* zero = std::memchr(area, 0, kTextAreaSize);
+  if (zero == nullptr) return {};
+  return std::string_view(area, static_cast<std::size_t>(static_cast<const char*>(zero) - area));
 }
 
 PlaceText NameFile::ReadPlaceText(NamePointer pointer) {
@@ -84,10 +86,7 @@ void NameFile::ReadVisiblePlaceText(NamePointer pointer, std::string& text) {
   text.clear();
   if (pointer == 0) return;
   NameRecord record;
-  const char* area = reinterpret_cast<const char*>(RecordAt(pointer, record) + kTextOffset);
-  const void* zero = std::memchr(area, 0, kTextAreaSize);
-  if (zero != nullptr)
-    text.assign(area, static_cast<std::size_t>(static_cast<const char*>(zero) - area));
+  text.assign(VisiblePlaceTextAt(RecordAt(pointer, record)));
 }
 
 NameRecord NameFileHeader(uint32_t record_count) {

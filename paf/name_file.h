@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "paf/records.h"
 #include "platform/files.h"
@@ -51,6 +52,8 @@ PlaceText PlaceTextOf(const NameRecord& record);
 using PlaceTextArea = std::array<char, kTextAreaSize>;
 // The characters of the text area before its first 0 byte; empty when there is none.
 std::string VisiblePlaceTextOf(const NameRecord& record);
+// The same of the record at `record`, in place.
+std::string_view VisiblePlaceTextAt(const uint8_t* record);
 
 // Reads texts from an open NAME2.DAT.
 class NameFile {
@@ -72,7 +75,6 @@ class NameFile {
   std::string ReadVisiblePlaceText(NamePointer pointer);
   // The same into `text`, reusing its storage.
   void ReadVisiblePlaceText(NamePointer pointer, std::string& text);
-
 
   platform::RecordFile& file() { return file_; }
 

@@ -34,8 +34,9 @@ TEST(PlaceTextsTest, EveryPointerInAnyOrderGivesWhatTheNameFileReads) {
   for (int round = 0; round < 20; ++round) {
     // Text areas of every kind: short and 16-character texts ended by 0,
     // other bytes among them, no 0 at all (no visible text), a 0 first; and
-    // pointers beyond the last record, which fail.
-    const uint32_t records = 1 + random() % 300;
+    // pointers beyond the last record, which fail. Some files take more
+    // than one read.
+    const uint32_t records = 1 + random() % (round % 4 == 0 ? 1300 : 300);
     platform::MemoryRecordFile file("NAME2.DAT", paf::kNameRecordSize);
     for (uint32_t n = 0; n < records; ++n) {
       paf::NameRecord record{};
