@@ -70,6 +70,8 @@ declare -A cases=(
   [skelda-printer-fast-disk]='skelda||C:\nYFY'
   [skelda-printer-lower-case]='skelda||C:\nyfn'
   [skelda-screen-disk]="skelda||C:\\nNY$spaces"
+  # A path typed with corrections, which erase what they echoed.
+  [skelda-path-corrected]='skelda||XY\025CQ\b:\nyfn'
   [pafcheck]='pafcheck||'
 )
 # The backup set of a rebuild is named by the second the rebuild began, and
