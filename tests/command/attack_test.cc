@@ -123,8 +123,6 @@ const std::string kSkeldaKeys = "C:\nNN" + std::string(20, ' ');
 const std::string kSkeldaDiskKeys = "C:\nNY" + std::string(20, ' ');
 const std::string kSkeldaPrinterKeys = "C:\nYFN" + std::string(20, ' ');
 
-const char kForeign[] = "Nothing was changed: move it out of the directory";
-
 // The runs that a foreign marker or new file must stop, each changing
 // nothing: TORVEL, its preview and undo exit 3, SKELDA 3, pafcheck 2.
 std::vector<Run> Refused(const std::string& found) {
