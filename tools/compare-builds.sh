@@ -10,8 +10,9 @@
 # pafcheck/pafcheck and tools/pafgen. The databases are the demo database,
 # two generated ones, written by the old build's pafgen (the new build's
 # pafgen must write the same bytes), and two damaged copies of the demo: a
-# torn last individual, and a name file cut short. Prints one line a case
-# and exits 1 when any case differs.
+# torn last individual, and a name file cut short. Each holds changes.tsv,
+# a change list for the cases with --apply (written by the new build's
+# pafgen). Prints one line a case and exits 1 when any case differs.
 set -euo pipefail
 [[ $# -eq 2 ]] || { echo "usage: $0 OLD_BUILD NEW_BUILD" >&2; exit 2; }
 old=$(cd "$1" && pwd)
@@ -43,6 +44,12 @@ for db in "${!databases[@]}"; do
   fi
 done
 
+# A change list for each database, for the cases with --apply: its most
+# common place texts, each to a form of its own.
+for db in "${!databases[@]}"; do
+  "$new/tools/pafgen" changes "$work/old-$db/" "$work/old-$db/changes.tsv" --lines 500 >/dev/null
+done
+
 # Damaged copies of the demo, on which the programs stop with a report.
 cp -r "$work/old-demo" "$work/old-torn"
 printf 'torn' >>"$work/old-torn/INDIV2.DAT"
@@ -66,6 +73,9 @@ declare -A cases=(
   [torvel-no-backup-135]='torvel|--no-backup|\n\020C:\n1233333357\n\n'
   [torvel-preview-135]='torvel|--preview changes.txt|\n\020C:\n1233333357\n\n'
   [torvel-preview-246]='torvel|--preview changes.txt|\n\020C:\n2322443467\n\n'
+  [torvel-apply]='torvel|--apply changes.tsv|\n\020C:\n7\n\n'
+  [torvel-apply-135]='torvel|--apply changes.tsv|\n\020C:\n1233333357\n\n'
+  [torvel-apply-preview-246]='torvel|--apply changes.tsv --preview changes.txt|\n\020C:\n2322443467\n\n'
   [torvel-undo]='torvel||\n\020C:\n1233333357\n\n&&torvel|--undo|Y\n'
   [skelda-printer-fast-disk]='skelda||C:\nYFY'
   [skelda-printer-lower-case]='skelda||C:\nyfn'
