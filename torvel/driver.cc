@@ -89,6 +89,7 @@ class InterruptNotice {
 struct NewDatabase {
   RecordsRead individuals;
   RecordsRead marriages;
+  // With a preview: the USA marks of each record.
   std::vector<UsaMarks> individual_marks;  // by RIN
   std::vector<UsaMarks> marriage_marks;    // by MRIN
   // With a preview: the level fours of the marked records before the marks.
@@ -110,17 +111,17 @@ std::unique_ptr<uint8_t[]> BytesOf(const RecordsRead& records) {
 }
 
 // The stages of the walk of one record file: read it whole, store the new
-// texts of its slots, rewrite its pointers. `as_read`, when given, keeps the
-// records as read.
+// texts of its slots, rewrite its pointers. `as_read`, `marks` and
+// `level_fours`, when given (a preview), keep the records as read and
+// RewritePointers' marks.
 RecordsRead WalkRecordFile(const TorvelRun& run, paf::RecordKind kind, RecordFile& file,
                            paf::NameFile& old_names, NewTexts& texts, ListedEdits* listed,
-                           ProgressLine& progress, std::vector<UsaMarks>& marks,
-                           std::unique_ptr<uint8_t[]>* as_read,
-                           std::vector<LevelFours>* level_fours) {
+                           ProgressLine& progress, std::unique_ptr<uint8_t[]>* as_read,
+                           std::vector<UsaMarks>* marks, std::vector<LevelFours>* level_fours) {
   RecordsRead records = ReadRecords(kind, file);
   StoreTexts(run.choices, records, file, old_names, texts, progress, listed);
   if (as_read != nullptr) *as_read = BytesOf(records);
-  marks = RewritePointers(run.choices, records, texts.remembered, listed, level_fours);
+  RewritePointers(run.choices, records, texts.remembered, listed, marks, level_fours);
   return records;
 }
 
@@ -143,17 +144,18 @@ NewDatabase WalkRecordFiles(const TorvelRun& run, Console& console, platform::Cl
   ProgressLine individuals(console, clock, 5);
   built.individuals =
       WalkRecordFile(run, paf::kIndividual, *open.individuals, old_names, texts, lines, individuals,
-                     built.individual_marks, keep_as_read ? &built.individuals_as_read : nullptr,
+                     keep_as_read ? &built.individuals_as_read : nullptr,
+                     keep_as_read ? &built.individual_marks : nullptr,
                      keep_as_read ? &built.individual_level_fours : nullptr);
   // Only a file that holds a marriage beyond record 0 is walked.
   if (open.marriages->SizeInRecords() >= 2) {
     platform::WriteLineAt(console, 25, 8, "Processing names in ");
     platform::WriteLineAt(console, 21, 9, "Marriage record MRIN # ");
     ProgressLine marriages(console, clock, 9);
-    built.marriages =
-        WalkRecordFile(run, paf::kMarriage, *open.marriages, old_names, texts, lines, marriages,
-                       built.marriage_marks, keep_as_read ? &built.marriages_as_read : nullptr,
-                       keep_as_read ? &built.marriage_level_fours : nullptr);
+    built.marriages = WalkRecordFile(run, paf::kMarriage, *open.marriages, old_names, texts, lines,
+                                     marriages, keep_as_read ? &built.marriages_as_read : nullptr,
+                                     keep_as_read ? &built.marriage_marks : nullptr,
+                                     keep_as_read ? &built.marriage_level_fours : nullptr);
   }
   if (listed) built.list_matched = listed->matched();
   return built;

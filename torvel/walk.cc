@@ -112,7 +112,11 @@ RecordsRead ReadRecords(paf::RecordKind kind, platform::RecordFile& file) {
 
 RememberedEdits::Result& RememberedEdits::Of(EditKey key, paf::NamePointer old_pointer) {
   std::vector<Result>& table = results_[key];
-  if (table.empty()) table.resize(kPointers);
+  if (table.empty()) {
+    table.resize(kPointers);
+    // Pointer 0 names no text: it stays 0, and nothing is stored for it.
+    table[0].known = true;
+  }
   return table[old_pointer];
 }
 
@@ -129,33 +133,34 @@ void StoreTexts(const EditChoices& choices, const RecordsRead& records, platform
       const uint8_t* record = records.Record(number);
       if (paf::IsDeletedRecord(records.kind, record)) continue;
       const UsaMarks places = fills ? EventsWithPlaces(plans, record) : UsaMarks();
+      // An empty slot (pointer 0) goes the way of the others: its result is
+      // known from the start, and it stays 0 unless a line fills it. (Which
+      // slots are empty follows no pattern: a test of each costs more than
+      // the look-up.)
       for (const SlotPlan& plan : plans) {
         const paf::NamePointer pointer = PointerAt(record, plan.offsets);
-        if (pointer == 0) {
-          // Stays 0 and nothing is stored, unless a line fills it.
-          const uint32_t line = ListedLines(listed, plan, record, pointer, places).text;
-          if (line != ChangeRules::kNone) listed->Store(line, texts.tree);
-          continue;
-        }
         const EditKey key = KeyOf(plan, record, old_names, texts.remembered);
         RememberedEdits::Result& result = texts.remembered.Of(key, pointer);
-        if (result.listed == 0) result.listed = listed != nullptr && listed->Names(pointer) ? 2 : 1;
-        if (result.listed == 2) {
-          const uint32_t line = ListedLines(listed, plan, record, pointer, places).text;
-          if (line != ChangeRules::kNone) {
-            listed->Store(line, texts.tree);
-            continue;
+        if (listed != nullptr) {
+          if (result.listed == 0) result.listed = listed->Names(pointer) ? 2 : 1;
+          if (pointer == 0 || result.listed == 2) {
+            const uint32_t line = ListedLines(listed, plan, record, pointer, places).text;
+            if (line != ChangeRules::kNone) {
+              listed->Store(line, texts.tree);
+              continue;
+            }
           }
         }
-        if (result.stored != 0) continue;
+        if (result.known) continue;
         old_names.ReadPlaceText(pointer, old_text);
         if (key == kStoredAsRead) {
           result.stored = texts.tree.StoreName(old_text);
-          continue;
+        } else {
+          const SlotEdit edit = EditSlot(key, choices, old_text);
+          result.stored = texts.tree.StoreName(edit.text);
+          result.marks_event = edit.marks_event;
         }
-        const SlotEdit edit = EditSlot(key, choices, old_text);
-        result.stored = texts.tree.StoreName(edit.text);
-        result.marks_event = edit.marks_event;
+        result.known = true;
       }
     }
     if (records.torn) {
@@ -171,49 +176,49 @@ void StoreTexts(const EditChoices& choices, const RecordsRead& records, platform
   progress.Finish();
 }
 
-std::vector<UsaMarks> RewritePointers(const EditChoices& choices, RecordsRead& records,
-                                      const RememberedEdits& remembered, ListedEdits* listed,
-                                      std::vector<LevelFours>* before_usa) {
+void RewritePointers(const EditChoices& choices, RecordsRead& records,
+                     const RememberedEdits& remembered, ListedEdits* listed,
+                     std::vector<UsaMarks>* marks, std::vector<LevelFours>* before_usa) {
   const std::vector<SlotPlan> plans = PlanSlots(records.kind, choices);
   const bool fills = listed != nullptr && listed->FillsEmptySlots();
-  std::vector<UsaMarks> marks(records.whole);
+  if (marks != nullptr) marks->assign(records.whole, UsaMarks());
   if (before_usa != nullptr) before_usa->assign(records.whole, LevelFours());
-  // The record as read: a change list's level above of a level four is the
-  // level three, rewritten by then.
-  std::vector<uint8_t> as_read(paf::RecordSize(records.kind));
+  std::array<paf::NamePointer, paf::kIndividualSlots> new_pointers;
   for (uint32_t number = 1; number < records.whole; ++number) {
     uint8_t* record = records.Record(number);
     if (paf::IsDeletedRecord(records.kind, record)) continue;
-    if (listed != nullptr) std::copy_n(record, as_read.size(), as_read.begin());
     const UsaMarks places = fills ? EventsWithPlaces(plans, record) : UsaMarks();
-    UsaMarks& marked = marks[number];
-    // In ascending order: the slot above, which a slot may be judged by,
-    // still holds its old pointer.
-    for (const SlotPlan& plan : plans) {
+    UsaMarks marked;
+    // The new pointers are worked out from the record as read (the slot
+    // above a county slot, and a change list's level above, with their old
+    // pointers), and then written.
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+      const SlotPlan& plan = plans[i];
       const paf::NamePointer pointer = PointerAt(record, plan.offsets);
       const auto event = static_cast<std::size_t>(plan.event - 1);
-      const RememberedEdits::Result* result = nullptr;
-      if (pointer != 0) result = &remembered.Of(KnownKeyOf(plan, record, remembered), pointer);
+      const EditKey key = KnownKeyOf(plan, record, remembered);
+      const RememberedEdits::Result& result = remembered.Of(key, pointer);
       ListedEdits::Found lines;
-      if (result == nullptr || result->listed == 2) {
-        lines = ListedLines(listed, plan, as_read.data(), pointer, places);
+      if (listed != nullptr && (pointer == 0 || result.listed == 2)) {
+        lines = ListedLines(listed, plan, record, pointer, places);
       }
       if (lines.usa != ChangeRules::kNone) {
         marked.set(event);
         listed->Count(lines.usa);
       }
       if (lines.text != ChangeRules::kNone) {
-        paf::SetSlotPointer(record, listed->StoredOf(lines.text), plan.offsets);
-        if (listed->MarksEvent(lines.text, KnownKeyOf(plan, record, remembered), pointer)) {
-          marked.set(event);
-        }
+        new_pointers[i] = listed->StoredOf(lines.text);
+        if (listed->MarksEvent(lines.text, key, pointer)) marked.set(event);
         listed->Count(lines.text);
         continue;
       }
-      if (pointer == 0) continue;
-      paf::SetSlotPointer(record, result->stored, plan.offsets);
-      if (result->marks_event) marked.set(event);
+      new_pointers[i] = result.stored;
+      if (result.marks_event) marked.set(event);
     }
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+      paf::SetSlotPointer(record, new_pointers[i], plans[i].offsets);
+    }
+    if (marks != nullptr) (*marks)[number] = marked;
     if (marked.any()) {
       if (before_usa != nullptr) {
         for (const SlotPlan& plan : plans) {
@@ -226,7 +231,6 @@ std::vector<UsaMarks> RewritePointers(const EditChoices& choices, RecordsRead& r
       ApplyUsaMarks(records.kind, record, choices, marked);
     }
   }
-  return marks;
 }
 
 }  // namespace torvel

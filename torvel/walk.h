@@ -58,8 +58,9 @@ class RememberedEdits {
   char AnswerAbove(paf::NamePointer above) const { return answers_[above]; }
 
   struct Result {
-    paf::NamePointer stored = 0;  // in the new tree; 0 while not known
+    paf::NamePointer stored = 0;  // in the new tree; 0 for old pointer 0
     bool marks_event = false;
+    bool known = false;  // stored and marks_event are worked out
     // Whether a line of the change list names the old text: 0 not yet
     // known, 1 no, 2 yes (then each slot looks its line up).
     uint8_t listed = 0;
@@ -100,13 +101,13 @@ void StoreTexts(const EditChoices& choices, const RecordsRead& records, platform
 using LevelFours = std::array<paf::NamePointer, 4>;
 
 // Rewrites every slot of every live record of `records`, after StoreTexts
-// with the same `listed`, and counts the slots each line of it held for;
-// returns the USA marks of each record by its number. `before_usa`, when
-// given, gets the LevelFours of each record with a mark by its number.
-std::vector<UsaMarks> RewritePointers(const EditChoices& choices, RecordsRead& records,
-                                      const RememberedEdits& remembered,
-                                      ListedEdits* listed = nullptr,
-                                      std::vector<LevelFours>* before_usa = nullptr);
+// with the same `listed`, and counts the slots each line of it held for.
+// `marks`, when given, gets the USA marks of each record by its number, and
+// `before_usa` the LevelFours of each record with a mark.
+void RewritePointers(const EditChoices& choices, RecordsRead& records,
+                     const RememberedEdits& remembered, ListedEdits* listed = nullptr,
+                     std::vector<UsaMarks>* marks = nullptr,
+                     std::vector<LevelFours>* before_usa = nullptr);
 
 }  // namespace torvel
 
