@@ -165,9 +165,8 @@ SetState FindBackupSet(FileSystem& files, const std::string& data_path, const st
   if (kind != EntryKind::kDirectory) return foreign("it", kind);
   const std::string set_path = BackupSetPath(data_path, set);
   bool all_kept = true;
-  for (const char* name :
-       {kPafFiles[0], kPafFiles[1], kPafFiles[2], kBackupTextName, kBackupTextWritten,
-        kBackupListName}) {
+  for (const char* name : {kPafFiles[0], kPafFiles[1], kPafFiles[2], kBackupTextName,
+                           kBackupTextWritten, kBackupListName}) {
     const EntryKind file = files.Inspect(set_path + name).kind;
     if (file != EntryKind::kFile && file != EntryKind::kNone) return foreign(name, file);
     if (file == EntryKind::kNone && IsKeptPafFile(name)) all_kept = false;

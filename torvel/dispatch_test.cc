@@ -56,8 +56,7 @@ paf::NamePointer PointerOf(paf::RecordKind kind, Records& records, int slot) {
   return paf::GetSlotPointer(kind, records.Record(kind), slot).pointer;
 }
 
-void SetPointer(paf::RecordKind kind, Records& records, int slot,
-                paf::NamePointer pointer) {
+void SetPointer(paf::RecordKind kind, Records& records, int slot, paf::NamePointer pointer) {
   uint8_t* bytes = records.Record(kind);
   paf::SetSlotPointer(bytes, pointer, paf::GetSlotPointer(kind, bytes, slot).offsets);
 }
@@ -110,7 +109,8 @@ class DispatchTest : public ::testing::Test {
       const SlotEdit edit =
           DecideSlotEdit(c.kind, slot, c.choices, names_->ReadPlaceText(pointer), above);
       texts[slot] = edit.text;
-      if (edit.marks_event) marks.set(static_cast<std::size_t>(PlaceOfSlot(c.kind, slot).event - 1));
+      if (edit.marks_event)
+        marks.set(static_cast<std::size_t>(PlaceOfSlot(c.kind, slot).event - 1));
       SetPointer(c.kind, records, slot, NewPointer(slot));
     }
     ApplyUsaMarks(c.kind, records.Record(c.kind), c.choices, marks);

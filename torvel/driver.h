@@ -6,8 +6,9 @@
 // MARR2.DAT are written whole next to the old ones, as indiv2.tmp and
 // marr2.tmp, and name2.tmp after them, and the three new files replace the
 // old ones in one commit (paf/commit.h), which a kill or a power loss at any
-// moment leaves either undone or to be completed at the next start. The data directory is locked from the data
-// path on, so that no other program works on the files meanwhile.
+// moment leaves either undone or to be completed at the next start. The data
+// directory is locked from the data path on, so that no other program works
+// on the files meanwhile.
 #ifndef TORVEL_DRIVER_H_
 #define TORVEL_DRIVER_H_
 

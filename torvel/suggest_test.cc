@@ -287,8 +287,7 @@ TEST(SuggestTest, TheCommandSaysWhyItWritesNoList) {
   const std::string before = testsupport::ReadDirectory(dir.path()).at("NAME2.DAT");
   run = Suggest(dir.path() + "name2.dat", dir.path());
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("--suggest writes none of TORVEL's files"), std::string::npos)
-      << run.err;
+  EXPECT_NE(run.err.find("--suggest writes none of TORVEL's files"), std::string::npos) << run.err;
   EXPECT_EQ(testsupport::ReadDirectory(dir.path()).at("NAME2.DAT"), before);
 
   {
