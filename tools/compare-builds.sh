@@ -77,6 +77,9 @@ declare -A cases=(
   [torvel-apply-135]='torvel|--apply changes.tsv|\n\020C:\n1233333357\n\n'
   [torvel-apply-preview-246]='torvel|--apply changes.tsv --preview changes.txt|\n\020C:\n2322443467\n\n'
   [torvel-undo]='torvel||\n\020C:\n1233333357\n\n&&torvel|--undo|Y\n'
+  # A change list suggested, applied and undone; a preview's list applied.
+  [torvel-suggest-apply]='torvel|--suggest fixes.tsv .|&&torvel|--apply fixes.tsv|\n\020C:\n7\n\n&&torvel|--undo|Y\n'
+  [torvel-preview-apply]='torvel|--preview changes.txt|\n\020C:\n1233333357\n\n&&torvel|--apply changes.txt|\n\020C:\n7\n\n'
   [skelda-printer-fast-disk]='skelda||C:\nYFY'
   [skelda-printer-lower-case]='skelda||C:\nyfn'
   [skelda-screen-disk]="skelda||C:\\nNY$spaces"
