@@ -120,11 +120,4 @@ std::string ReadTextFile(const std::string& host_path, std::size_t most) {
   return text;
 }
 
-bool SameHostFile(const std::string& a, const std::string& b) {
-  struct stat sa;
-  struct stat sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
 }  // namespace platform

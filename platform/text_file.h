@@ -25,9 +25,6 @@ void CheckTextFileCanBeWritten(const std::string& host_path);
 // and so is anything but a regular file (a FIFO is never waited on).
 std::string ReadTextFile(const std::string& host_path, std::size_t most);
 
-// Whether the two host paths name one and the same existing file.
-bool SameHostFile(const std::string& a, const std::string& b);
-
 }  // namespace platform
 
 #endif  // PLATFORM_TEXT_FILE_H_

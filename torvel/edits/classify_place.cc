@@ -163,11 +163,6 @@ char ClassifyPlaceText(const paf::PlaceText& place_text, char mode) {
   return Classify(Field(place_text), mode, true);
 }
 
-char ClassifyPlace(paf::RecordKind kind, char mode, int slot, const SlotTexts& old_texts) {
-  if (kind != paf::kIndividual && kind != paf::kMarriage) return ClassifySlotText("", mode);
-  return ClassifySlotText(old_texts[slot], mode);
-}
-
 char ClassifySlotText(const paf::PlaceText& old_text, char mode) {
   if (old_text.empty()) return Classify(std::string_view(), mode, false);
   return Classify(Field(old_text), mode, true);

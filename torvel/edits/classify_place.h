@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "paf/name_file.h"
-#include "paf/records.h"
 
 namespace edits {
 
@@ -25,15 +24,8 @@ extern const std::array<std::string_view, 3> kExclusionTexts;
 // counties are told apart; any other mode is the plain state test.
 char ClassifyPlaceText(const paf::PlaceText& place_text, char mode);
 
-// The texts that the slots of one record pointed to in NAME2.DAT before any
-// slot of it was edited, by slot number (1 to 24; 0 is unused); empty for
-// pointer 0. The rebuild reads them once per record, where a slot needs them.
-using SlotTexts = std::array<paf::PlaceText, paf::kIndividualSlots + 1>;
-
-// Classifies the old text of slot `slot` of a record of kind `kind`. An empty
-// text (pointer 0) gives 'N'.
-char ClassifyPlace(paf::RecordKind kind, char mode, int slot, const SlotTexts& old_texts);
-// The same for a slot whose old text is `old_text`, of either kind.
+// Classifies the old text of a slot, as NAME2.DAT held it before the
+// rebuild; an empty text (pointer 0) gives 'N'.
 char ClassifySlotText(const paf::PlaceText& old_text, char mode);
 
 }  // namespace edits

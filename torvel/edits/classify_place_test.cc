@@ -148,16 +148,11 @@ class ClassifyPlaceTest : public ::testing::Test {
     names_ = std::make_unique<paf::NameFile>(*file_);
   }
 
-  // The answers for record `pointer` in individual slot 8 and marriage slot
-  // 3, in mode 'C' and in mode blank, as "CCbb" (individual, marriage).
+  // The answers for a slot that points to record `pointer`, in mode 'C' and
+  // in mode blank, as "Cb".
   std::string Answers(paf::NamePointer pointer) {
-    SlotTexts old_texts;
-    old_texts[8] = names_->ReadPlaceText(pointer);
-    old_texts[3] = old_texts[8];
-    return {ClassifyPlace(paf::kIndividual, 'C', 8, old_texts),
-            ClassifyPlace(paf::kMarriage, 'C', 3, old_texts),
-            ClassifyPlace(paf::kIndividual, ' ', 8, old_texts),
-            ClassifyPlace(paf::kMarriage, ' ', 3, old_texts)};
+    const paf::PlaceText old_text = names_->ReadPlaceText(pointer);
+    return {ClassifySlotText(old_text, 'C'), ClassifySlotText(old_text, ' ')};
   }
 
   platform::ScopedTempDir dir_;
@@ -166,26 +161,23 @@ class ClassifyPlaceTest : public ::testing::Test {
 };
 
 TEST_F(ClassifyPlaceTest, JudgesTheTextTheSlotPointsTo) {
-  EXPECT_EQ("SSSS", Answers(1));
-  EXPECT_EQ("PPSS", Answers(2));
-  EXPECT_EQ("NNNN", Answers(3));
+  EXPECT_EQ("SS", Answers(1));
+  EXPECT_EQ("PS", Answers(2));
+  EXPECT_EQ("NN", Answers(3));
   // All blanks: an empty work text, found everywhere but in mode 'C' inside GUAM.
-  EXPECT_EQ("NNSS", Answers(4));
+  EXPECT_EQ("NS", Answers(4));
   // No character 0 in the whole text area: an empty work text as well.
-  EXPECT_EQ("NNSS", Answers(5));
-  EXPECT_EQ("NNSS", Answers(6));
-  EXPECT_EQ("PPNN", Answers(7));
+  EXPECT_EQ("NS", Answers(5));
+  EXPECT_EQ("NS", Answers(6));
+  EXPECT_EQ("PN", Answers(7));
 }
 
 TEST(ClassifyPlaceSlotTest, PointerZeroGivesN) {
   // An empty text stands for pointer 0; the state search is left out for it,
   // where an empty text proper is found everywhere.
-  SlotTexts old_texts;
-  old_texts[8] = ZeroPadded("Ohio");
   for (char mode : {'C', ' '}) {
-    EXPECT_EQ('N', ClassifyPlace(paf::kIndividual, mode, 3, old_texts));
-    EXPECT_EQ('N', ClassifyPlace(paf::kMarriage, mode, 3, old_texts));
-    EXPECT_EQ('S', ClassifyPlace(paf::kIndividual, mode, 8, old_texts));
+    EXPECT_EQ('N', ClassifySlotText(paf::PlaceText(), mode));
+    EXPECT_EQ('S', ClassifySlotText(ZeroPadded("Ohio"), mode));
   }
 }
 
