@@ -5,7 +5,7 @@
 // and with one file operation made to fail, it leaves the old database, the
 // new one, or the old NAME2.DAT beside the complete name2.tmp. A preview
 // first changes nothing, fails as the rebuild fails, and otherwise gives
-// its figure and lists as many changed slots as it changes. Beside a
+// its figure and lists as many changed slots as it changes. With a
 // crafted marker, crafted new files and a crafted backup set, the start of
 // TORVEL changes nothing outside the data directory and nothing at all in a
 // directory it calls foreign, and otherwise leaves each PAF file old or new
@@ -523,7 +523,7 @@ void CheckAfterFault(const DirectoryFiles& before, const Outcome& clean, const O
 }
 
 // A crafted data directory: a torvel.commit, new files and a backup set
-// made from the input as an attacker would make them, beside a folder
+// made from the input as an attacker would make them, and a folder
 // outside the data directory that links point into. When bit 5 of control
 // byte 4 is set, the last kCraftBytes bytes of the input (or all there are
 // past the control bytes) describe them:

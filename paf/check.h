@@ -133,7 +133,7 @@ struct DirectoryCheck {
   bool in_use = false;
   // What the directory holds of a rebuild that did not end. After its commit
   // point the files are part old, part new, and were not checked; nor were
-  // they beside a marker or a new file that is foreign.
+  // they when a marker or a new file there is foreign.
   UnfinishedState unfinished;
   CheckResult result;
   bool checked() const {

@@ -22,8 +22,8 @@ namespace paf {
 constexpr char kReportFileName[] = "skelda.dat";
 constexpr char kReportWrittenName[] = "skelda.tmp";
 
-// Why `target`, a host path, may not be an output beside the data
-// directory `data_path`, in words that follow its name ("is a symbolic
+// Why `target`, a host path, may not be an output of a program working
+// on the data directory `data_path`, in words that follow its name ("is a symbolic
 // link, not a file", "is indiv2.dat of the data directory C:\PAF\", ...);
 // "" when it may.
 std::string WhyNotAnOutput(platform::FileSystem& files, const std::string& data_path,

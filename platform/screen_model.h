@@ -1,7 +1,7 @@
 // An in-memory 80x25 screen with a scripted keyboard, for tests.
 //
 // It follows the console's rules exactly (window, wrap, scroll, cursor); the
-// terminal console keeps one as its picture of the screen, so the two cannot
+// terminal console keeps one as its copy of the screen, so the two cannot
 // drift apart. Keys come from a script; when the script runs out, reads throw
 // InputEnded. Waits are recorded, not slept.
 #ifndef PLATFORM_SCREEN_MODEL_H_

@@ -1,7 +1,7 @@
 // What the console's output makes of its 80x25 screen: the bytes for a
 // terminal (Vt100Writer) or a transcript of plain lines (TranscriptWriter).
 //
-// A writer keeps a ScreenGrid as its picture of the screen and applies every
+// A writer keeps a ScreenGrid as its copy of the screen and applies every
 // console operation to it (Console has their contracts), appending the bytes
 // to send. It writes nothing itself: the console sends bytes() on.
 #ifndef PLATFORM_SCREEN_WRITER_H_
@@ -23,10 +23,10 @@ class ScreenWriter : public LineEcho {
   virtual void Write(std::string_view text) = 0;
   virtual void EndLine() = 0;
   virtual void SetWindow(int left, int top, int right, int bottom) = 0;
-  // The end of the output: appends what the picture holds and has not yet
+  // The end of the output: appends what the screen holds and has not yet
   // been sent in full.
   virtual void Finish() = 0;
-  // Replaces the bytes not yet sent by the whole picture, for a terminal
+  // Replaces the bytes not yet sent by the whole screen, for a terminal
   // that has lost it (after a stop, or a message in its place).
   virtual void Redraw() = 0;
 

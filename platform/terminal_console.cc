@@ -1,6 +1,6 @@
 // The console of this process: the terminal, or piped standard input.
 //
-// The picture and its bytes come from a ScreenWriter (VT100 for a terminal
+// The screen and its bytes come from a ScreenWriter (VT100 for a terminal
 // on standard output, a transcript of plain lines otherwise), the terminal's
 // modes and signals from terminal_signals.h; here the bytes go out and keys
 // come in. On a terminal, keys come in raw mode without echo through the key
@@ -9,9 +9,9 @@
 // are edited by the LineEditor in both cases.
 //
 // A terminal smaller than 80x25 is asked to grow. While it is still too
-// small, it shows a message in place of the picture (redrawn whenever its
-// size changes), every read waits, and Q quits; once it is large enough the
-// picture comes back whole. When standard input is not a terminal, a note on
+// small, it shows a message in place of the screen (drawn again whenever
+// its size changes), every read waits, and Q quits; once it is large enough
+// the screen comes back whole. When standard input is not a terminal, a note on
 // standard error says that the terminal is too small, and the program runs.
 #include "platform/terminal_console.h"
 
@@ -127,7 +127,7 @@ class TerminalConsole final : public ProcessConsole {
   unsigned calls_since_clock_ = 0;
   bool terminal_ = false;
   // The terminal is smaller than 80x25 and shows the message; the message
-  // is to be sent; the picture is to be sent whole.
+  // is to be sent; the screen is to be sent whole.
   bool too_small_ = false;
   bool message_due_ = false;
   bool redraw_due_ = false;
@@ -177,7 +177,7 @@ void TerminalConsole::Flush() {
   bool resumed = TakeResumed();
   if (TakeResized() || resumed) CheckSize(resumed);
   if (too_small_) {
-    // The picture goes on in memory; the terminal keeps the message.
+    // The screen goes on in memory; the terminal keeps the message.
     screen_->bytes().clear();
     if (!message_due_) return;
     message_due_ = false;

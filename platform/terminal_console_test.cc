@@ -174,7 +174,7 @@ class TerminalConsoleTest : public ::testing::Test {
       execl(kProbe, kProbe, steps.c_str(), results.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    // Raw mode is on once the console has sent its first picture.
+    // Raw mode is on once the console has sent its first screen.
     ASSERT_TRUE(ReadUntil(first_output)) << output_;
   }
 
@@ -310,7 +310,7 @@ TEST_F(TerminalConsoleTest, AnInterruptWaitsForTheHoldToEnd) {
 
 // A terminal of 80x24 is asked to grow; while it stays too small it shows
 // the message, for each size it takes, and keys typed meanwhile go nowhere;
-// at 80x25 the picture comes, and the program reads its key.
+// at 80x25 the screen comes, and the program reads its key.
 TEST_F(TerminalConsoleTest, ATooSmallTerminalShowsTheMessageUntilItIsLargeEnough) {
   Start("k", 80, 24, "This one is 80x24.");
   EXPECT_TRUE(Contains(output_, "\x1b[8;25;80t")) << output_;

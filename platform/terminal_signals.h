@@ -14,7 +14,7 @@
 
 namespace platform {
 
-// Scroll region the whole screen, cursor visible, cursor below the picture.
+// Scroll region the whole screen, cursor visible, cursor below the program's screen.
 // CAN first: a signal may cut an escape sequence short, and CAN cancels it.
 constexpr char kRestoreSequence[] = "\x18\x1b[r\x1b[?25h\x1b[25;1H\r\n";
 
@@ -27,7 +27,7 @@ bool TakeTerminal(bool output_terminal);
 // Gives the terminal back (idempotent) and removes the handlers.
 void GiveBackTerminal();
 // Whether the program was continued after a stop since the last call; the
-// terminal is in raw mode again then, and its picture must be redrawn.
+// terminal is in raw mode again then, and its screen must be drawn again.
 bool TakeResumed();
 
 // A descriptor that becomes readable when the terminal on standard output

@@ -46,7 +46,7 @@ void Vt100Writer::EmitCells(int left, int top, int right, int bottom) {
 }
 
 void Vt100Writer::Redraw() {
-  // The picture already holds the effect of the bytes not yet sent.
+  // The grid already holds the effect of the bytes not yet sent.
   out_ = kStartSequence;
   EmitCells(1, 1, kScreenColumns, kScreenRows);
   EmitScrollRegion();

@@ -98,15 +98,15 @@ TEST(Vt100WriterTest, EchoAndEraseBackShowALineBeingTyped) {
   EXPECT_EQ("> a", writer.grid().TrimmedRow(1));
 }
 
-TEST(Vt100WriterTest, RedrawSendsTheWholePictureInPlaceOfWhatWaits) {
+TEST(Vt100WriterTest, RedrawSendsTheWholeScreenInPlaceOfWhatWaits) {
   Vt100Writer writer(true);
   writer.GotoXY(2, 1);
   writer.Write("\x02x");
   writer.SetWindow(1, 4, 80, 22);
   writer.Redraw();
-  std::string picture = "\x1b[1;25r\x1b[2J\x1b[H\x1b[1;1H ☻x" + Blanks(77);
-  for (int row = 2; row <= 25; ++row) picture += "\x1b[" + std::to_string(row) + ";1H" + Blanks(80);
-  EXPECT_EQ(picture + "\x1b[4;22r\x1b[4;1H", writer.TakeBytes());
+  std::string screen = "\x1b[1;25r\x1b[2J\x1b[H\x1b[1;1H ☻x" + Blanks(77);
+  for (int row = 2; row <= 25; ++row) screen += "\x1b[" + std::to_string(row) + ";1H" + Blanks(80);
+  EXPECT_EQ(screen + "\x1b[4;22r\x1b[4;1H", writer.TakeBytes());
 }
 
 }  // namespace

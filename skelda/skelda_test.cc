@@ -43,7 +43,7 @@ std::string Row(const std::string& screen, int row) {
   return screen.substr(start, screen.find('\n', start) - start);
 }
 
-// Screen row `row` of a Text() picture, all 80 columns.
+// Screen row `row` of a Text() screen, all 80 columns.
 std::string FullRow(const std::string& screen, int row) { return PadRight(Row(screen, row), 80); }
 
 // A whole 81-byte table line.

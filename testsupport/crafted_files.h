@@ -1,4 +1,4 @@
-// What the tests of a crafted data directory share: a picture of a
+// What the tests of a crafted data directory share: a listing of a
 // directory that follows no link and reads no FIFO, and commit markers with
 // a check that holds, as an attacker who knows the format makes them.
 #ifndef TESTSUPPORT_CRAFTED_FILES_H_

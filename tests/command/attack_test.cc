@@ -1,6 +1,6 @@
 // A data directory is outside input: users copy it from old disks, from
 // relatives, from archives. Each row below crafts one by hand as an
-// attacker would, beside a backup set that a real rebuild kept, and runs
+// attacker would, next to a backup set that a real rebuild kept, and runs
 // the built programs on it from a shell. Every row checks that no file
 // outside the data directory changed, that every backup set that was there
 // is as it was, that the PAF files are the old ones or the rebuilt ones,
@@ -56,7 +56,7 @@ Tree PafFiles(const Tree& tree) {
 std::string Marker(const std::string& body) { return testsupport::MarkerWithCheck(body); }
 std::string Record(const std::string& path) { return testsupport::MarkerRecordOf(path); }
 
-// The data directory and the one beside it that stands for the rest of the
+// The data directory and the one next to it that stands for the rest of the
 // user's files; both with '/' at the end.
 struct Dirs {
   std::string data;
@@ -439,7 +439,7 @@ std::vector<Attack> Attacks() {
                    {TORVEL_BINARY, {"--undo"}, "Y\n", 0, "Your files are as they were"}},
                   Files::kAfterFirst});
 
-  // 6. An INDIV2.DAT shorter than one record beside what an interrupted
+  // 6. An INDIV2.DAT shorter than one record next to what an interrupted
   // rebuild or undo left: the set stays, and no rebuild starts.
   auto shorten = [](const Dirs& d) { fs::resize_file(d.data + "INDIV2.DAT", 50); };
   rows.push_back(

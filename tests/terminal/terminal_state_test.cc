@@ -159,7 +159,7 @@ TEST_F(TerminalTest, TerminalIsAsBeforeHoweverTheProgramEnds) {
 }
 
 // Ctrl-Z gives the shell its terminal back (modes as before, the whole
-// screen scrolling); fg brings the program back with its picture redrawn,
+// screen scrolling); fg brings the program back with its screen drawn again,
 // and, in SKELDA's table, the window scrolling as before.
 TEST_F(TerminalTest, CtrlZHandsTheTerminalToTheShellAndFgRedraws) {
   Script torvel;

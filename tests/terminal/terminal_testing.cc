@@ -54,7 +54,7 @@ class RecordingModel : public platform::ScreenModel {
  private:
   void Begin(bool key_press_test) {
     ScreenAtRead read;
-    read.screen = Picture();
+    read.screen = ShownScreen();
     read.first_key = total_keys - keys_left();
     read.key_press_test = key_press_test;
     reads.push_back(read);
@@ -62,7 +62,7 @@ class RecordingModel : public platform::ScreenModel {
   void End() { reads.back().key_count = total_keys - keys_left() - reads.back().first_key; }
 
   // The cells as a UTF-8 terminal shows them.
-  PaneScreen Picture() const {
+  PaneScreen ShownScreen() const {
     PaneScreen screen;
     for (int row = 1; row <= platform::kScreenRows; ++row) {
       std::string text;
