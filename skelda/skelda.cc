@@ -311,8 +311,9 @@ int RunSkelda(platform::Console& console, platform::FileSystem& files, platform:
         OpenReportFiles(run);
         ListPlaces(run);
         CloseReportFiles(run);
-      } catch (const platform::Failure&) {
-        // What was already written of the report stays, as skelda.dat.
+      } catch (...) {
+        // What was already written of the report stays, as skelda.dat, after
+        // a run-time error and when piped input ends alike.
         if (run.disk_file) {
           try {
             FinishReport(run.report);

@@ -375,5 +375,27 @@ TEST(SkeldaDiskFileTest, ALongReportArrivesWholeAndAFailedWriteIsARunTimeError) 
   }
 }
 
+// Piped input that ends at a pause ends the run there; skelda.dat holds the
+// lines listed up to it, as after a run-time error.
+TEST(SkeldaDiskFileTest, InputThatEndsKeepsTheLinesListed) {
+  platform::ScopedTempDir dir;
+  testsupport::DatabaseBuilder db{testsupport::Padding::kZeros};
+  const paf::NamePointer usa = db.AddName("USA");
+  std::string all;
+  for (int i = 1; i <= 40; ++i) {
+    db.AddIndividual({{IndividualPlaceSlot(kBurial, 4), usa}});
+    all += Line("", "", "", "USA", "bur", std::string(1, 'R').append(std::to_string(i)));
+  }
+  db.WriteTo(dir);
+  platform::ScreenModel screen;
+  testsupport::RecordingPrinter printer;
+  screen.PushLine(dir.DosPath());
+  screen.PushKeys("NY");
+  EXPECT_THROW(RunSkelda(screen, platform::HostFileSystem(), printer), platform::InputEnded);
+  // The 17th line waits on the screen for the key before it goes to the disk.
+  EXPECT_EQ(all.substr(0, 16 * kPlaceLineSize), dir.ReadFile("skelda.dat"));
+  EXPECT_FALSE(dir.Exists("skelda.tmp"));
+}
+
 }  // namespace
 }  // namespace skelda
