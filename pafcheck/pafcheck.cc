@@ -29,7 +29,8 @@ constexpr char kDetails[] =
     "One line for each problem, with the file, the record and what a TORVEL rebuild\n"
     "does about it, then what was counted, then the verdict. Exit status: 0 sound,\n"
     "1 a problem found, 2 not checked (a file missing or unreadable, TORVEL at work\n"
-    "on the files or an interrupted rebuild pending, or a wrong command line).\n";
+    "on the files, an interrupted rebuild pending, files that TORVEL did not leave\n"
+    "there, or a wrong command line).\n";
 
 const platform::CommandUsage kUsage = {"pafcheck", kVersion, kSummary, kDetails, kOptions};
 

@@ -99,9 +99,10 @@ constexpr char kUsageTop[] =
 constexpr char kUsageEnd[] =
     "\n"
     "Exit status: 0 when it runs through (quitting included), 1 when piped input\n"
-    "ends while it waits for a key or a line, 2 after a run-time error or on a\n"
-    "bad argument, 3 when the files stay unchanged although a rebuild or an undo\n"
-    "was asked for.\n"
+    "ends while it waits for a key or a line, 2 after a run-time error, on a bad\n"
+    "argument or on a change list with a bad line, 3 when the files stay\n"
+    "unchanged although a rebuild or an undo was asked for, or the directory was\n"
+    "refused (in use, or holding files that TORVEL did not leave there).\n"
     "\n"
     "More in torvel(1) and in README.md, installed as share/doc/pafutils/README.md.\n";
 
