@@ -315,7 +315,7 @@ int RunSuggest(platform::FileSystem& files, const std::string& list_file,
     } else {
       out << "Suggested " << changes.size() << (changes.size() == 1 ? " change" : " changes")
           << " of " << slots << (slots == 1 ? " place" : " places") << " in " << list_file
-          << ". Look at them, delete the lines you do not want, and then:\n"
+          << ".\nLook at them, delete the lines you do not want, and then:\n"
           << "  torvel --apply " << list_file << "\n";
     }
     return 0;
